@@ -1,0 +1,26 @@
+// Entry: application object, style, title, main window, message loop.
+#include "app/appform.h"
+#include "app/application.h"
+#include "app/style.h"
+#include "common/appglobals.h"
+
+#include <QFont>
+
+int main(int argc, char *argv[])
+{
+    // Linux has no session-wide named mutex to create, and a second copy of
+    // the game is meant to run like the first, so nothing stands in for it.
+    TilvaroApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    try {
+        ApplySapphireKamri(app);
+    } catch (const std::exception &e) {
+        TilvaroApplication::ShowException(QString::fromUtf8(e.what()));
+    }
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    TAppForm AppForm;
+    AppForm.show();
+    return app.exec();
+}

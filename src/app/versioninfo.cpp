@@ -1,0 +1,175 @@
+// Version note reader: an ELF section walk and a small JSON payload.
+#include "versioninfo.h"
+
+#include "common/errors.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <elf.h>
+
+namespace {
+
+constexpr std::uint32_t PackageNoteType = 0xcafe1a7e;
+
+template <typename T>
+bool readAt(const unsigned char *data, std::size_t size, std::uint64_t offset, T &out)
+{
+    if (offset > size || size - offset < sizeof(T))
+        return false;
+    std::memcpy(&out, data + offset, sizeof(T));
+    return true;
+}
+
+std::uint64_t align4(std::uint64_t v)
+{
+    return (v + 3) & ~std::uint64_t(3);
+}
+
+// Walks the notes of one SHT_NOTE section.
+QByteArray scanNotes(const unsigned char *data, std::size_t size, std::uint64_t offset, std::uint64_t length)
+{
+    if (offset > size || length > size - offset)
+        return {};
+    const std::uint64_t end = offset + length;
+    std::uint64_t pos = offset;
+    while (end - pos >= sizeof(Elf64_Nhdr)) {
+        Elf64_Nhdr hdr; // same layout as Elf32_Nhdr
+        if (!readAt(data, size, pos, hdr))
+            return {};
+        const std::uint64_t nameAt = pos + sizeof hdr;
+        const std::uint64_t descAt = nameAt + align4(hdr.n_namesz);
+        const std::uint64_t next = descAt + align4(hdr.n_descsz);
+        if (descAt > end || next > end || descAt + hdr.n_descsz > end)
+            return {};
+        if (hdr.n_type == PackageNoteType && hdr.n_namesz == 4 && std::memcmp(data + nameAt, "FDO", 4) == 0) {
+            QByteArray payload(reinterpret_cast<const char *>(data + descAt), int(hdr.n_descsz));
+            const int nul = payload.indexOf('\0');
+            if (nul >= 0)
+                payload.truncate(nul);
+            return payload;
+        }
+        pos = next;
+    }
+    return {};
+}
+
+template <typename Ehdr, typename Shdr>
+QByteArray walkSections(const unsigned char *data, std::size_t size)
+{
+    Ehdr eh;
+    if (!readAt(data, size, 0, eh))
+        return {};
+    if (eh.e_shentsize != sizeof(Shdr) || eh.e_shnum == 0)
+        return {};
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        Shdr sh;
+        if (!readAt(data, size, std::uint64_t(eh.e_shoff) + std::uint64_t(i) * sizeof(Shdr), sh))
+            return {};
+        if (sh.sh_type != SHT_NOTE)
+            continue;
+        QByteArray found = scanNotes(data, size, sh.sh_offset, sh.sh_size);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+struct NoteContent {
+    QJsonObject root;
+};
+
+// Maps the file and returns its parsed note; throws OsError on failure.
+QJsonObject loadNote(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = file.error() == QFileDevice::OpenError && !QFile::exists(fileName) ? ENOENT : EACCES;
+        throw OsError::fromErrno(code, fileName.toStdString());
+    }
+    const qint64 size = file.size();
+    const uchar *data = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray fallback;
+    if (!data && size > 0) {
+        fallback = file.readAll();
+        data = reinterpret_cast<const uchar *>(fallback.constData());
+    }
+    const QByteArray payload = data ? FindPackageNote(data, std::size_t(size)) : QByteArray();
+    if (payload.isEmpty())
+        throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw OsError(EBADMSG, "The version information of the file is damaged: " + fileName.toStdString());
+    return doc.object();
+}
+
+} // namespace
+
+QByteArray FindPackageNote(const unsigned char *data, std::size_t size)
+{
+    if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0)
+        return {};
+    if (data[EI_DATA] != ELFDATA2LSB) // the notes we write are host-endian (x86, arm little-endian)
+        return {};
+    if (data[EI_CLASS] == ELFCLASS64)
+        return walkSections<Elf64_Ehdr, Elf64_Shdr>(data, size);
+    if (data[EI_CLASS] == ELFCLASS32)
+        return walkSections<Elf32_Ehdr, Elf32_Shdr>(data, size);
+    return {};
+}
+
+void ReadVersionData(const QString &FileName, TEXEVersionData &Data)
+{
+    const QJsonObject root = loadNote(FileName);
+    const QJsonArray translations = root.value(QLatin1String("translations")).toArray();
+    if (translations.isEmpty() || !translations.first().isObject())
+        throw OsError(ENODATA, "The version information has no translation table: " + FileName.toStdString());
+    // Only the first translation counts, like the version resource it mirrors.
+    const QJsonObject strings = translations.first().toObject().value(QLatin1String("strings")).toObject();
+
+    struct Field {
+        const char *name;
+        QString TEXEVersionData::*member;
+    };
+    static constexpr Field fields[] = {
+        {"CompanyName", &TEXEVersionData::CompanyName},
+        {"FileDescription", &TEXEVersionData::FileDescription},
+        {"FileVersion", &TEXEVersionData::FileVersion},
+        {"InternalName", &TEXEVersionData::InternalName},
+        {"LegalCopyright", &TEXEVersionData::LegalCopyright},
+        {"LegalTrademarks", &TEXEVersionData::LegalTrademarks},
+        {"OriginalFileName", &TEXEVersionData::OriginalFileName},
+        {"ProductName", &TEXEVersionData::ProductName},
+        {"ProductVersion", &TEXEVersionData::ProductVersion},
+        {"Comments", &TEXEVersionData::Comments},
+        {"PrivateBuild", &TEXEVersionData::PrivateBuild},
+        {"SpecialBuild", &TEXEVersionData::SpecialBuild},
+    };
+    for (const Field &f : fields) {
+        const QJsonValue v = strings.value(QLatin1String(f.name));
+        if (v.isString())
+            Data.*(f.member) = v.toString();
+    }
+}
+
+std::uint32_t ReadFileVersionMS(const QString &FileName)
+{
+    constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
+    try {
+        const QJsonArray parts = loadNote(FileName).value(QLatin1String("fileVersion")).toArray();
+        if (parts.size() < 2)
+            return AllOnes;
+        const qint64 major = parts.at(0).toInteger(-1);
+        const qint64 minor = parts.at(1).toInteger(-1);
+        if (major < 0 || major > 0xFFFF || minor < 0 || minor > 0xFFFF)
+            return AllOnes;
+        return std::uint32_t(major << 16 | minor);
+    } catch (const std::exception &) {
+        return AllOnes;
+    }
+}

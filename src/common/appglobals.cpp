@@ -1,0 +1,82 @@
+// Application-wide values, the data folder choice and the random generator.
+#include "appglobals.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+QString AppCompanyName;
+QString AppProductName;
+QString AppTitle;
+QString AppVersion;
+QString DataFolder;
+
+namespace {
+std::mt19937_64 &generator()
+{
+    static std::mt19937_64 gen{0x5eed};
+    return gen;
+}
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+} // namespace
+
+bool IsFolderWritable(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(withSlash(folder) + QStringLiteral("chk.tmp"));
+    // O_EXCL: an existing probe (ours or anybody's) must count as "not writable"
+    // so we never remove a file we did not create.
+    const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::unlink(probe.constData());
+    ::close(fd);
+    return true;
+}
+
+QString ChooseDataFolder(const QString &exeFolder, const QString &company, const QString &product)
+{
+    if (IsFolderWritable(exeFolder))
+        return withSlash(exeFolder);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString companyFolder = withSlash(base) + company;
+    const QString productFolder = companyFolder + QLatin1Char('/') + product;
+    // Failures are ignored: later file access in the folder simply fails.
+    QDir().mkdir(companyFolder);
+    QDir().mkdir(productFolder);
+    return productFolder + QLatin1Char('/');
+}
+
+QString FormatAppVersion(std::uint32_t fileVersionMS)
+{
+    return QString::asprintf("%d.%d", int(fileVersionMS >> 16), int(fileVersionMS & 0xffff));
+}
+
+void SeedRandom(std::uint64_t seed)
+{
+    generator().seed(seed);
+}
+
+void SeedRandomFromClock()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
+    SeedRandom(std::uint64_t(now) ^ (std::uint64_t(wall) << 1) ^ std::uint64_t(::getpid()));
+}
+
+int RandomInt(int n)
+{
+    if (n <= 1)
+        return 0;
+    std::uniform_int_distribution<int> dist(0, n - 1);
+    return dist(generator());
+}

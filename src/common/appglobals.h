@@ -1,0 +1,34 @@
+// Application-wide values set once when the main window is created, the
+// per-user folder, and the one random generator of the process.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+extern QString AppCompanyName;
+extern QString AppProductName;
+extern QString AppTitle;   // company, " - ", product; also the main window's caption
+extern QString AppVersion; // "major.minor" of the file version
+extern QString DataFolder; // always ends in '/'
+
+// The application title used as the caption of message boxes.
+inline constexpr const char *ApplicationTitle = "Tilvaro";
+
+// True when a new file can be created in the folder: creates "chk.tmp"
+// exclusively and removes it again. An existing chk.tmp means not writable.
+bool IsFolderWritable(const QString &folder);
+
+// The folder of the running executable's per-user files: the executable's own
+// folder when writable, else <generic data dir>/<company>/<product>/ (created
+// on a best-effort basis). Always ends in '/'.
+QString ChooseDataFolder(const QString &exeFolder, const QString &company, const QString &product);
+
+// "%d.%d" of the high and low 16 bits of the file version's high double word.
+QString FormatAppVersion(std::uint32_t fileVersionMS);
+
+// One generator per process. SeedRandom() is called once at start from the
+// clock; tests call it with a fixed seed for repeatable draws.
+void SeedRandom(std::uint64_t seed);
+void SeedRandomFromClock();
+// A uniform integer from 0 to n-1 (n >= 1).
+int RandomInt(int n);
