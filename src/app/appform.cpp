@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -218,6 +219,13 @@ void TAppForm::setupMenus()
     Language1->setObjectName(QStringLiteral("Language1"));
     SendFeedback1->setObjectName(QStringLiteral("SendFeedback1"));
     About1->setObjectName(QStringLiteral("About1"));
+
+    // QIcon finds the @2x picture beside each one for high-density screens.
+    Exit1->setIcon(QIcon(QStringLiteral(":/icons/exit.png")));
+    Help2->setIcon(QIcon(QStringLiteral(":/icons/help.png")));
+    Language1->setIcon(QIcon(QStringLiteral(":/icons/flag.png")));
+    SendFeedback1->setIcon(QIcon(QStringLiteral(":/icons/feedback.png")));
+    About1->setIcon(QIcon(QStringLiteral(":/icons/about.png")));
 }
 
 void TAppForm::setupTimers()

@@ -5,6 +5,7 @@
 #include "common/appglobals.h"
 
 #include <QFont>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +19,9 @@ int main(int argc, char *argv[])
         TilvaroApplication::ShowException(QString::fromUtf8(e.what()));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // Lets the desktop match the windows to the installed .desktop file and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
+    QApplication::setWindowIcon(ApplicationIcon());
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     TAppForm AppForm;

@@ -1,9 +1,15 @@
-// The program's own visual style, carried in its resources.
+// The program's own visual style and icon, carried in its resources.
 #pragma once
 
 class QApplication;
+class QIcon;
 
-// Applies the "Sapphire Kamri" look: Fusion, a sapphire palette and the style
-// sheet from the resources. Throws std::runtime_error when the style can't be
-// loaded; the application then keeps its default look.
+// Applies the "Sapphire Kamri" look: the Fusion style, a deep sapphire-blue
+// palette and the style sheet from the resources. Every text colour of the
+// palette reaches a contrast of at least 4.5:1 against the background it is
+// drawn on. Nothing is changed unless all parts could be loaded: on failure
+// it throws std::runtime_error and the application keeps its default look.
 void ApplySapphireKamri(QApplication &app);
+
+// The application's icon in every size the resources carry (16 to 256).
+QIcon ApplicationIcon();

@@ -1,0 +1,139 @@
+// The "Sapphire Kamri" look: applied whole, readable, and coloured as drawn.
+#include "app/style.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+// Relative luminance and contrast ratio as the web accessibility guidelines
+// define them.
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+class TestStyle : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fusionWithSheet();
+    void textContrast_data();
+    void textContrast();
+    void barsDrawnDark();
+    void buttonsStandOut();
+};
+
+void TestStyle::initTestCase()
+{
+    // A sheet Qt cannot parse is only reported as a warning: make it fail.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet")));
+    ApplySapphireKamri(*qApp);
+}
+
+void TestStyle::fusionWithSheet()
+{
+    const QString sheet = qApp->styleSheet();
+    QVERIFY(sheet.contains(QStringLiteral("QMenuBar")));
+    // With a sheet set, the application's style is Qt's sheet wrapper; the
+    // style beneath shows once the sheet is taken away.
+    qApp->setStyleSheet(QString());
+    const QByteArray base = QApplication::style()->metaObject()->className();
+    qApp->setStyleSheet(sheet);
+    QCOMPARE(base, QByteArray("QFusionStyle"));
+    // The windows are sapphire, not the default grey.
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    QVERIFY(window.blue() > window.red() + 40);
+    QVERIFY(window.lightness() < 80);
+}
+
+void TestStyle::textContrast_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("text");
+    QTest::addColumn<int>("background");
+
+    // Every pair of text and background that the palette and the style
+    // sheet draw together; the menu bar, menus, status and progress bars
+    // put window text on the dark role.
+    const struct {
+        const char *name;
+        QPalette::ColorRole text, background;
+    } pairs[] = {
+        {"window text", QPalette::WindowText, QPalette::Window},
+        {"button text", QPalette::ButtonText, QPalette::Button},
+        {"edit text", QPalette::Text, QPalette::Base},
+        {"alternate rows", QPalette::Text, QPalette::AlternateBase},
+        {"selection", QPalette::HighlightedText, QPalette::Highlight},
+        {"bars and menus", QPalette::WindowText, QPalette::Dark},
+        {"tool tips", QPalette::ToolTipText, QPalette::ToolTipBase},
+        {"links", QPalette::Link, QPalette::Window},
+        {"visited links", QPalette::LinkVisited, QPalette::Window},
+        {"placeholder", QPalette::PlaceholderText, QPalette::Base},
+    };
+    for (const auto &pair : pairs) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            QTest::addRow("%s, %s", pair.name, group == QPalette::Active ? "active" : "inactive")
+                << int(group) << int(pair.text) << int(pair.background);
+    }
+}
+
+void TestStyle::textContrast()
+{
+    QFETCH(int, group);
+    QFETCH(int, text);
+    QFETCH(int, background);
+    const QPalette palette = QApplication::palette();
+    const QColor fg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(text));
+    const QColor bg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(background));
+    const double ratio = contrast(fg, bg);
+    QVERIFY2(
+        ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
+}
+
+// The sheet takes its colours from the palette: the bars come out in the
+// dark role, so the contrast checked above is the one on screen.
+void TestStyle::barsDrawnDark()
+{
+    const QColor dark = QApplication::palette().color(QPalette::Dark);
+    QStatusBar status;
+    status.resize(200, 20);
+    const QImage statusImage = status.grab().toImage();
+    QCOMPARE(statusImage.pixelColor(100, 10), dark);
+
+    QMenuBar menuBar;
+    menuBar.resize(200, 24);
+    const QImage menuImage = menuBar.grab().toImage();
+    QCOMPARE(menuImage.pixelColor(150, 10), dark);
+}
+
+// Fusion draws buttons from the button role; they must differ visibly from
+// the window they sit on.
+void TestStyle::buttonsStandOut()
+{
+    const QPalette palette = QApplication::palette();
+    QPushButton button(QStringLiteral("Start Game"));
+    button.resize(107, 28);
+    const QImage image = button.grab().toImage();
+    const QColor face = image.pixelColor(5, 14);
+    const QColor window = palette.color(QPalette::Window);
+    QVERIFY2(std::abs(face.lightness() - window.lightness()) >= 15,
+        qPrintable(QStringLiteral("button face %1 on window %2").arg(face.name(), window.name())));
+}
+
+QTEST_MAIN(TestStyle)
+#include "tst_style.moc"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the built game into a scratch prefix and checks what a desktop
+# needs there: the program with license.txt beside it, the link in bin/, a
+# .desktop file whose Exec line starts that program, the icon in every
+# hicolor size and the AppStream data.
+set -euo pipefail
+cmake=$1 build=$2 root=$3 id=$4 progdir=$5 bindir=$6 datadir=$7 license=$8 sizes=$9
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$root"
+env -u DESTDIR "$cmake" --install "$build" --prefix "$root" >/dev/null
+
+exe="$root/$progdir/tilvaro"
+[ -x "$exe" ] || fail "no program at $exe"
+cmp -s "$license" "$root/$progdir/license.txt" || fail "license.txt beside the program differs from LICENSE"
+[ -L "$root/$bindir/tilvaro" ] || fail "no link $bindir/tilvaro"
+[ "$(readlink -f "$root/$bindir/tilvaro")" = "$(readlink -f "$exe")" ] || fail "$bindir/tilvaro does not lead to the program"
+
+desktop="$root/$datadir/applications/$id.desktop"
+[ -f "$desktop" ] || fail "no $desktop"
+# The prefix holds a blank, so the path must stand in double quotes.
+grep -qxF "Exec=\"$exe\"" "$desktop" || fail "Exec line does not name $exe: $(grep '^Exec=' "$desktop")"
+grep -qxF "Icon=$id" "$desktop" || fail "Icon line is not $id"
+
+png_size() { # width x height from the PNG header
+  local w h
+  w=$(od -An -tu4 --endian=big -j16 -N4 "$1" | tr -d ' ')
+  h=$(od -An -tu4 --endian=big -j20 -N4 "$1" | tr -d ' ')
+  echo "${w}x${h}"
+}
+for s in ${sizes//;/ }; do
+  icon="$root/$datadir/icons/hicolor/${s}x${s}/apps/$id.png"
+  [ -f "$icon" ] || fail "no icon $icon"
+  [ "$(png_size "$icon")" = "${s}x${s}" ] || fail "$icon is $(png_size "$icon"), not ${s}x${s}"
+done
+[ -f "$root/$datadir/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
+[ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
+echo "installed layout is complete"
