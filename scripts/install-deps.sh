@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   libgl-dev
   fonts-dejavu-extra fonts-dejavu-core
-  libbenchmark-dev
+  libbenchmark-dev libx11-dev
   xvfb xauth xdotool x11-utils
   desktop-file-utils appstream
   openssl clang-format
