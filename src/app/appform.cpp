@@ -70,8 +70,9 @@ struct BusyCursor {
 } // namespace
 
 TAppForm::TAppForm(QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                              | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QMainWindow(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("AppForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -123,9 +124,8 @@ void TAppForm::setupWidgets()
     }
     Label1->setBuddy(Columns);
     Label2->setBuddy(Rows);
-    for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2),
-                       static_cast<QWidget *>(Label1), static_cast<QWidget *>(Columns),
-                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(Rows)})
+    for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2), static_cast<QWidget *>(Label1),
+             static_cast<QWidget *>(Columns), static_cast<QWidget *>(Label2), static_cast<QWidget *>(Rows)})
         bar->addWidget(w, 0, Qt::AlignVCenter);
     bar->addStretch(1);
     column->addWidget(Panel1);
@@ -397,8 +397,8 @@ void TAppForm::Button1Click()
         work.fill(Qt::white);
     }
     StretchBitmap(work, MyPicture->width(), MyPicture->height());
-    const BoardGeometry geo{work.width(), work.height(), ParseBoardCount(Columns->cleanText()),
-                            ParseBoardCount(Rows->cleanText())};
+    const BoardGeometry geo {
+        work.width(), work.height(), ParseBoardCount(Columns->cleanText()), ParseBoardCount(Rows->cleanText())};
     BoardColumns = geo.C;
     BoardRows = geo.R;
 
@@ -479,6 +479,7 @@ void TAppForm::Button2Click()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(PictureFilters());
     dialog.selectNameFilter(PictureFilters().first());
+    dialog.resize(760, 480);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     ResimYukle(dialog.selectedFiles().first());
@@ -505,21 +506,13 @@ void TAppForm::Help2Click()
     QDesktopServices::openUrl(QUrl(HelpUrl(AppProductName)));
 }
 
-void TAppForm::UpdateNotifications1Click()
-{
-}
+void TAppForm::UpdateNotifications1Click() { }
 
-void TAppForm::Language1Click()
-{
-}
+void TAppForm::Language1Click() { }
 
-void TAppForm::SendFeedback1Click()
-{
-}
+void TAppForm::SendFeedback1Click() { }
 
-void TAppForm::About1Click()
-{
-}
+void TAppForm::About1Click() { }
 
 void TAppForm::SetLanguageFile(const QString &)
 {
@@ -531,9 +524,7 @@ void TAppForm::MyPictureClick()
     QApplication::beep();
 }
 
-void TAppForm::TimerCheckerTimer()
-{
-}
+void TAppForm::TimerCheckerTimer() { }
 
 void TAppForm::PictureClick(PictureBox *Sender)
 {
@@ -613,18 +604,18 @@ void TAppForm::TimerSwapTimer()
         if (boardSolved()) {
             TimerElapsedTime->stop();
             QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle), QStringLiteral("You win!"),
-                            QMessageBox::Ok, this);
+                QMessageBox::Ok, this);
             box.exec();
         }
         return;
     }
     const double s = GlideSpeed * GlideTick;
-    GlideMotion ma{a.GlideX, a.GlideY};
+    GlideMotion ma {a.GlideX, a.GlideY};
     ma.advance(GlideAngle, s, +1);
     a.GlideX = ma.x;
     a.GlideY = ma.y;
     a.Image->move(ma.rounded());
-    GlideMotion mb{b.GlideX, b.GlideY};
+    GlideMotion mb {b.GlideX, b.GlideY};
     mb.advance(GlideAngle, s, -1);
     b.GlideX = mb.x;
     b.GlideY = mb.y;

@@ -10,7 +10,7 @@
 #include <functional>
 
 inline constexpr int MaxBoardCount = 10; // columns or rows in play
-inline constexpr int TableSize = 20;     // cells per side of the board tables
+inline constexpr int TableSize = 20; // cells per side of the board tables
 
 // Geometry of a picture of W x H cut into C x R tiles; columns and rows count from 1.
 struct BoardGeometry {

@@ -24,13 +24,13 @@ extern BevelFrame *FrameTable[TableSize + 1][TableSize + 1];
 extern int BoardColumns;
 extern int BoardRows;
 
-extern std::uint8_t ClickPhase;     // 1 at rest and after a second pick; 0 after a first pick
+extern std::uint8_t ClickPhase; // 1 at rest and after a second pick; 0 after a first pick
 extern std::uint16_t PickedColumn[2]; // [0] tile A, [1] tile B
 extern std::uint16_t PickedRow[2];
 extern std::uint16_t StartLeftA, StartTopA, StartLeftB, StartTopB;
 extern double GlideDistance;
 extern double GlideSpeed; // pixels per second: every glide takes the same time
-extern double GlideTick;  // seconds per glide step
+extern double GlideTick; // seconds per glide step
 extern double GlideAngle;
 extern std::int32_t MoveCount;
 extern std::int32_t SecondCount;

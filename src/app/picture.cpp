@@ -45,8 +45,8 @@ const char *decoderName(PictureFormat format)
 
 [[noreturn]] void fail(const QString &fileName, const QString &why)
 {
-    const QString text = QStringLiteral("The picture \"%1\" could not be loaded: %2.")
-                             .arg(QFileInfo(fileName).fileName(), why);
+    const QString text
+        = QStringLiteral("The picture \"%1\" could not be loaded: %2.").arg(QFileInfo(fileName).fileName(), why);
     throw DecodeError(text.toStdString());
 }
 
@@ -77,19 +77,21 @@ QImage DecodePicture(const QString &fileName, PictureFormat format, QSize needed
         if (reader.error() == QImageReader::FileNotFoundError)
             why = QStringLiteral("the file was not found");
         else if (reader.error() == QImageReader::UnsupportedFormatError)
-            why = QStringLiteral("the file is not a valid %1 picture").arg(QString::fromLatin1(decoderName(format)).toUpper());
+            why = QStringLiteral("the file is not a valid %1 picture")
+                      .arg(QString::fromLatin1(decoderName(format)).toUpper());
         fail(fileName, why);
     }
     const QSize stored = reader.size();
     if (stored.isValid() && needed.isValid()
         && (stored.width() > needed.width() || stored.height() > needed.height())) {
         // The board never shows more than `needed`, so decode no larger than that.
-        reader.setScaledSize(QSize(std::min(stored.width(), needed.width()),
-                                   std::min(stored.height(), needed.height())));
+        reader.setScaledSize(
+            QSize(std::min(stored.width(), needed.width()), std::min(stored.height(), needed.height())));
     }
     QImage img = reader.read();
     if (img.isNull())
-        fail(fileName, reader.errorString().isEmpty() ? QStringLiteral("the picture data is damaged") : reader.errorString());
+        fail(fileName,
+            reader.errorString().isEmpty() ? QStringLiteral("the picture data is damaged") : reader.errorString());
     return toOpaque(std::move(img));
 }
 

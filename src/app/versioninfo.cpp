@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::uint32_t PackageNoteType = 0xcafe1a7e;
 
-template <typename T>
-bool readAt(const unsigned char *data, std::size_t size, std::uint64_t offset, T &out)
+template <typename T> bool readAt(const unsigned char *data, std::size_t size, std::uint64_t offset, T &out)
 {
     if (offset > size || size - offset < sizeof(T))
         return false;
@@ -58,8 +57,7 @@ QByteArray scanNotes(const unsigned char *data, std::size_t size, std::uint64_t 
     return {};
 }
 
-template <typename Ehdr, typename Shdr>
-QByteArray walkSections(const unsigned char *data, std::size_t size)
+template <typename Ehdr, typename Shdr> QByteArray walkSections(const unsigned char *data, std::size_t size)
 {
     Ehdr eh;
     if (!readAt(data, size, 0, eh))
@@ -101,7 +99,7 @@ QJsonObject loadNote(const QString &fileName)
     const QByteArray payload = data ? FindPackageNote(data, std::size_t(size)) : QByteArray();
     if (payload.isEmpty())
         throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
-    QJsonParseError err{};
+    QJsonParseError err {};
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw OsError(EBADMSG, "The version information of the file is damaged: " + fileName.toStdString());

@@ -18,7 +18,7 @@ QString DataFolder;
 namespace {
 std::mt19937_64 &generator()
 {
-    static std::mt19937_64 gen{0x5eed};
+    static std::mt19937_64 gen {0x5eed};
     return gen;
 }
 
@@ -50,9 +50,9 @@ QString ChooseDataFolder(const QString &exeFolder, const QString &company, const
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString companyFolder = withSlash(base) + company;
     const QString productFolder = companyFolder + QLatin1Char('/') + product;
-    // Failures are ignored: later file access in the folder simply fails.
-    QDir().mkdir(companyFolder);
-    QDir().mkdir(productFolder);
+    // Failures are ignored: later file access in the folder simply fails. A
+    // new account may not have the base folder yet, so create the whole path.
+    QDir().mkpath(productFolder);
     return productFolder + QLatin1Char('/');
 }
 

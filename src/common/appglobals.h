@@ -7,7 +7,7 @@
 
 extern QString AppCompanyName;
 extern QString AppProductName;
-extern QString AppTitle;   // company, " - ", product; also the main window's caption
+extern QString AppTitle; // company, " - ", product; also the main window's caption
 extern QString AppVersion; // "major.minor" of the file version
 extern QString DataFolder; // always ends in '/'
 

@@ -8,7 +8,10 @@
 class OsError : public std::runtime_error {
 public:
     OsError(int code, const std::string &message)
-        : std::runtime_error(message), m_code(code) {}
+        : std::runtime_error(message)
+        , m_code(code)
+    {
+    }
     int code() const noexcept { return m_code; }
 
     // Builds the error from errno-style code with the system's own message.
@@ -23,7 +26,10 @@ private:
 class HttpError : public std::runtime_error {
 public:
     explicit HttpError(const std::string &message, int status = 0)
-        : std::runtime_error(message), m_status(status) {}
+        : std::runtime_error(message)
+        , m_status(status)
+    {
+    }
     int status() const noexcept { return m_status; }
 
 private:

@@ -1,0 +1,103 @@
+// The data folder choice, the version text and the random generator.
+#include "common/appglobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAppGlobals : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void writableFolderLeavesNoProbe();
+    void existingProbeMeansNotWritable();
+    void missingFolderIsNotWritable();
+    void dataFolderIsExecutableFolderWhenWritable();
+    void dataFolderFallsBackToPerUserFolder();
+    void appVersion_data();
+    void appVersion();
+    void seededDrawsRepeat();
+};
+
+void TestAppGlobals::writableFolderLeavesNoProbe()
+{
+    QTemporaryDir dir;
+    QVERIFY(IsFolderWritable(dir.path()));
+    QVERIFY(IsFolderWritable(dir.path() + QLatin1Char('/')));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chk.tmp"))));
+}
+
+void TestAppGlobals::existingProbeMeansNotWritable()
+{
+    QTemporaryDir dir;
+    QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.write("someone else's");
+    probe.close();
+    QVERIFY(!IsFolderWritable(dir.path()));
+    // A file we did not create is never removed.
+    QVERIFY(probe.open(QIODevice::ReadOnly));
+    QCOMPARE(probe.readAll(), QByteArray("someone else's"));
+}
+
+void TestAppGlobals::missingFolderIsNotWritable()
+{
+    QVERIFY(!IsFolderWritable(QStringLiteral("/nonexistent/folder")));
+}
+
+void TestAppGlobals::dataFolderIsExecutableFolderWhenWritable()
+{
+    QTemporaryDir dir;
+    QCOMPARE(ChooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro")),
+        dir.path() + QLatin1Char('/'));
+}
+
+void TestAppGlobals::dataFolderFallsBackToPerUserFolder()
+{
+    QTemporaryDir dir;
+    QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString chosen = ChooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro"));
+    QCOMPARE(chosen, base + QStringLiteral("/Tambrix/Tilvaro/"));
+    QVERIFY(QDir(chosen).exists());
+    QDir(base + QStringLiteral("/Tambrix")).removeRecursively();
+}
+
+void TestAppGlobals::appVersion_data()
+{
+    QTest::addColumn<quint32>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.0") << quint32(0x00010000) << QStringLiteral("1.0");
+    QTest::newRow("2.15") << quint32(0x0002000F) << QStringLiteral("2.15");
+    QTest::newRow("unreadable") << quint32(0xFFFFFFFF) << QStringLiteral("65535.65535");
+}
+
+void TestAppGlobals::appVersion()
+{
+    QFETCH(quint32, ms);
+    QFETCH(QString, text);
+    QCOMPARE(FormatAppVersion(ms), text);
+}
+
+void TestAppGlobals::seededDrawsRepeat()
+{
+    SeedRandom(42);
+    QList<int> first;
+    for (int i = 0; i < 50; ++i)
+        first << RandomInt(10);
+    SeedRandom(42);
+    QList<int> second;
+    for (int i = 0; i < 50; ++i)
+        second << RandomInt(10);
+    QCOMPARE(first, second);
+    for (int v : first)
+        QVERIFY(v >= 0 && v < 10);
+    QCOMPARE(RandomInt(1), 0);
+}
+
+QTEST_GUILESS_MAIN(TestAppGlobals)
+#include "tst_appglobals.moc"
