@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   fonts-dejavu-extra fonts-dejavu-core
   libbenchmark-dev libx11-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream
   openssl clang-format
 )
