@@ -8,6 +8,8 @@
 // window manager an unpainted window shows the black root behind it. Prints
 //   mapped_ms=<t> painted_ms=<t> rss_kib=<VmRSS at --rss-at-ms> window=<id>
 // with times from just before the program was started, then ends the program.
+// FIRSTPAINT_SPAWN_MS in the program's environment is that start on
+// CLOCK_MONOTONIC, in milliseconds.
 // Exit status 0 when the window was painted in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -97,25 +99,28 @@ Window findWindow(Display *dpy, pid_t pid, Atom pidAtom, int *width, int *height
     return found;
 }
 
-bool painted(Display *dpy, Window w, int width, int height)
+// Whether a row of the window holds a non-black pixel. Reading whole rows
+// keeps each poll well under a millisecond (a full-window XGetImage takes
+// tens of milliseconds on Xvfb), and Qt flushes the first paint of a window
+// in one piece, so a few rows tell as much as the whole window.
+bool rowPainted(Display *dpy, Window w, int y, int width)
 {
-    XImage *img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    XImage *img = XGetImage(dpy, w, 0, y, unsigned(width), 1, AllPlanes, ZPixmap);
     if (!img)
         return false;
     bool any = false;
-    if (img->bits_per_pixel == 32) {
-        for (int y = 0; y < height && !any; ++y) {
-            const auto *line = reinterpret_cast<const unsigned int *>(img->data + long(y) * img->bytes_per_line);
-            for (int x = 0; x < width && !any; ++x)
-                any = (line[x] & 0xffffffu) != 0;
-        }
-    } else {
-        for (int y = 0; y < height && !any; ++y)
-            for (int x = 0; x < width && !any; ++x)
-                any = (XGetPixel(img, x, y) & 0xffffff) != 0;
-    }
+    for (int x = 0; x < width && !any; ++x)
+        any = (XGetPixel(img, x, 0) & 0xffffff) != 0;
     XDestroyImage(img);
     return any;
+}
+
+bool painted(Display *dpy, Window w, int width, int height)
+{
+    for (int k = 1; k <= 3; ++k)
+        if (rowPainted(dpy, w, height * k / 4, width))
+            return true;
+    return false;
 }
 
 void usage()
@@ -163,7 +168,9 @@ int main(int argc, char **argv)
     XSetErrorHandler(ignoreXErrors);
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
 
+    // The program may report its own steps against the same clock.
     const double t0 = nowMs();
+    setenv("FIRSTPAINT_SPAWN_MS", std::to_string(t0).c_str(), 1);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[k], nullptr, nullptr, argv + k, environ) != 0) {
         std::fprintf(stderr, "firstpaint: cannot start %s\n", argv[k]);

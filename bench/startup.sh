@@ -1,81 +1,143 @@
 #!/usr/bin/env bash
-# Launch to first painted window, for the game and for a bare Qt main window,
-# under xvfb-run; and the game's resident memory two seconds after start.
+# Launch to first painted window under xvfb-run, for the game and for a bare
+# Qt main window, and the game's resident memory two seconds after start.
 #
-#   bash bench/startup.sh [runs]        (default 10 runs of each, medians)
+#   bash bench/startup.sh [runs]           game against the bare window (default 10 runs each)
+#   bash bench/startup.sh --probe [runs]   where the game's start-up goes, step by step
 #
-# BUILD_DIR (default build-bench) is configured as Release and the game, the
-# bare window and the poller are built there first; SKIP_BUILD=1 skips that.
-# Runs of the two programs alternate, after two warm-up runs of each that are
-# not counted, so that load from elsewhere on the machine hits both alike.
+# The window counts as painted when bench/firstpaint, polling the X server
+# every 2 ms, sees a non-black pixel in it (see firstpaint.cpp). Runs of all
+# programs alternate, after two warm-up rounds that are not counted, so that
+# load from elsewhere on the machine hits them alike. Prints medians and the
+# lowest and highest run.
+#
+# Environment: BUILD_DIR (default build-bench) is configured as Release and
+# the programs are built there first; SKIP_BUILD=1 skips that. Nothing is
+# started with a raised priority: on a busy machine, expect noise and use
+# more runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-10}
-build=${BUILD_DIR:-build-bench}
 
 if [ "${1:-}" = "--inner" ]; then
+  # --inner RUNS CASES OUT: CASES holds "label<TAB>program args..." lines.
   runs=$2
-  game=$3
-  bare=$4
+  cases=$3
+  out=$4
   poller=$5
-  out=$6
   unset QT_QPA_PLATFORM
-  one() { # label program
-    local line
-    if line=$("$poller" -- "$2"); then
-      echo "$1 $line" >>"$out"
-    else
-      echo "$1 FAILED $line" >&2
-    fi
-  }
-  for _ in 1 2; do
-    "$poller" -- "$game" >/dev/null || true
-    "$poller" -- "$bare" >/dev/null || true
-  done
-  for ((k = 0; k < runs; k++)); do
-    one game "$game"
-    one bare "$bare"
+  mapfile -t lines <"$cases"
+  for ((k = -2; k < runs; k++)); do
+    for entry in "${lines[@]}"; do
+      label=${entry%%$'\t'*}
+      read -r -a cmd <<<"${entry#*$'\t'}"
+      if result=$("$poller" -- "${cmd[@]}" 2>&1); then
+        ((k < 0)) || echo "$label $(echo "$result" | tr '\n' ' ')" >>"$out"
+      else
+        echo "$label: not painted in time: $result" >&2
+      fi
+    done
   done
   exit 0
 fi
 
+mode=compare
+if [ "${1:-}" = "--probe" ]; then
+  mode=probe
+  shift
+fi
+runs=${1:-10}
+build=${BUILD_DIR:-build-bench}
+
 if [ "${SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" --parallel 2 --target tilvaro barewindow firstpaint >/dev/null
+  cmake --build "$build" --parallel 2 --target tilvaro barewindow firstpaint startupprobe >/dev/null
 fi
 game=$(realpath "$build/tilvaro")
 bare=$(realpath "$build/bench/barewindow")
+probe=$(realpath "$build/bench/startupprobe")
 poller=$(realpath "$build/bench/firstpaint")
 
 tmp=$(mktemp -d /tmp/tilvaro-startup.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/xdg"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+cases="$tmp/cases"
 out="$tmp/runs.txt"
 : >"$out"
 
+if [ $mode = compare ]; then
+  printf '%s\t%s\n' game "$game" bare "$bare" >"$cases"
+else
+  printf '%s\t%s\n' \
+    game "$probe" \
+    no-sheet "$probe --plain-style" \
+    +100pairs "$probe --extra-tiles 100" \
+    no-sheet+100 "$probe --plain-style --extra-tiles 100" \
+    bare+sheet "$probe --bare-form" \
+    bare "$probe --bare-form --plain-style" >"$cases"
+fi
+
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  bash "$0" --inner "$runs" "$game" "$bare" "$poller" "$out"
+  bash "$0" --inner "$runs" "$cases" "$out" "$poller"
 
-# field LABEL KEY: the values of KEY= for LABEL's runs, one a line
-field() { awk -v l="$1" -v k="$2=" '$1 == l { for (i = 2; i <= NF; i++) if (index($i, k) == 1) print substr($i, length(k) + 1) }' "$out"; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
-
-echo "runs of each: $(field game painted_ms | wc -l) (game), $(field bare painted_ms | wc -l) (bare window)"
-printf '%-12s %14s %14s %16s %14s\n' program mapped_ms painted_ms "painted range" rss_MiB
-for who in game bare; do
-  m=$(field $who mapped_ms | median)
-  p=$(field $who painted_ms | median)
-  r=$(field $who painted_ms | spread)
-  rss=$(field $who rss_kib | median)
-  printf '%-12s %14s %14s %16s %14.1f\n' "$who" "$m" "$p" "$r" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-done
-gp=$(field game painted_ms | median)
-bp=$(field bare painted_ms | median)
-grss=$(field game rss_kib | median)
-awk -v g="$gp" -v b="$bp" -v r="$grss" 'BEGIN {
-  ratio = g / b; mib = r / 1024
-  printf "game / bare window: %.2fx (target at most 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED"
-  printf "game resident after 2 s: %.1f MiB (target at most 45 MiB: %s)\n", mib, mib <= 45 ? "met" : "MISSED"
+summary='
+function median(a, n,   b, i, j, t) {
+  for (i = 1; i <= n; i++) b[i] = a[i]
+  for (i = 2; i <= n; i++) { t = b[i]; for (j = i - 1; j >= 1 && b[j] > t; j--) b[j + 1] = b[j]; b[j + 1] = t }
+  lo = b[1]; hi = b[n]
+  return n % 2 ? b[(n + 1) / 2] : (b[n / 2] + b[n / 2 + 1]) / 2
+}
+function add(label, metric, value) {
+  if (!((label, metric) in n)) n[label, metric] = 0
+  vals[label, metric, ++n[label, metric]] = value
+}
+function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
+{
+  label = $1
+  if (!(label in seen)) { seen[label] = 1; labels[++nl] = label }
+  split("", v)
+  for (i = 2; i <= NF; i++) { eq = index($i, "="); if (eq) v[substr($i, 1, eq - 1)] = substr($i, eq + 1) }
+  add(label, "painted_ms", v["painted_ms"]); add(label, "mapped_ms", v["mapped_ms"])
+  add(label, "rss_MiB", v["rss_kib"] / 1024)
+  if ("main" in v) {
+    add(label, "launch_to_main", part("main", 1))
+    add(label, "qapplication", part("app", 1) - part("main", 1))
+    add(label, "style_sheet", part("style", 1) - part("app", 1))
+    add(label, "window_ctor", part("form", 1) - part("style", 1))
+    add(label, "window_ctor_cpu", part("form", 2) - part("style", 2))
+    add(label, "show_to_painted", part("painted", 1) - part("form", 1))
+    add(label, "show_to_painted_cpu", part("painted", 2) - part("form", 2))
+    add(label, "painted_in_process", part("painted", 1))
+    add(label, "cpu_until_painted", part("painted", 2))
+  }
+}
+function row(metric,   l, k, a, m) {
+  printf "%-20s", metric
+  for (l = 1; l <= nl; l++) {
+    for (k = 1; k <= n[labels[l], metric]; k++) a[k] = vals[labels[l], metric, k]
+    m = median(a, n[labels[l], metric])
+    med[labels[l], metric] = m
+    printf " %7.1f (%5.1f-%5.1f)", m, lo, hi
+  }
+  printf "\n"
+}
+END {
+  printf "%-20s", "median (low-high)"
+  for (l = 1; l <= nl; l++) printf " %-21s", labels[l] " [" n[labels[l], "painted_ms"] "]"
+  printf "\n"
+  split(metrics, ms, " ")
+  for (i = 1; i in ms; i++) row(ms[i])
+  if (verdict) {
+    ratio = med["game", "painted_ms"] / med["bare", "painted_ms"]; mib = med["game", "rss_MiB"]
+    printf "game / bare window, first paint: %.2fx (target at most 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED"
+    printf "game resident after 2 s: %.1f MiB (target at most 45 MiB: %s)\n", mib, mib <= 45 ? "met" : "MISSED"
+  }
 }'
+
+if [ $mode = compare ]; then
+  awk -v verdict=1 -v metrics="mapped_ms painted_ms rss_MiB" "$summary" "$out"
+else
+  awk -v verdict=0 -v metrics="launch_to_main qapplication style_sheet window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
+  echo "times in ms (wall clock unless _cpu: CPU time of the process); painted_ms as the poller saw it"
+fi
+if [ -n "${KEEP_RUNS:-}" ]; then cp "$out" "$KEEP_RUNS"; fi
