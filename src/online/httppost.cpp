@@ -1,0 +1,165 @@
+// HttpPostForm on QNetworkAccessManager, one manager per call.
+#include "online/httppost.h"
+
+#include "common/appglobals.h"
+#include "common/errors.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+void appendEncoded(QByteArray &out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '*') {
+            out.append(char(c));
+        } else if (c == ' ') {
+            out.append('+');
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xf]);
+        }
+    }
+}
+
+QString decodeBody(const QByteArray &body, const QString &contentType)
+{
+    // "text/plain; charset=ISO-8859-1" names its charset; quotes are allowed.
+    QByteArray charset;
+    const QList<QStringView> params = QStringView(contentType).split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QStringView p = params.at(i).trimmed();
+        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QStringView v = p.mid(8).trimmed();
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
+            charset = v.toLatin1();
+        }
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            return named.decode(body);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8.decode(body);
+}
+
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    // Connection, TLS and proxy failures; codes from 200 on describe an HTTP
+    // status that did arrive.
+    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+}
+} // namespace
+
+QByteArray EncodeFormBody(const QStringList &lines)
+{
+    QByteArray body;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            body.append('&');
+        const QString &line = lines.at(i);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        appendEncoded(body, eq < 0 ? QStringView(line) : QStringView(line).left(eq));
+        body.append('=');
+        if (eq >= 0)
+            appendEncoded(body, QStringView(line).mid(eq + 1));
+    }
+    return body;
+}
+
+QString HttpPostForm(const QString &url, const QStringList &lines, int timeoutMs)
+{
+    const bool secure = url.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
+
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkRequest request {QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 only: "Connection: close" means nothing to HTTP/2.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(ApplicationTitle));
+    if (secure) {
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+        request.setRawHeader("Connection", "close");
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    }
+    if (timeoutMs > 0)
+        request.setTransferTimeout(timeoutMs);
+
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, EncodeFormBody(lines)));
+    // Bounded buffering inside Qt; we drain it as it fills.
+    reply->setReadBufferSize(64 * 1024);
+
+    QByteArray body;
+    bool tooLarge = false;
+    const auto refuse = [&] {
+        tooLarge = true;
+        body.clear();
+        reply->abort();
+    };
+    const auto drain = [&] {
+        if (tooLarge || !reply->isOpen())
+            return;
+        body.append(reply->read(MaxReplyBytes + 1 - body.size()));
+        if (body.size() > MaxReplyBytes)
+            refuse();
+    };
+
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxReplyBytes)
+            refuse();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Keep the user's clicks out while a window waits for its send to finish.
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    drain();
+
+    if (tooLarge)
+        throw HttpError(QStringLiteral("The reply is larger than %1 bytes").arg(MaxReplyBytes).toStdString());
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::OperationCanceledError)
+        throw HttpError(
+            QStringLiteral("No answer within %1 ms (%2)").arg(timeoutMs).arg(reply->errorString()).toStdString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportError(error) || !status.isValid())
+        throw HttpError(reply->errorString().toStdString());
+
+    // Qt's plain-HTTP client can report a reply cut short by a reset as
+    // complete; a body shorter than announced is a dropped connection.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && body.size() < announced.toLongLong())
+        throw HttpError(QStringLiteral("Connection closed after %1 of %2 bytes")
+                            .arg(body.size())
+                            .arg(announced.toLongLong())
+                            .toStdString());
+
+    const int code = status.toInt();
+    if (!secure && (code < 200 || code > 299)) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw HttpError(QStringLiteral("HTTP/1.1 %1 %2").arg(code).arg(reason).trimmed().toStdString(), code);
+    }
+    return decodeBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+}

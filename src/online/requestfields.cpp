@@ -1,0 +1,166 @@
+// Request identity fields, reply checks and the run error log.
+#include "online/requestfields.h"
+
+#include "common/errors.h"
+#include "localization/languagetexts.h"
+#include "online/onlineconfig.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <algorithm>
+
+QString ErrorLog;
+bool ErrorFlag = false;
+
+QStringList CheckRequestLines(const CheckRequestFields &fields)
+{
+    QStringList lines {
+        QStringLiteral("cmd=check"),
+        QStringLiteral("appname=") + fields.appName,
+        QStringLiteral("version=") + fields.version,
+        QStringLiteral("os=") + fields.os,
+    };
+    if (fields.locale)
+        lines.append(QStringLiteral("local=") + *fields.locale);
+    lines.append(QStringLiteral("guid=") + fields.guid);
+    if (fields.runCount)
+        lines.append(QStringLiteral("howmany=") + QString::number(*fields.runCount));
+    return lines;
+}
+
+QString OsVersionText()
+{
+    return OsVersionText(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture());
+}
+
+QString OsVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture)
+{
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch m = numbers.match(kernelVersion);
+    const auto part = [&](int i) { return m.hasMatch() ? m.captured(i).toInt() : 0; };
+    static const QStringList wide {QStringLiteral("x86_64"), QStringLiteral("arm64"), QStringLiteral("ia64"),
+        QStringLiteral("mips64"), QStringLiteral("power64"), QStringLiteral("riscv64"), QStringLiteral("s390x"),
+        QStringLiteral("sparcv9"), QStringLiteral("loongarch64")};
+    const QString edition
+        = wide.contains(cpuArchitecture) ? QStringLiteral("64-bit Edition") : QStringLiteral("32-bit Edition");
+    const QString name = productName.isEmpty() ? QStringLiteral("Linux") : productName;
+    return QStringLiteral("%1 (Version %2.%3, Build %4, %5)")
+        .arg(name)
+        .arg(part(1))
+        .arg(part(2))
+        .arg(part(3))
+        .arg(edition);
+}
+
+QString LocaleCode()
+{
+    try {
+        return LocaleCode(QLocale::system());
+    } catch (...) {
+        return QStringLiteral("xx");
+    }
+}
+
+QString LocaleCode(const QLocale &locale)
+{
+    const QLocale::Language language = locale.language();
+    const QLocale::Territory territory = locale.territory();
+    if (language == QLocale::C || language == QLocale::AnyLanguage || territory == QLocale::AnyTerritory)
+        return QStringLiteral("xx");
+    const QString lang = QLocale::languageToCode(language, QLocale::ISO639);
+    const QString land = QLocale::territoryToCode(territory);
+    if (lang.isEmpty() || land.isEmpty())
+        return QStringLiteral("xx");
+    return lang + QLatin1Char('-') + land;
+}
+
+QString MachineGuidFromId(const QByteArray &machineIdFileContent)
+{
+    const QByteArray id = machineIdFileContent.trimmed().toLower();
+    static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
+    if (!valid.match(QLatin1String(id)).hasMatch())
+        throw DecodeError("The machine id is not 32 hexadecimal digits");
+
+    QByteArray d = QMessageAuthenticationCode::hash(
+        id, QByteArray::fromHex(OnlineConfig::MachineIdKey), QCryptographicHash::Sha256)
+                       .left(16);
+    // Shaped as a random (version 4) UUID, like the identifiers it stands in for.
+    d[6] = char((d[6] & 0x0f) | 0x40);
+    d[8] = char((d[8] & 0x3f) | 0x80);
+    const QByteArray hex = d.toHex();
+    return QString::fromLatin1(
+        hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' + hex.mid(20));
+}
+
+QString ReadMachineGuid(const QString &machineIdPath)
+{
+    QFile file(machineIdPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // The file is one short line; never read more than a little of it.
+    return MachineGuidFromId(file.read(256));
+}
+
+QString Md5Hex(const QString &text)
+{
+    QByteArray bytes(text.size(), '?');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit < 128)
+            bytes[i] = char(unit);
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString ExtractTagValue(const QString &line, const QString &tag)
+{
+    if (line.isEmpty() || tag.isEmpty())
+        return QString();
+    QString name = tag;
+    for (QChar &c : name)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QLatin1String("</") + name + QLatin1Char('>');
+    if (line.size() < open.size() + close.size() || !line.startsWith(open) || !line.endsWith(close))
+        return QString();
+    return line.mid(open.size(), line.size() - open.size() - close.size());
+}
+
+QStringList SplitReplyLines(const QString &reply)
+{
+    return SplitTextLines(reply);
+}
+
+bool IsValidCheckReply(const QString &reply)
+{
+    if (reply.startsWith(QLatin1String("ERROR")))
+        return false;
+    const QStringList lines = SplitReplyLines(reply);
+    if (lines.size() < 4)
+        return false;
+    const QString result = ExtractTagValue(lines.at(3), QStringLiteral("result"));
+    return result == QLatin1String("0") || result == QLatin1String("1");
+}
+
+void LogError(const QString &message)
+{
+    const bool blank = std::all_of(message.cbegin(), message.cend(), [](QChar c) { return c.unicode() <= u' '; });
+    if (blank)
+        return;
+    ErrorFlag = true;
+    if (ErrorLog.isEmpty())
+        ErrorLog = message;
+    else
+        ErrorLog += QLatin1String("\r\r") + message;
+}
+
+void ClearErrorLog()
+{
+    ErrorFlag = false;
+    ErrorLog.clear();
+}

@@ -1,0 +1,181 @@
+// The settings store on QSettings' INI format, and the scrambled address form.
+#include "online/settingsstore.h"
+
+#include "common/appglobals.h"
+#include "common/errors.h"
+#include "online/onlineconfig.h"
+#include "online/requestfields.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+QString SettingsKey;
+std::unique_ptr<IniSettingsStore> SettingsStore;
+
+namespace {
+QVariant readValue(const QString &file, const QString &section, const QString &name)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(section);
+    return settings.value(name);
+}
+
+QString textOf(const QVariant &value, const QString &name)
+{
+    // QSettings turns "a, b" into a list and "@Variant(...)" into typed
+    // values: neither is a text value.
+    if (value.typeId() != QMetaType::QString)
+        throw DecodeError(QStringLiteral("The setting %1 is not a text value").arg(name).toStdString());
+    return value.toString();
+}
+
+// Decimal digits with an optional sign, within the range of int.
+std::optional<int> parseInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    if (i == text.size())
+        return std::nullopt;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::uint16_t nextState(std::uint16_t state, std::uint8_t scrambled)
+{
+    const std::uint32_t s
+        = (std::uint32_t(state) + scrambled) * OnlineConfig::ScrambleMultiplier + OnlineConfig::ScrambleAddend;
+    return static_cast<std::uint16_t>(s & 0xffff);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+} // namespace
+
+QString SettingsKeyPath(const QString &keyName)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        return QString();
+    return base + QLatin1Char('/') + QString::fromUtf8(OnlineConfig::SettingsCompany)
+        + QLatin1String("/ServiceModules/") + keyName + QLatin1String(".ini");
+}
+
+IniSettingsStore::IniSettingsStore(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+QString IniSettingsStore::readText(const QString &section, const QString &name, const QString &defaultValue) const
+{
+    const QVariant value = readValue(m_fileName, section, name);
+    if (!value.isValid())
+        return defaultValue;
+    return textOf(value, name);
+}
+
+int IniSettingsStore::readInteger(const QString &section, const QString &name, int defaultValue) const
+{
+    const QVariant value = readValue(m_fileName, section, name);
+    if (!value.isValid())
+        return defaultValue;
+    return parseInteger(textOf(value, name)).value_or(defaultValue);
+}
+
+void IniSettingsStore::writeText(const QString &section, const QString &name, const QString &value)
+{
+    QSettings settings(m_fileName, QSettings::IniFormat);
+    settings.beginGroup(section);
+    settings.setValue(name, value);
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() == QSettings::AccessError)
+        throw OsError(EACCES, QStringLiteral("Cannot write the setting %1 to %2").arg(name, m_fileName).toStdString());
+}
+
+void IniSettingsStore::writeInteger(const QString &section, const QString &name, int value)
+{
+    writeText(section, name, QString::number(value));
+}
+
+IniSettingsStore &OpenSettingsStore(const QString &keyName)
+{
+    const QString path = SettingsKeyPath(keyName);
+    if (path.isEmpty())
+        throw OsError(ENOENT, "The user has no configuration folder");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw OsError(EACCES, QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    SettingsStore = std::make_unique<IniSettingsStore>(path);
+    SettingsKey = path;
+    return *SettingsStore;
+}
+
+void TurnUpdateNoticesOff()
+{
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : OpenSettingsStore(Md5Hex(AppTitle));
+    store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
+}
+
+void TurnUpdateNoticesOn()
+{
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : OpenSettingsStore(Md5Hex(AppTitle));
+    store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
+}
+
+QString ScrambleText(const QString &text)
+{
+    const QByteArray plain = text.toUtf8();
+    QByteArray scrambled(plain.size(), '\0');
+    auto state = static_cast<std::uint16_t>(OnlineConfig::ScrambleStart);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(static_cast<std::uint8_t>(plain[i]) ^ (state >> 8));
+        scrambled[i] = static_cast<char>(c);
+        state = nextState(state, c);
+    }
+    return QString::fromLatin1(scrambled.toHex().toUpper());
+}
+
+QString UnscrambleText(const QString &text)
+{
+    QByteArray plain(text.size() / 2, '\0');
+    auto state = static_cast<std::uint16_t>(OnlineConfig::ScrambleStart);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const int high = hexDigit(text.at(2 * i));
+        const int low = hexDigit(text.at(2 * i + 1));
+        if (high < 0 || low < 0)
+            return QString();
+        const auto c = static_cast<std::uint8_t>(high * 16 + low);
+        plain[i] = static_cast<char>(c ^ (state >> 8));
+        state = nextState(state, c);
+    }
+    return QString::fromUtf8(plain);
+}

@@ -1,0 +1,60 @@
+// The program's per-user settings: one INI file per settings key, read and
+// written value by value in the section "Settings", every value as text.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+inline constexpr const char *SettingsSection = "Settings";
+
+// <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
+// ~/.config/Tambrix/ServiceModules/<Md5Hex(AppTitle)>.ini.
+QString SettingsKeyPath(const QString &keyName);
+
+// Reads and writes one settings file. Holds no open handle: every call goes
+// to the file, so a store may be handed from one thread to another as long
+// as the two never use it at the same time.
+class IniSettingsStore {
+public:
+    explicit IniSettingsStore(QString fileName);
+    const QString &fileName() const { return m_fileName; }
+
+    // The value's text, or `defaultValue` when the section, the value or the
+    // file is missing or unreadable. Throws DecodeError when the value is
+    // not plain text (the file holds a list or a typed value there).
+    QString readText(const QString &section, const QString &name, const QString &defaultValue) const;
+    // The value's text as a decimal 32-bit integer; `defaultValue` when it
+    // is missing or its text is not such an integer. Throws like readText.
+    int readInteger(const QString &section, const QString &name, int defaultValue) const;
+
+    // Writes the value and flushes the file; throws OsError when it could
+    // not be written.
+    void writeText(const QString &section, const QString &name, const QString &value);
+    void writeInteger(const QString &section, const QString &name, int value);
+
+private:
+    QString m_fileName;
+};
+
+// Path of the settings file once opened; empty before.
+extern QString SettingsKey;
+// The open settings store, from the update check's start to the end of the
+// process; null until opened.
+extern std::unique_ptr<IniSettingsStore> SettingsStore;
+
+// Creates the key's folder when missing and makes the store for `keyName`
+// the open SettingsStore. Throws OsError when the folder cannot be created.
+IniSettingsStore &OpenSettingsStore(const QString &keyName);
+
+// Write ShowUpdate 0 / 1. When no store is open yet they open the one of
+// this program (Md5Hex(AppTitle)) first. Errors reach the caller.
+void TurnUpdateNoticesOff();
+void TurnUpdateNoticesOn();
+
+// The stored download address's scrambled form: UTF-8 bytes XORed with a
+// running 16-bit state fed by the output, as capital hex digits.
+QString ScrambleText(const QString &text);
+// The text back; hex digits of either case, an odd last digit ignored; the
+// empty text when any pair is not two hex digits.
+QString UnscrambleText(const QString &text);

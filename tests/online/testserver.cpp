@@ -1,0 +1,294 @@
+// The loopback test server.
+#include "testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+namespace {
+// No connection outlives this, whatever a test forgets to do.
+constexpr int ConnectionLimitMs = 60000;
+} // namespace
+
+bool ReceivedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray ReceivedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+TestCertificate TestCertificate::generate(const QString &folder, const QString &name, QString *error)
+{
+    const QString keyPath = QDir(folder).filePath(name + QLatin1String(".key.pem"));
+    const QString certPath = QDir(folder).filePath(name + QLatin1String(".cert.pem"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
+            QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+            QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    TestCertificate made;
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("openssl failed: %1 %2")
+                         .arg(openssl.errorString(), QString::fromLocal8Bit(openssl.readAll()));
+        return made;
+    }
+    QFile certFile(certPath);
+    QFile keyFile(keyPath);
+    if (certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly)) {
+        made.certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+        made.key = QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem);
+    }
+    if ((made.certificate.isNull() || made.key.isNull()) && error)
+        *error = QStringLiteral("cannot load the generated certificate");
+    return made;
+}
+
+// Lives on the server's thread; owns the listening socket and connections.
+class ServerCore : public QObject {
+public:
+    ServerCore(TestServer *owner, const TestCertificate &tls, QObject *parent)
+        : QObject(parent)
+        , m_owner(owner)
+    {
+        if (owner->m_transport == TestServer::Transport::Https) {
+            auto *ssl = new QSslServer(this);
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.setLocalCertificate(tls.certificate);
+            conf.setPrivateKey(tls.key);
+            conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+            ssl->setSslConfiguration(conf);
+            m_server = ssl;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ServerCore::accept);
+        m_server->listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server->serverPort(); }
+
+private:
+    struct Waiting {
+        QPointer<QTcpSocket> socket;
+        QByteArray body;
+    };
+
+    void accept()
+    {
+        while (m_server->hasPendingConnections()) {
+            QTcpSocket *socket = m_server->nextPendingConnection();
+            m_owner->countConnection();
+            socket->setParent(this);
+            auto *buffer = new QByteArray;
+            connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { readMore(socket, *buffer); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(ConnectionLimitMs, socket, [socket] { socket->abort(); });
+            readMore(socket, *buffer);
+        }
+    }
+
+    void readMore(QTcpSocket *socket, QByteArray &buffer)
+    {
+        if (socket->property("handled").toBool()) {
+            socket->readAll();
+            return;
+        }
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        ReceivedRequest request;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        socket->setProperty("handled", true);
+        m_owner->record(request);
+        const QByteArray path = request.target.split('?').value(0);
+        answer(socket, path, request, m_owner->answerFor(path));
+    }
+
+    static QByteArray head(const ServerAnswer &a, qint64 length)
+    {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + a.reason + "\r\n";
+        if (!a.contentType.isEmpty())
+            out += "Content-Type: " + a.contentType + "\r\n";
+        if (length >= 0)
+            out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        for (const auto &h : a.headers)
+            out += h.first + ": " + h.second + "\r\n";
+        return out + "Connection: close\r\n\r\n";
+    }
+
+    static void reply(QTcpSocket *socket, const ServerAnswer &a, const QByteArray &body)
+    {
+        socket->write(head(a, a.sendLength ? body.size() : -1));
+        socket->write(body);
+        socket->disconnectFromHost();
+    }
+
+    void answer(QTcpSocket *socket, const QByteArray &path, const ReceivedRequest &request, const ServerAnswer &a)
+    {
+        switch (a.mode) {
+        case ServerAnswer::Mode::Reply: reply(socket, a, a.body); break;
+        case ServerAnswer::Mode::Echo: reply(socket, a, request.body); break;
+        case ServerAnswer::Mode::Stall: break;
+        case ServerAnswer::Mode::StallMidBody: socket->write(head(a, 100) + QByteArray(10, 'x')); break;
+        case ServerAnswer::Mode::ResetMidBody:
+            if (a.chunked) {
+                ServerAnswer c = a;
+                c.headers.append(std::make_pair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+                socket->write(head(c, -1) + "3e8\r\n" + QByteArray(1000, 'x') + "\r\n");
+            } else {
+                socket->write(head(a, 100000) + QByteArray(1000, 'x'));
+            }
+            socket->flush();
+            // Give the client time to start reading, then reset (linger 0).
+            QTimer::singleShot(200, socket, [socket] {
+                const linger hard {1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                socket->abort();
+            });
+            break;
+        case ServerAnswer::Mode::Barrier: {
+            QList<Waiting> &waiting = m_waiting[path];
+            waiting.append({socket, request.body});
+            if (waiting.size() >= a.barrier) {
+                for (const Waiting &w : std::as_const(waiting))
+                    if (w.socket)
+                        reply(w.socket, a, w.body);
+                waiting.clear();
+            }
+            break;
+        }
+        }
+    }
+
+    TestServer *m_owner;
+    QTcpServer *m_server = nullptr;
+    std::map<QByteArray, QList<Waiting>> m_waiting;
+};
+
+TestServer::TestServer(Transport transport, const TestCertificate &tls)
+    : m_transport(transport)
+{
+    m_thread.setObjectName(QStringLiteral("test server"));
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &tls] {
+            auto *core = new ServerCore(this, tls, m_context);
+            m_port = core->port();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+TestServer::~TestServer()
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            const QList<QObject *> children = m_context->children();
+            qDeleteAll(children);
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+}
+
+QString TestServer::url(const QString &path, const QString &scheme) const
+{
+    const QString s = !scheme.isEmpty()   ? scheme
+        : m_transport == Transport::Https ? QStringLiteral("https")
+                                          : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(s).arg(m_port).arg(path);
+}
+
+void TestServer::setAnswer(const QByteArray &path, const ServerAnswer &answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers[path] = answer;
+}
+
+ServerAnswer TestServer::answerFor(const QByteArray &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_answers.find(path);
+    if (it != m_answers.end())
+        return it->second;
+    ServerAnswer echo;
+    echo.mode = ServerAnswer::Mode::Echo;
+    return echo;
+}
+
+QList<ReceivedRequest> TestServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+int TestServer::connections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void TestServer::record(const ReceivedRequest &request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.append(request);
+}
+
+void TestServer::countConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_connections;
+}
+
+quint16 TestServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -1,0 +1,91 @@
+// A small HTTP/HTTPS server on 127.0.0.1 for the network tests. It runs on a
+// thread of its own, so it answers while the test thread is blocked in a
+// call, and it can answer any status and body, stall, reset the connection,
+// send too much, or hold requests until several are waiting at once.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QThread>
+
+#include <map>
+#include <utility>
+
+struct ServerAnswer {
+    enum class Mode {
+        Reply, // status, headers and body as given
+        Echo, // 200 with the request's body
+        Stall, // read the request, never answer
+        StallMidBody, // headers and part of the body, then nothing
+        ResetMidBody, // headers and part of the body, then a TCP reset
+        Barrier, // Echo, but only once `barrier` requests wait on this path
+    };
+    Mode mode = Mode::Reply;
+    int status = 200;
+    QByteArray reason = "OK";
+    QByteArray contentType = "text/plain; charset=utf-8";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool sendLength = true; // false: the body ends when the connection closes
+    bool chunked = false; // ResetMidBody: reset inside a chunked body instead
+    int barrier = 2;
+};
+
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    bool hasHeader(const QByteArray &name) const;
+    QByteArray header(const QByteArray &name) const;
+};
+
+// A self-signed certificate for 127.0.0.1 made by the openssl command.
+struct TestCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+    // Writes into `folder`; empty certificate on failure, with `error` set.
+    static TestCertificate generate(const QString &folder, const QString &name, QString *error);
+};
+
+class TestServer {
+public:
+    enum class Transport { Http, Https };
+
+    explicit TestServer(Transport transport = Transport::Http, const TestCertificate &tls = TestCertificate());
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    quint16 port() const { return m_port; }
+    // "<scheme>://127.0.0.1:<port><path>"; the scheme defaults to the transport's.
+    QString url(const QString &path, const QString &scheme = QString()) const;
+
+    // How requests for `path` (without query) are answered; unknown paths echo.
+    void setAnswer(const QByteArray &path, const ServerAnswer &answer);
+    QList<ReceivedRequest> requests() const;
+    int connections() const;
+
+    // A loopback port on which nothing listens.
+    static quint16 closedPort();
+
+private:
+    friend class ServerCore;
+    ServerAnswer answerFor(const QByteArray &path) const;
+    void record(const ReceivedRequest &request);
+    void countConnection();
+
+    Transport m_transport;
+    quint16 m_port = 0;
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    mutable QMutex m_mutex;
+    std::map<QByteArray, ServerAnswer> m_answers;
+    QList<ReceivedRequest> m_requests;
+    int m_connections = 0;
+};

@@ -1,0 +1,273 @@
+// The settings store (in Qt's test locations, never the user's files) and the
+// stored address's scrambling.
+#include "common/appglobals.h"
+#include "common/errors.h"
+#include "online/requestfields.h"
+#include "online/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+const QString Section = QStringLiteral("Settings");
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void keyLocation();
+    void firstStartDefaults();
+    void valuesAreText();
+    void integerReads_data();
+    void integerReads();
+    void nonTextValues_data();
+    void nonTextValues();
+    void garbageFile();
+    void unwritableKey();
+    void updateNotices();
+    void titlesSharingAKey();
+    void scrambleRoundTrip_data();
+    void scrambleRoundTrip();
+    void unscrambleInput_data();
+    void unscrambleInput();
+
+private:
+    QString m_root; // <test config>/Tambrix
+};
+
+void TestSettingsStore::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(config.contains(QStringLiteral(".qttest")));
+    m_root = config + QStringLiteral("/Tambrix");
+    AppTitle = QStringLiteral("Tambrix - Tilvaro");
+}
+
+void TestSettingsStore::init()
+{
+    QDir(m_root).removeRecursively();
+    SettingsStore.reset();
+    SettingsKey.clear();
+}
+
+void TestSettingsStore::keyLocation()
+{
+    const QString key = Md5Hex(AppTitle);
+    QCOMPARE(SettingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
+
+    IniSettingsStore &store = OpenSettingsStore(key);
+    QCOMPARE(SettingsStore.get(), &store);
+    QCOMPARE(SettingsKey, SettingsKeyPath(key));
+    QCOMPARE(store.fileName(), SettingsKey);
+    QVERIFY(QFileInfo(SettingsKey).absoluteDir().exists()); // the key is created when opened
+}
+
+void TestSettingsStore::firstStartDefaults()
+{
+    IniSettingsStore &store = OpenSettingsStore(Md5Hex(AppTitle));
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
+    QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
+    QCOMPARE(store.readText(Section, QStringLiteral("CurrentURL"), QString()), QString());
+    QVERIFY(!QFile::exists(store.fileName())); // reading writes nothing
+}
+
+void TestSettingsStore::valuesAreText()
+{
+    IniSettingsStore &store = OpenSettingsStore(Md5Hex(AppTitle));
+    store.writeInteger(Section, QStringLiteral("HowMany"), 42);
+    store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
+    store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
+
+    const QString file = QString::fromUtf8(readFile(store.fileName()));
+    QVERIFY2(file.contains(QStringLiteral("[Settings]")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("HowMany=42")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("InstalledVersion=1.0")), qPrintable(file));
+
+    // Read back through a store of its own, as a later run would.
+    const IniSettingsStore again(store.fileName());
+    QCOMPARE(again.readInteger(Section, QStringLiteral("HowMany"), 0), 42);
+    QCOMPARE(again.readText(Section, QStringLiteral("HowMany"), QString()), QStringLiteral("42"));
+    QCOMPARE(again.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QStringLiteral("17/03/2024"));
+    // Values live in their section only.
+    QCOMPARE(again.readText(QStringLiteral("Other"), QStringLiteral("HowMany"), QStringLiteral("none")),
+        QStringLiteral("none"));
+}
+
+void TestSettingsStore::integerReads_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("one") << QByteArray("1") << 1;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-7") << -7;
+    QTest::newRow("plus sign") << QByteArray("+7") << 7;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << int(-2147483647 - 1);
+    QTest::newRow("too large") << QByteArray("2147483648") << 99;
+    QTest::newRow("far too large") << QByteArray("99999999999999999999999") << 99;
+    QTest::newRow("word") << QByteArray("yes") << 99;
+    QTest::newRow("empty") << QByteArray("") << 99;
+    QTest::newRow("decimal point") << QByteArray("1.5") << 99;
+    QTest::newRow("hex") << QByteArray("0x10") << 99;
+    QTest::newRow("sign only") << QByteArray("-") << 99;
+}
+
+void TestSettingsStore::integerReads()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, value);
+
+    const QString path = SettingsKeyPath(QStringLiteral("integers"));
+    writeFile(path, "[Settings]\nShowUpdate=" + stored + "\n");
+    const IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 99), value);
+}
+
+void TestSettingsStore::nonTextValues_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("list") << QByteArray("1, 2");
+    QTest::newRow("byte array") << QByteArray("@ByteArray(1)");
+    QTest::newRow("typed value") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)");
+}
+
+void TestSettingsStore::nonTextValues()
+{
+    QFETCH(QByteArray, stored);
+
+    const QString path = SettingsKeyPath(QStringLiteral("types"));
+    writeFile(path, "[Settings]\nHowMany=" + stored + "\n");
+    const IniSettingsStore store(path);
+    QVERIFY_THROWS_EXCEPTION(DecodeError, store.readInteger(Section, QStringLiteral("HowMany"), 0));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, store.readText(Section, QStringLiteral("HowMany"), QString()));
+}
+
+void TestSettingsStore::garbageFile()
+{
+    const QString path = SettingsKeyPath(QStringLiteral("garbage"));
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919) & 0xff));
+    writeFile(path, junk + "\n[Settings\n=\n[Settings]\nShowUpdate\n");
+
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readText(Section, QStringLiteral("CurrentURL"), QStringLiteral("d")), QStringLiteral("d"));
+    // Writing still works and the value reads back.
+    store.writeInteger(Section, QStringLiteral("ShowUpdate"), 0);
+    QCOMPARE(IniSettingsStore(path).readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+}
+
+void TestSettingsStore::unwritableKey()
+{
+    // A folder where the file should be: no one, root included, can write it.
+    const QString path = SettingsKeyPath(QStringLiteral("blocked"));
+    QVERIFY(QDir().mkpath(path));
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QVERIFY_THROWS_EXCEPTION(OsError, store.writeInteger(Section, QStringLiteral("ShowUpdate"), 0));
+
+    // The key's folder cannot be made: opening fails.
+    QVERIFY(QDir(m_root).removeRecursively());
+    writeFile(m_root + QStringLiteral("/ServiceModules"), "a file, not a folder");
+    QVERIFY_THROWS_EXCEPTION(OsError, OpenSettingsStore(QStringLiteral("anything")));
+    QVERIFY(!SettingsStore);
+    QVERIFY_THROWS_EXCEPTION(OsError, TurnUpdateNoticesOff());
+}
+
+void TestSettingsStore::updateNotices()
+{
+    // Before any store is open, the program's own key is opened first.
+    TurnUpdateNoticesOff();
+    QVERIFY(SettingsStore);
+    QCOMPARE(SettingsKey, SettingsKeyPath(Md5Hex(AppTitle)));
+    QVERIFY(readFile(SettingsKey).contains("ShowUpdate=0"));
+    QCOMPARE(SettingsStore->readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+
+    TurnUpdateNoticesOn();
+    QVERIFY(readFile(SettingsKey).contains("ShowUpdate=1"));
+    QCOMPARE(IniSettingsStore(SettingsKey).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
+}
+
+void TestSettingsStore::titlesSharingAKey()
+{
+    // Characters above 127 all count as "?", so these two titles share a key.
+    QCOMPARE(SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarö"))),
+        SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarå"))));
+    QVERIFY(SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvaro")))
+        != SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarö"))));
+}
+
+void TestSettingsStore::scrambleRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("address") << QStringLiteral("https://tambrix.example/download/tilvaro-setup.exe?v=2.1&lang=de");
+    QTest::newRow("one character") << QStringLiteral("h");
+    QTest::newRow("outside ASCII") << QStringLiteral("https://例え.jp/Zoë ü€ 😀");
+    QTest::newRow("control characters") << QStringLiteral("a\r\nb\t\x01");
+}
+
+void TestSettingsStore::scrambleRoundTrip()
+{
+    QFETCH(QString, text);
+    const QString scrambled = ScrambleText(text);
+    QCOMPARE(scrambled.size(), text.toUtf8().size() * 2);
+    static const QRegularExpression capitalHex(QStringLiteral("^[0-9A-F]*$"));
+    QVERIFY(capitalHex.match(scrambled).hasMatch());
+    QCOMPARE(UnscrambleText(scrambled), text);
+    QCOMPARE(UnscrambleText(scrambled.toLower()), text); // digits of either case
+    if (text.size() > 3)
+        QVERIFY(!scrambled.contains(QString::fromLatin1(text.left(4).toLatin1().toHex().toUpper())));
+}
+
+void TestSettingsStore::unscrambleInput_data()
+{
+    const QString address = QStringLiteral("https://tambrix.example/");
+    const QString scrambled = ScrambleText(address);
+
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("odd last digit ignored") << scrambled + QLatin1Char('7') << address;
+    QTest::newRow("odd last non-digit ignored") << scrambled + QLatin1Char('z') << address;
+    QTest::newRow("mixed case") << scrambled.left(10).toLower() + scrambled.mid(10) << address;
+    QTest::newRow("non-hex pair") << scrambled.left(4) + QStringLiteral("G0") + scrambled.mid(6) << QString();
+    QTest::newRow("space in a pair") << QStringLiteral(" A") + scrambled.mid(2) << QString();
+    QTest::newRow("not scrambled at all") << address << QString();
+    QTest::newRow("single digit") << QStringLiteral("A") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSettingsStore::unscrambleInput()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QCOMPARE(UnscrambleText(input), text);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
