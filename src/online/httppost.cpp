@@ -147,16 +147,17 @@ QString HttpPostForm(const QString &url, const QStringList &lines, int timeoutMs
     if (isTransportError(error) || !status.isValid())
         throw HttpError(reply->errorString().toStdString());
 
+    const int code = status.toInt();
     // Qt's plain-HTTP client can report a reply cut short by a reset as
     // complete; a body shorter than announced is a dropped connection.
+    // (204 and 304 announce no body of their own whatever their length says.)
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && body.size() < announced.toLongLong())
+    if (code != 204 && code != 304 && announced.isValid() && body.size() < announced.toLongLong())
         throw HttpError(QStringLiteral("Connection closed after %1 of %2 bytes")
                             .arg(body.size())
                             .arg(announced.toLongLong())
                             .toStdString());
 
-    const int code = status.toInt();
     if (!secure && (code < 200 || code > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw HttpError(QStringLiteral("HTTP/1.1 %1 %2").arg(code).arg(reason).trimmed().toStdString(), code);
