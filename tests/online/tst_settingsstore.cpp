@@ -140,7 +140,9 @@ void TestSettingsStore::integerReads()
     QFETCH(QByteArray, stored);
     QFETCH(int, value);
 
-    const QString path = SettingsKeyPath(QStringLiteral("integers"));
+    // A file per row: QSettings caches files it has read and may not notice a
+    // rewrite of the same size within the file system's time resolution.
+    const QString path = SettingsKeyPath(QStringLiteral("integers ") + QLatin1String(QTest::currentDataTag()));
     writeFile(path, "[Settings]\nShowUpdate=" + stored + "\n");
     const IniSettingsStore store(path);
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 99), value);
@@ -158,7 +160,7 @@ void TestSettingsStore::nonTextValues()
 {
     QFETCH(QByteArray, stored);
 
-    const QString path = SettingsKeyPath(QStringLiteral("types"));
+    const QString path = SettingsKeyPath(QStringLiteral("types ") + QLatin1String(QTest::currentDataTag()));
     writeFile(path, "[Settings]\nHowMany=" + stored + "\n");
     const IniSettingsStore store(path);
     QVERIFY_THROWS_EXCEPTION(DecodeError, store.readInteger(Section, QStringLiteral("HowMany"), 0));
