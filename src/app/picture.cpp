@@ -89,9 +89,14 @@ QImage DecodePicture(const QString &fileName, PictureFormat format, QSize needed
             QSize(std::min(stored.width(), needed.width()), std::min(stored.height(), needed.height())));
     }
     QImage img = reader.read();
-    if (img.isNull())
-        fail(fileName,
-            reader.errorString().isEmpty() ? QStringLiteral("the picture data is damaged") : reader.errorString());
+    if (img.isNull()) {
+        // Qt's decoders often say no more than "Unknown error"; say what it means to a player.
+        QString why = reader.errorString();
+        if (reader.error() == QImageReader::UnknownError || reader.error() == QImageReader::InvalidDataError
+            || why.isEmpty() || why == QLatin1String("Unknown error"))
+            why = QStringLiteral("the picture data is damaged or incomplete");
+        fail(fileName, why);
+    }
     return toOpaque(std::move(img));
 }
 
