@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,6 +106,28 @@ void BM_StartGamePainted(benchmark::State &state)
 }
 BENCHMARK(BM_StartGamePainted)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The progress bar's share of Start Game: C x C steps while it is shown. A
+// step that moves the bar repaints it at once (QProgressBar::setValue), so on
+// a real display every step is a paint and a flush.
+void BM_ProgressSteps(benchmark::State &state)
+{
+    const int steps = int(state.range(0) * state.range(0));
+    QProgressBar *bar = Form->ProgressBar1;
+    for (auto _ : state) {
+        bar->setValue(0);
+        bar->setMaximum(steps);
+        bar->show();
+        for (int k = 0; k < steps; ++k)
+            bar->setValue(bar->value() + 1);
+        bar->setValue(bar->maximum());
+        bar->hide();
+        state.PauseTiming();
+        paintPending();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgressSteps)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
 // Picks the two tiles furthest apart that are not at home, so both are shown
 // and glide the longest way, and starts their glide. The glide timer is
 // stopped: the benchmark calls its handler itself.
@@ -168,20 +192,26 @@ void BM_GlideStepPainted(benchmark::State &state)
 BENCHMARK(BM_GlideStepPainted)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+// Removes flag from the arguments; true when it was there.
+bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], flag) == 0) {
+            for (int m = k; m < argc; ++m)
+                argv[m] = argv[m + 1];
+            --argc;
+            return true;
+        }
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    bool plainStyle = false;
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--plain-style") == 0) {
-            plainStyle = true;
-            for (int m = k; m < argc; ++m)
-                argv[m] = argv[m + 1];
-            --argc;
-            break;
-        }
-    }
+    const bool plainStyle = takeFlag(argc, argv, "--plain-style");
+    const bool pointerAway = takeFlag(argc, argv, "--pointer-away");
 
     // Set up as the game's own start does.
     QApplication app(argc, argv);
@@ -194,6 +224,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::AddCustomContext("style", plainStyle ? "plain" : "Sapphire Kamri");
+    benchmark::AddCustomContext("pointer", pointerAway ? "away from the window" : "where the platform puts it");
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("picture.png"));
@@ -204,6 +235,11 @@ int main(int argc, char **argv)
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (pointerAway) {
+        // With no pointer over the window, showing a widget needs no pointer query.
+        QCursor::setPos(form.frameGeometry().bottomRight() + QPoint(50, 50));
+        paintPending();
+    }
     SeedRandom(20240601); // the same boards in every run
     form.ResimYukle(file);
     paintPending();

@@ -71,6 +71,7 @@ else
   printf '%s\t%s\n' \
     game "$probe" \
     no-sheet "$probe --plain-style" \
+    qt-font "$probe --default-font" \
     +100pairs "$probe --extra-tiles 100" \
     no-sheet+100 "$probe --plain-style --extra-tiles 100" \
     bare+sheet "$probe --bare-form" \
@@ -89,7 +90,7 @@ function median(a, n,   b, i, j, t) {
 }
 function add(label, metric, value) {
   if (!((label, metric) in n)) n[label, metric] = 0
-  vals[label, metric, ++n[label, metric]] = value
+  vals[label, metric, ++n[label, metric]] = value + 0
 }
 function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
 {

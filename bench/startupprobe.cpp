@@ -2,9 +2,10 @@
 // main() with a clock and VmRSS after each. Run it under firstpaint (which
 // passes the launch time in FIRSTPAINT_SPAWN_MS) from startup.sh --probe.
 //
-//   startupprobe [--plain-style] [--bare-form] [--extra-tiles N]
+//   startupprobe [--plain-style] [--default-font] [--bare-form] [--extra-tiles N]
 //
-// --plain-style leaves the style sheet and palette out; --bare-form shows a
+// --plain-style leaves the style sheet and palette out; --default-font keeps
+// Qt's default font instead of Tahoma 8 pt (DejaVu Sans Condensed); --bare-form shows a
 // plain QMainWindow with a menu and a status bar instead of the game's
 // window (same process, same libraries); --extra-tiles N adds N more hidden
 // tile and frame pairs to the board, to price the placeholders. Prints one
@@ -95,11 +96,13 @@ int main(int argc, char *argv[])
     Spawn = spawn ? std::strtod(spawn, nullptr) : entered;
     mark("main");
 
-    bool plainStyle = false, bareForm = false;
+    bool plainStyle = false, defaultFont = false, bareForm = false;
     int extraTiles = 0;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--plain-style") == 0)
             plainStyle = true;
+        else if (std::strcmp(argv[k], "--default-font") == 0)
+            defaultFont = true;
         else if (std::strcmp(argv[k], "--bare-form") == 0)
             bareForm = true;
         else if (std::strcmp(argv[k], "--extra-tiles") == 0 && k + 1 < argc)
@@ -108,12 +111,14 @@ int main(int argc, char *argv[])
 
     TilvaroApplication app(argc, argv);
     mark("app");
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    if (!defaultFont)
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     if (!plainStyle)
         ApplySapphireKamri(app);
     mark("style");
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
-    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+    if (!defaultFont)
+        QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     QMainWindow *window = nullptr;
     if (bareForm) {
