@@ -8,6 +8,9 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
+#include "online/checker.h"
+#include "online/newversion.h"
+#include "online/settingsstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,7 +200,6 @@ void TAppForm::setupMenus()
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
-    UpdateNotifications1->setVisible(false);
     // The toggle is handled by UpdateNotifications1Click from the current
     // check mark, so the action must not flip the mark by itself first.
     connect(UpdateNotifications1, &QAction::triggered, this, [this] {
@@ -205,7 +207,6 @@ void TAppForm::setupMenus()
         UpdateNotifications1Click();
     });
     UpdateNotificationsBar = Help1->addSeparator();
-    UpdateNotificationsBar->setVisible(false);
     Language1 = Help1->addAction(QStringLiteral("Language..."), this, &TAppForm::Language1Click);
     Language1->setVisible(false);
     SendFeedback1 = Help1->addAction(QStringLiteral("Send &Feedback..."), this, &TAppForm::SendFeedback1Click);
@@ -506,7 +507,16 @@ void TAppForm::Help2Click()
     QDesktopServices::openUrl(QUrl(HelpUrl(AppProductName)));
 }
 
-void TAppForm::UpdateNotifications1Click() { }
+void TAppForm::UpdateNotifications1Click()
+{
+    if (UpdateNotifications1->isChecked()) {
+        UpdateNotifications1->setChecked(false);
+        TurnUpdateNoticesOff();
+    } else {
+        UpdateNotifications1->setChecked(true);
+        TurnUpdateNoticesOn();
+    }
+}
 
 void TAppForm::Language1Click() { }
 
@@ -524,7 +534,25 @@ void TAppForm::MyPictureClick()
     QApplication::beep();
 }
 
-void TAppForm::TimerCheckerTimer() { }
+std::int32_t CheckerStarted = 0;
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (CheckerStarted == 0) {
+        CheckerStarted = 1;
+        // Frees itself when it has finished; nothing here keeps it.
+        (new TChecker)->start();
+        return;
+    }
+    if (!CheckerDone.load(std::memory_order_acquire))
+        return;
+    TimerChecker->stop();
+    UpdateNotifications1->setEnabled(true);
+    if (ShowUpdateValue == 0)
+        UpdateNotifications1->setChecked(false);
+    if (UpdateAvailable)
+        new TNewVer(this); // shows itself, and is only hidden when closed
+}
 
 void TAppForm::PictureClick(PictureBox *Sender)
 {

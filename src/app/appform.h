@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -14,6 +16,9 @@ class QStatusBar;
 class QTimer;
 class PictureBox;
 class ShapeRect;
+
+// 1 once the update check has been started: it runs once per program run.
+extern std::int32_t CheckerStarted;
 
 class TAppForm : public QMainWindow {
     Q_OBJECT

@@ -116,6 +116,11 @@ private:
             return;
         }
         buffer += socket->readAll();
+        // 0x16 opens a TLS handshake record; no HTTP request starts with it.
+        if (buffer.startsWith('\x16') && m_owner->refusesTls()) {
+            socket->abort();
+            return;
+        }
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
@@ -270,6 +275,18 @@ int TestServer::connections() const
 {
     QMutexLocker lock(&m_mutex);
     return m_connections;
+}
+
+void TestServer::setRefuseTls(bool refuse)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refuseTls = refuse;
+}
+
+bool TestServer::refusesTls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refuseTls;
 }
 
 void TestServer::record(const ReceivedRequest &request)

@@ -71,6 +71,11 @@ public:
     QList<ReceivedRequest> requests() const;
     int connections() const;
 
+    // A plain server that closes every connection opening with a TLS
+    // handshake, as a server without TLS on that port does: an https://
+    // request then fails at once instead of waiting for its time-out.
+    void setRefuseTls(bool refuse);
+
     // A loopback port on which nothing listens.
     static quint16 closedPort();
 
@@ -79,6 +84,7 @@ private:
     ServerAnswer answerFor(const QByteArray &path) const;
     void record(const ReceivedRequest &request);
     void countConnection();
+    bool refusesTls() const;
 
     Transport m_transport;
     quint16 m_port = 0;
@@ -88,4 +94,5 @@ private:
     std::map<QByteArray, ServerAnswer> m_answers;
     QList<ReceivedRequest> m_requests;
     int m_connections = 0;
+    bool m_refuseTls = false;
 };
