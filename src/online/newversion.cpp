@@ -7,7 +7,6 @@
 #include "localization/languagetexts.h"
 #include "online/checker.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFrame>

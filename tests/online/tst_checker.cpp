@@ -502,35 +502,38 @@ void TestChecker::unguardedSettings()
 
 void TestChecker::stalledServerKeepsEventLoopFree()
 {
+    // A 5 ms timer on this thread: the longest gap between its ticks, less
+    // the interval, is how long the event loop was held up.
+    constexpr int TickMs = 5;
+    const auto longestDelay = [this](int watchMs) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start(TickMs);
+        QTest::qWait(watchMs);
+        return std::max<qint64>(0, longest - TickMs);
+    };
+    const qint64 idle = longestDelay(1000);
+
     TestServer stalled(TestServer::Transport::Http);
     ServerAnswer never;
     never.mode = ServerAnswer::Mode::Stall;
     stalled.setAnswer(CheckPath, never);
-
     QPointer<TChecker> worker = new TChecker(target(stalled));
     worker->start();
     QTRY_VERIFY(stalled.connections() >= 1); // the worker now waits for the handshake
 
-    // A 5 ms timer on this thread: the longest gap between its ticks, less
-    // the interval, is how long the event loop was held up.
-    constexpr int TickMs = 5;
-    constexpr int WatchMs = 3000;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start(TickMs);
-    QTest::qWait(WatchMs);
-    tick.stop();
-    const qint64 delay = std::max<qint64>(0, longest - TickMs);
-    qInfo("longest event-loop delay while the worker waits on a stalled server: %lld ms (over %d ms)", delay, WatchMs);
+    const qint64 delay = longestDelay(3000);
+    qInfo("longest event-loop delay while the worker waits on a stalled server: %lld ms over 3 s (idle: %lld ms)",
+        delay, idle);
     QVERIFY(!CheckerDone.load(std::memory_order_acquire)); // still waiting
     QVERIFY2(delay < 200, qPrintable(QString::number(delay)));
 
