@@ -61,6 +61,10 @@ tmp=$(mktemp -d /tmp/tilvaro-startup.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/xdg"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The game's settings and per-user files go to a folder of this session, not
+# the user's own; the warm-up runs create them, as a first start would.
+export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 cases="$tmp/cases"
 out="$tmp/runs.txt"
 : >"$out"
