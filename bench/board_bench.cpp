@@ -31,6 +31,7 @@
 namespace {
 TAppForm *Form = nullptr;
 QImage Picture; // the 600 x 600 picture Start Game cuts, as the window holds it
+QString PictureFile;
 
 void paintPending()
 {
@@ -75,6 +76,22 @@ void BM_TilePixels(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TilePixels)->Args({4, 600})->Args({10, 600})->Args({10, 300})->Unit(benchmark::kMicrosecond);
+
+// Choosing a large photo until the window shows it: the whole load handler
+// (decode at the board's size, reset of the game, the picture set on the
+// board) and the paint that follows. The window's own picture comes back
+// afterwards.
+void BM_LoadPhotoShown(benchmark::State &state)
+{
+    const QString photo = PhotoFile(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        Form->ResimYukle(photo);
+        paintPending();
+    }
+    Form->ResimYukle(PictureFile);
+    paintPending();
+}
+BENCHMARK(BM_LoadPhotoShown)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
 void setBoardCount(int count)
 {
@@ -245,6 +262,7 @@ int main(int argc, char **argv)
     paintPending();
     Form = &form;
     Picture = form.MyPicture->picture();
+    PictureFile = file;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -76,6 +76,7 @@ else
     game "$probe" \
     no-sheet "$probe --plain-style" \
     qt-font "$probe --default-font" \
+    no-icon "$probe --no-icon" \
     +100pairs "$probe --extra-tiles 100" \
     no-sheet+100 "$probe --plain-style --extra-tiles 100" \
     bare+sheet "$probe --bare-form" \
@@ -108,8 +109,9 @@ function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
     add(label, "launch_to_main", part("main", 1))
     add(label, "qapplication", part("app", 1) - part("main", 1))
     add(label, "style_sheet", part("style", 1) - part("app", 1))
-    add(label, "window_ctor", part("form", 1) - part("style", 1))
-    add(label, "window_ctor_cpu", part("form", 2) - part("style", 2))
+    add(label, "window_icon", part("icon", 1) - part("style", 1))
+    add(label, "window_ctor", part("form", 1) - part("icon", 1))
+    add(label, "window_ctor_cpu", part("form", 2) - part("icon", 2))
     add(label, "show_to_painted", part("painted", 1) - part("form", 1))
     add(label, "show_to_painted_cpu", part("painted", 2) - part("form", 2))
     add(label, "painted_in_process", part("painted", 1))
@@ -142,7 +144,7 @@ END {
 if [ $mode = compare ]; then
   awk -v verdict=1 -v metrics="mapped_ms painted_ms rss_MiB" "$summary" "$out"
 else
-  awk -v verdict=0 -v metrics="launch_to_main qapplication style_sheet window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
+  awk -v verdict=0 -v metrics="launch_to_main qapplication style_sheet window_icon window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
   echo "times in ms (wall clock unless _cpu: CPU time of the process); painted_ms as the poller saw it"
 fi
 if [ -n "${KEEP_RUNS:-}" ]; then cp "$out" "$KEEP_RUNS"; fi

@@ -2,10 +2,11 @@
 // main() with a clock and VmRSS after each. Run it under firstpaint (which
 // passes the launch time in FIRSTPAINT_SPAWN_MS) from startup.sh --probe.
 //
-//   startupprobe [--plain-style] [--default-font] [--bare-form] [--extra-tiles N]
+//   startupprobe [--plain-style] [--default-font] [--no-icon] [--bare-form] [--extra-tiles N]
 //
 // --plain-style leaves the style sheet and palette out; --default-font keeps
-// Qt's default font instead of Tahoma 8 pt (DejaVu Sans Condensed); --bare-form shows a
+// Qt's default font instead of Tahoma 8 pt (DejaVu Sans Condensed); --no-icon
+// leaves the application's window icon out; --bare-form shows a
 // plain QMainWindow with a menu and a status bar instead of the game's
 // window (same process, same libraries); --extra-tiles N adds N more hidden
 // tile and frame pairs to the board, to price the placeholders. Prints one
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -96,13 +98,15 @@ int main(int argc, char *argv[])
     Spawn = spawn ? std::strtod(spawn, nullptr) : entered;
     mark("main");
 
-    bool plainStyle = false, defaultFont = false, bareForm = false;
+    bool plainStyle = false, defaultFont = false, noIcon = false, bareForm = false;
     int extraTiles = 0;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--plain-style") == 0)
             plainStyle = true;
         else if (std::strcmp(argv[k], "--default-font") == 0)
             defaultFont = true;
+        else if (std::strcmp(argv[k], "--no-icon") == 0)
+            noIcon = true;
         else if (std::strcmp(argv[k], "--bare-form") == 0)
             bareForm = true;
         else if (std::strcmp(argv[k], "--extra-tiles") == 0 && k + 1 < argc)
@@ -117,6 +121,10 @@ int main(int argc, char *argv[])
         ApplySapphireKamri(app);
     mark("style");
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
+    if (!noIcon)
+        QApplication::setWindowIcon(ApplicationIcon());
+    mark("icon");
     if (!defaultFont)
         QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
