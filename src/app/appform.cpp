@@ -8,6 +8,7 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
+#include "feedback/feedbackform.h"
 #include "online/checker.h"
 #include "online/newversion.h"
 #include "online/settingsstore.h"
@@ -520,7 +521,11 @@ void TAppForm::UpdateNotifications1Click()
 
 void TAppForm::Language1Click() { }
 
-void TAppForm::SendFeedback1Click() { }
+void TAppForm::SendFeedback1Click()
+{
+    // A new window each time; it is destroyed when it closes.
+    (new TFeedbackForm(this))->exec();
+}
 
 void TAppForm::About1Click() { }
 
