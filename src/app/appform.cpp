@@ -1,6 +1,7 @@
 // The main window and the game played on it.
 #include "appform.h"
 
+#include "about/aboutbox.h"
 #include "app/boardlogic.h"
 #include "app/boardwidgets.h"
 #include "app/gamestate.h"
@@ -527,7 +528,11 @@ void TAppForm::SendFeedback1Click()
     (new TFeedbackForm(this))->exec();
 }
 
-void TAppForm::About1Click() { }
+void TAppForm::About1Click()
+{
+    // A new window each time; it frees itself when it closes.
+    (new TAboutBox(this))->exec();
+}
 
 void TAppForm::SetLanguageFile(const QString &)
 {
