@@ -1,0 +1,185 @@
+// Language list, flags, credits and the restart script.
+#include "localization/languagechoice.h"
+
+#include "common/errors.h"
+#include "localization/languagetexts.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+struct Flag {
+    const char *picture;
+    const char *item; // nullptr: drawn for no listed language
+};
+
+// Language names as they stand in the language files' names, without spaces.
+constexpr std::array<Flag, FlagCount> Flags {{
+    {"xx", nullptr},
+    {"flag", "English"},
+    {"de", "German"},
+    {"fr", "French"},
+    {"tr", "Turkish"},
+    {"al", "Albanian"},
+    {"sa", "Arabic"},
+    {"bg", "Bulgarian"},
+    {"cn", "ChineseSimplified"},
+    {"tw", "ChineseTraditional"},
+    {"cz", "Czech"},
+    {"nl", "Dutch"},
+    {"fi", "Finnish"},
+    {"gr", "Greek"},
+    {"il", "Hebrew"},
+    {"hu", "Hungarian"},
+    {"it", "Italian"},
+    {"jp", "Japanese"},
+    {"kr", "Korean"},
+    {"ir", "Persian"},
+    {"pl", "Polish"},
+    {"br", "PortugueseBrazil"},
+    {"pt", "PortuguesePortugal"},
+    {"ru", "Russian"},
+    {"si", "Slovenian"},
+    {"es", "Spanish"},
+    {"se", "Swedish"},
+    {"ua", "Ukrainian"},
+    {"us", nullptr},
+}};
+
+// write() until everything is out; false with errno set on failure.
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+} // namespace
+
+int FlagIndex(const QString &item)
+{
+    for (int i = 0; i < FlagCount; ++i) {
+        if (Flags[std::size_t(i)].item && item == QLatin1String(Flags[std::size_t(i)].item))
+            return i;
+    }
+    return 0;
+}
+
+QString FlagPicturePath(int index)
+{
+    if (index < 0 || index >= FlagCount)
+        index = 0;
+    return QStringLiteral(":/flags/%1.png").arg(QLatin1String(Flags[std::size_t(index)].picture));
+}
+
+QString LanguageNameFromFile(const QString &entry)
+{
+    const qsizetype at = entry.indexOf(QLatin1String(LanguageFileSuffix), 0, Qt::CaseSensitive);
+    return at < 0 ? QString() : entry.left(at);
+}
+
+QStringList LanguageItems(const QStringList &languageFiles)
+{
+    QStringList items {QString::fromLatin1(BuiltInLanguage)};
+    for (const QString &entry : languageFiles)
+        items.append(LanguageNameFromFile(entry));
+    // A fixed order rather than the user's collation, so the list reads the
+    // same whatever locale the game runs in.
+    std::stable_sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return items;
+}
+
+QString TranslatorCredit(const QString &item, const QString &languageFolder)
+{
+    if (item == QLatin1String(BuiltInLanguage))
+        return QString::fromLatin1(BuiltInCredit);
+    const QString path = languageFolder + QLatin1Char('/') + item + QLatin1String(LanguageFileSuffix);
+    try {
+        return LookupListText(QString::fromLatin1(CreditKey), ReadLanguageFile(path));
+    } catch (const std::exception &) {
+        // A missing or unreadable file only leaves the credit empty.
+        return QString();
+    }
+}
+
+QStringList CreditLines(const QString &credit)
+{
+    QStringList lines;
+    if (credit.isEmpty())
+        return lines;
+    for (const QString &piece : credit.split(QLatin1Char(',')))
+        lines.append(piece.trimmed());
+    return lines;
+}
+
+QString RestartScriptPath(const QString &dataFolder)
+{
+    QString path = dataFolder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QStringLiteral("start.bat");
+}
+
+QByteArray ShellQuote(const QByteArray &bytes)
+{
+    QByteArray quoted;
+    quoted.reserve(bytes.size() + 2);
+    quoted += '\'';
+    for (const char c : bytes) {
+        // Inside single quotes only the quote itself is special: close the
+        // quoted part, add an escaped quote, open a new quoted part.
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+QByteArray RestartScriptText(const QString &executable)
+{
+    QByteArray text;
+    text += "#!/bin/sh\n";
+    text += "# This file was created automatically to restart the program.\n";
+    text += "# It is safe to delete this file.\n";
+    // Gives the running copy time to close before the new one starts.
+    text += "sleep 1\n";
+    text += "exec " + ShellQuote(QFile::encodeName(executable)) + '\n';
+    return text;
+}
+
+void WriteRestartScript(const QString &path, const QByteArray &text)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto failed = [&](int code) {
+        return OsError(code, "Cannot create file \"" + path.toStdString() + "\". " + std::strerror(code));
+    };
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw failed(errno);
+    if (!writeAll(fd, text.constData(), text.size())) {
+        const int code = errno;
+        ::close(fd);
+        throw failed(code);
+    }
+    if (::close(fd) != 0)
+        throw failed(errno);
+}
