@@ -77,6 +77,7 @@ else
     no-sheet "$probe --plain-style" \
     qt-font "$probe --default-font" \
     no-icon "$probe --no-icon" \
+    icon-to-64 "$probe --small-icon" \
     +100pairs "$probe --extra-tiles 100" \
     no-sheet+100 "$probe --plain-style --extra-tiles 100" \
     bare+sheet "$probe --bare-form" \

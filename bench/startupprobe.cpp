@@ -2,11 +2,12 @@
 // main() with a clock and VmRSS after each. Run it under firstpaint (which
 // passes the launch time in FIRSTPAINT_SPAWN_MS) from startup.sh --probe.
 //
-//   startupprobe [--plain-style] [--default-font] [--no-icon] [--bare-form] [--extra-tiles N]
+//   startupprobe [--plain-style] [--default-font] [--no-icon | --small-icon] [--bare-form] [--extra-tiles N]
 //
 // --plain-style leaves the style sheet and palette out; --default-font keeps
 // Qt's default font instead of Tahoma 8 pt (DejaVu Sans Condensed); --no-icon
-// leaves the application's window icon out; --bare-form shows a
+// leaves the application's window icon out, --small-icon gives it only the
+// sizes up to 64 pixels; --bare-form shows a
 // plain QMainWindow with a menu and a status bar instead of the game's
 // window (same process, same libraries); --extra-tiles N adds N more hidden
 // tile and frame pairs to the board, to price the placeholders. Prints one
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
     Spawn = spawn ? std::strtod(spawn, nullptr) : entered;
     mark("main");
 
-    bool plainStyle = false, defaultFont = false, noIcon = false, bareForm = false;
+    bool plainStyle = false, defaultFont = false, noIcon = false, smallIcon = false, bareForm = false;
     int extraTiles = 0;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--plain-style") == 0)
@@ -107,6 +108,8 @@ int main(int argc, char *argv[])
             defaultFont = true;
         else if (std::strcmp(argv[k], "--no-icon") == 0)
             noIcon = true;
+        else if (std::strcmp(argv[k], "--small-icon") == 0)
+            smallIcon = true;
         else if (std::strcmp(argv[k], "--bare-form") == 0)
             bareForm = true;
         else if (std::strcmp(argv[k], "--extra-tiles") == 0 && k + 1 < argc)
@@ -122,8 +125,14 @@ int main(int argc, char *argv[])
     mark("style");
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
-    if (!noIcon)
+    if (smallIcon) {
+        QIcon icon;
+        for (int size : {16, 22, 24, 32, 48, 64})
+            icon.addFile(QStringLiteral(":/icons/appicon-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+    } else if (!noIcon) {
         QApplication::setWindowIcon(ApplicationIcon());
+    }
     mark("icon");
     if (!defaultFont)
         QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
