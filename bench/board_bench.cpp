@@ -249,6 +249,9 @@ int main(int argc, char **argv)
         return 1;
 
     TAppForm form;
+    // The update check has no part in what is measured: it would add a
+    // thread's work to the timings and count runs in the user's settings.
+    form.TimerChecker->stop();
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
