@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,6 +68,7 @@ constexpr int BoardPanelHeight = 665;
 constexpr int PictureSize = 600;
 constexpr int ProgressBarHeight = 20;
 constexpr int ControlMargin = 3;
+constexpr int ProgressFrameMs = 16; // at most one progress-bar paint per frame
 
 // Restores the normal cursor on every way out of Start Game.
 struct BusyCursor {
@@ -420,13 +422,23 @@ void TAppForm::Button1Click()
     Shape2->hide();
     Shape3->hide();
 
+    int built = 0;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     PlacementMarks marks;
     const QSize tileSize(geo.tileWidth(), geo.tileHeight());
     for (int i = 1; i <= geo.C; ++i) {
         for (int j = 1; j <= geo.R; ++j) {
             const CellPos cell = DrawCell(i, j, geo.C, geo.R, marks, RandomInt);
             marks.taken[cell.c][cell.r] = true;
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            // QProgressBar::setValue repaints at once; on a real display
+            // that is a paint and a round trip to the X server per tile, so
+            // move the bar at most once per frame.
+            ++built;
+            if (sinceShown.elapsed() >= ProgressFrameMs) {
+                ProgressBar1->setValue(built);
+                sinceShown.restart();
+            }
 
             auto *frame = new BevelFrame(GroupBox1);
             FrameTable[cell.c][cell.r] = frame;
@@ -449,7 +461,12 @@ void TAppForm::Button1Click()
     for (int c = 1; c <= geo.C; ++c)
         for (int r = 1; r <= geo.R; ++r)
             TileTable[c][r].Image->setEnabled(true);
+    // Show the new board in one go: each control shown on its own makes Qt
+    // ask the X server where the pointer is (a round trip per control while
+    // the pointer is over the window). Nothing is painted in between.
+    GroupBox1->hide();
     refreshBoard();
+    GroupBox1->show();
     TimerElapsedTime->start();
     ProgressBar1->hide();
 }

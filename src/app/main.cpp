@@ -21,7 +21,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     // Lets the desktop match the windows to the installed .desktop file and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
-    QApplication::setWindowIcon(ApplicationIcon());
+    // The window system is sent every size of the window icon at start;
+    // menus and task switchers take larger ones from the installed theme.
+    QApplication::setWindowIcon(ApplicationIcon(64));
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     TAppForm AppForm;

@@ -101,10 +101,11 @@ void ApplySapphireKamri(QApplication &app)
     app.setStyleSheet(css);
 }
 
-QIcon ApplicationIcon()
+QIcon ApplicationIcon(int largestSize)
 {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/appicon-%1.png").arg(size), QSize(size, size));
+        if (size <= largestSize)
+            icon.addFile(QStringLiteral(":/icons/appicon-%1.png").arg(size), QSize(size, size));
     return icon;
 }

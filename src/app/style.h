@@ -11,5 +11,6 @@ class QIcon;
 // it throws std::runtime_error and the application keeps its default look.
 void ApplySapphireKamri(QApplication &app);
 
-// The application's icon in every size the resources carry (16 to 256).
-QIcon ApplicationIcon();
+// The application's icon in the sizes the resources carry (16 to 256), up
+// to largestSize.
+QIcon ApplicationIcon(int largestSize = 256);
