@@ -55,11 +55,11 @@ int ShowCustomDialog(
     std::array<QAbstractButton *, buttonOrder.size()> made {};
     qsizetype k = 0;
     for (std::size_t i = 0; i < buttonOrder.size(); ++i) {
-        const ButtonSpec &spec = buttonOrder[i];
-        if (!buttons.testFlag(spec.button))
+        const ButtonSpec &entry = buttonOrder[i];
+        if (!buttons.testFlag(entry.button))
             continue;
-        QAbstractButton *b = spec.standard != QMessageBox::NoButton
-            ? static_cast<QAbstractButton *>(box.addButton(spec.standard))
+        QAbstractButton *b = entry.standard != QMessageBox::NoButton
+            ? static_cast<QAbstractButton *>(box.addButton(entry.standard))
             : box.addButton(QMessageBox::tr("&All"), QMessageBox::YesRole);
         if (k < captions.size())
             b->setText(captions.at(k));
