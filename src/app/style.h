@@ -2,6 +2,7 @@
 #pragma once
 
 class QApplication;
+class QColor;
 class QIcon;
 
 // Applies the "Sapphire Kamri" look: the Fusion style, a deep sapphire-blue
@@ -14,3 +15,7 @@ void ApplySapphireKamri(QApplication &app);
 // The application's icon in the sizes the resources carry (16 to 256), up
 // to largestSize.
 QIcon ApplicationIcon(int largestSize = 256);
+
+// Contrast ratio of two colours by the web accessibility guidelines' relative
+// luminance, from 1 (same) to 21 (black on white); readable text needs 4.5.
+double ContrastRatio(const QColor &a, const QColor &b);

@@ -39,20 +39,6 @@ constexpr int FontPixels = 11;
 constexpr int LabelFontPixels = 13;
 constexpr int AnimationMs = 100;
 
-// WCAG relative luminance and contrast ratio of two colours.
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QRect centredRect(const QPoint &centre)
 {
     QRect r(0, 0, 1, 1);
@@ -198,9 +184,9 @@ QColor TNewVer::LinkHoverColour(const QPalette &palette)
     const QColor background = palette.color(QPalette::Button);
     const QColor highlight = palette.color(QPalette::Highlight);
     const QColor link = palette.color(QPalette::Link);
-    if (contrast(highlight, background) >= 4.5)
+    if (ContrastRatio(highlight, background) >= 4.5)
         return highlight;
-    return contrast(link, background) >= contrast(highlight, background) ? link : highlight;
+    return ContrastRatio(link, background) >= ContrastRatio(highlight, background) ? link : highlight;
 }
 
 void TNewVer::animateGeometry(const QRect &from, const QRect &to, std::function<void()> done)

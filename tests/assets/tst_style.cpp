@@ -10,23 +10,6 @@
 
 #include <cmath>
 
-namespace {
-// Relative luminance and contrast ratio as the web accessibility guidelines
-// define them.
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-} // namespace
-
 class TestStyle : public QObject {
     Q_OBJECT
 private slots:
@@ -100,7 +83,7 @@ void TestStyle::textContrast()
     const QPalette palette = QApplication::palette();
     const QColor fg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(text));
     const QColor bg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(background));
-    const double ratio = contrast(fg, bg);
+    const double ratio = ContrastRatio(fg, bg);
     QVERIFY2(
         ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
 }

@@ -55,19 +55,6 @@ QList<std::pair<QString, QString>> formFields(const QByteArray &body)
     return fields;
 }
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 bool near(QRgb a, const QColor &b)
 {
     return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8
@@ -261,7 +248,7 @@ void TestFeedbackForm::choicePanelsReadable()
         const QColor text = panel->palette().color(QPalette::WindowText);
         // The panel's own colour is what is painted, style sheet or not.
         QCOMPARE(QColor(shot.pixel(shot.width() - 5, shot.height() / 2)), background);
-        QVERIFY2(contrast(text, background) >= 4.5, qPrintable(QString::number(contrast(text, background))));
+        QVERIFY2(ContrastRatio(text, background) >= 4.5, qPrintable(QString::number(ContrastRatio(text, background))));
         int textPixels = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 45; x < shot.width(); ++x)

@@ -140,18 +140,6 @@ int flagDifference(const QImage &shot, QPoint at, const QImage &flag)
     return worst;
 }
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 } // namespace
 
 class TestTranslateForm : public QObject {
@@ -540,7 +528,7 @@ void TestTranslateForm::linkOpensTranslationPage()
     const QColor text = form->Label3->palette().color(QPalette::WindowText);
     QCOMPARE(text, qApp->palette().color(QPalette::Link));
     const QColor back = form->Panel1->palette().color(QPalette::Window);
-    QVERIFY2(contrast(text, back) >= 4.5, qPrintable(QString::number(contrast(text, back))));
+    QVERIFY2(ContrastRatio(text, back) >= 4.5, qPrintable(QString::number(ContrastRatio(text, back))));
 }
 
 void TestTranslateForm::menuOpensItModally()

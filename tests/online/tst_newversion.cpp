@@ -32,19 +32,6 @@ public slots:
 namespace {
 const QStringList Schemes {"http", "https", "file", "ftp", "javascript", "mailto"};
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Press on the control's centre, move in two steps by `delta`, release.
 void drag(QWidget *control, Qt::MouseButton button, QPoint delta)
 {
@@ -273,8 +260,8 @@ void TestNewVersion::linkColourFollowsPointer()
     const QColor hover = TNewVer::LinkHoverColour(palette);
     QVERIFY(hover != normal);
     QCOMPARE(background, palette.color(QPalette::Button)); // the button face
-    QVERIFY2(contrast(hover, background) >= 4.5, qPrintable(QString::number(contrast(hover, background))));
-    QVERIFY2(contrast(normal, background) >= 4.5, qPrintable(QString::number(contrast(normal, background))));
+    QVERIFY2(ContrastRatio(hover, background) >= 4.5, qPrintable(QString::number(ContrastRatio(hover, background))));
+    QVERIFY2(ContrastRatio(normal, background) >= 4.5, qPrintable(QString::number(ContrastRatio(normal, background))));
 
     QCursor::setPos(notice->Label2->mapToGlobal(notice->Label2->rect().center()));
     notice->TimerLinkTimer();
