@@ -61,14 +61,14 @@ void BM_TilePixels(benchmark::State &state)
     std::vector<QImage> tiles(size_t(count * count));
     for (auto _ : state) {
         QImage work = picture;
-        StretchBitmap(work, 600, 600);
+        stretchBitmap(work, 600, 600);
         const BoardGeometry geo {work.width(), work.height(), count, count};
         const QSize tileSize(geo.tileWidth(), geo.tileHeight());
         size_t k = 0;
         for (int i = 1; i <= count; ++i) {
             for (int j = 1; j <= count; ++j) {
                 QImage tile(tileSize, QImage::Format_RGB32);
-                CopyTileBlock(work, geo.sourceOrigin(i, j), tile);
+                copyTileBlock(work, geo.sourceOrigin(i, j), tile);
                 tiles[k++] = std::move(tile);
             }
         }
@@ -154,11 +154,11 @@ void startGlide()
     PictureBox *b = nullptr;
     for (int c = 1; c <= BoardColumns && !a; ++c)
         for (int r = 1; r <= BoardRows && !a; ++r)
-            if (!CellAtHome(c, r))
+            if (!cellAtHome(c, r))
                 a = TileTable[c][r].Image;
     for (int c = BoardColumns; c >= 1 && !b; --c)
         for (int r = BoardRows; r >= 1 && !b; --r)
-            if (!CellAtHome(c, r) && TileTable[c][r].Image != a)
+            if (!cellAtHome(c, r) && TileTable[c][r].Image != a)
                 b = TileTable[c][r].Image;
     Form->PictureClick(a);
     Form->PictureClick(b);
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     if (!plainStyle)
-        ApplySapphireKamri(app);
+        applySapphireKamri(app);
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     benchmark::Initialize(&argc, argv);
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
         QCursor::setPos(form.frameGeometry().bottomRight() + QPoint(50, 50));
         paintPending();
     }
-    SeedRandom(20240601); // the same boards in every run
+    seedRandom(20240601); // the same boards in every run
     form.ResimYukle(file);
     paintPending();
     Form = &form;

@@ -1,4 +1,4 @@
-// Choosing a large photo until it can be shown: the game's DecodePicture
+// Choosing a large photo until it can be shown: the game's decodePicture
 // against a bare scaled decode (the floor) and a full-size decode.
 //
 // Time is measured in this process. Memory is the peak resident size above
@@ -34,7 +34,7 @@ enum class Case { Picture, Scaled, Full };
 QImage decode(Case c, const QString &file)
 {
     switch (c) {
-    case Case::Picture: return DecodePicture(file, PictureFormat::Jpeg, Board);
+    case Case::Picture: return decodePicture(file, PictureFormat::Jpeg, Board);
     case Case::Scaled: {
         QImageReader reader(file, "jpeg");
         reader.setScaledSize(Board);

@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
     if (!defaultFont)
         QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     if (!plainStyle)
-        ApplySapphireKamri(app);
+        applySapphireKamri(app);
     mark("style");
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
             icon.addFile(QStringLiteral(":/icons/appicon-%1.png").arg(size), QSize(size, size));
         QApplication::setWindowIcon(icon);
     } else if (!noIcon) {
-        QApplication::setWindowIcon(ApplicationIcon());
+        QApplication::setWindowIcon(applicationIcon());
     }
     mark("icon");
     if (!defaultFont)

@@ -75,7 +75,7 @@ void setColours(QWidget *w, const QColor &text)
     w->setPalette(p);
 }
 
-// The last showing of PopupMenuBelow: which button and menu, and when the
+// The last showing of popupMenuBelow: which button and menu, and when the
 // menu closed (milliseconds of a 32-bit tick counter).
 QPointer<QPushButton> popupButton;
 QPointer<QMenu> popupMenu;
@@ -88,9 +88,9 @@ std::uint32_t TickCount()
 }
 } // namespace
 
-void PopupMenuBelow(QPushButton *button, QMenu *menu)
+void popupMenuBelow(QPushButton *button, QMenu *menu)
 {
-    if (button && popupButton == button && popupMenu == menu && PopupClosedJustNow(popupClosedAt, TickCount())) {
+    if (button && popupButton == button && popupMenu == menu && popupClosedJustNow(popupClosedAt, TickCount())) {
         popupButton = nullptr;
         popupMenu = nullptr;
         return;
@@ -214,7 +214,7 @@ void TAboutBox::setupMenu()
     LicensePrivacyPolicy1 = PopupMenu1->addAction(QString());
     LicensePrivacyPolicy1->setObjectName(QStringLiteral("LicensePrivacyPolicy1"));
     // Queued, so that a command runs after the menu has closed and
-    // PopupMenuBelow has noted the closing time, not inside the menu's loop.
+    // popupMenuBelow has noted the closing time, not inside the menu's loop.
     connect(Credits1, &QAction::triggered, this, &TAboutBox::Credits1Click, Qt::QueuedConnection);
     connect(Howtouninstall1, &QAction::triggered, this, &TAboutBox::Howtouninstall1Click, Qt::QueuedConnection);
     connect(
@@ -236,14 +236,14 @@ void TAboutBox::FormCreate()
 {
     matrixChars = QStringLiteral("tbx");
     StartMatrix();
-    setWindowTitle(FillTemplate(TranslateText(QStringLiteral("About %s")), AppProductName));
+    setWindowTitle(fillTemplate(translateText(QStringLiteral("About %s")), AppProductName));
     renderIcon();
     Label2->setText(AppProductName + QLatin1Char(' ') + AppVersion);
-    BitBtn1->setText(TranslateText(QStringLiteral("OK")));
-    BitBtn2->setText(TranslateText(QStringLiteral("Info")));
-    Credits1->setText(TranslateText(QStringLiteral("Acknowledgements...")));
-    Howtouninstall1->setText(TranslateText(QStringLiteral("How to uninstall...")));
-    LicensePrivacyPolicy1->setText(TranslateText(QStringLiteral("License...")));
+    BitBtn1->setText(translateText(QStringLiteral("OK")));
+    BitBtn2->setText(translateText(QStringLiteral("Info")));
+    Credits1->setText(translateText(QStringLiteral("Acknowledgements...")));
+    Howtouninstall1->setText(translateText(QStringLiteral("How to uninstall...")));
+    LicensePrivacyPolicy1->setText(translateText(QStringLiteral("License...")));
     Label5->setText(QString::fromUtf8(BuildConfig::WebHost));
     Label5->setToolTip(QString::fromUtf8(BuildConfig::HomeUrl));
     HighDPIImageYukle();
@@ -251,7 +251,7 @@ void TAboutBox::FormCreate()
 
 void TAboutBox::renderIcon()
 {
-    Image1->setPixmap(ApplicationIcon().pixmap(QSize(IconSize, IconSize), devicePixelRatioF()));
+    Image1->setPixmap(applicationIcon().pixmap(QSize(IconSize, IconSize), devicePixelRatioF()));
 }
 
 void TAboutBox::HighDPIImageYukle()
@@ -304,10 +304,10 @@ void TAboutBox::SetupMatrix()
     m_cellPictures.clear();
     charWidth = 8;
     charHeight = 12;
-    const MatrixGrid grid = MatrixGridFor(QSize(bitmapWidth, bitmapHeight));
+    const MatrixGrid grid = matrixGridFor(QSize(bitmapWidth, bitmapHeight));
     matrixWidth = grid.matrixWidth;
     matrixHeight = grid.matrixHeight;
-    SeedDrops(grid);
+    seedDrops(grid);
     update();
 }
 
@@ -331,7 +331,7 @@ void TAboutBox::StepMatrix()
     if (outCanvas.isNull())
         return;
     QPainter painter(&outCanvas);
-    StepDrops(currentGrid(), [&](const TDrop &drop, QChar ch) { DrawDropChar(painter, drop, ch); });
+    stepDrops(currentGrid(), [&](const TDrop &drop, QChar ch) { DrawDropChar(painter, drop, ch); });
     painter.end();
     // Showing the margins whole is a plain copy, cheaper than working out
     // which cells changed; the panel hides the rest and need not repaint.
@@ -340,7 +340,7 @@ void TAboutBox::StepMatrix()
 
 void TAboutBox::DrawDropChar(QPainter &painter, const TDrop &drop, QChar ch)
 {
-    const DropCells cells = DropCharCells(drop, currentGrid());
+    const DropCells cells = dropCharCells(drop, currentGrid());
     // Each write is opaque: the whole cell, black behind the character,
     // replaces what the cell held.
     painter.fillRect(cells.tail, Qt::black);
@@ -490,7 +490,7 @@ void TAboutBox::BitBtn1Click()
 
 void TAboutBox::BitBtn2Click()
 {
-    PopupMenuBelow(BitBtn2, PopupMenu1);
+    popupMenuBelow(BitBtn2, PopupMenu1);
 }
 
 void TAboutBox::Label5Click()
@@ -523,5 +523,5 @@ void TAboutBox::LicensePrivacyPolicy1Click()
         return;
     }
     QMessageBox::critical(
-        this, TranslateText(QStringLiteral("License")), TranslateText(QStringLiteral("File not found!")));
+        this, translateText(QStringLiteral("License")), translateText(QStringLiteral("File not found!")));
 }

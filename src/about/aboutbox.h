@@ -22,7 +22,7 @@ struct TDrop;
 // `button` and returns when the menu has closed. A click that lands on the
 // same button within 100 ms of the menu closing only closes it: the menu stays
 // closed, and the next click opens it again.
-void PopupMenuBelow(QPushButton *button, QMenu *menu);
+void popupMenuBelow(QPushButton *button, QMenu *menu);
 
 // Create it anew for each showing and run it with exec(); it frees itself when
 // it closes, whichever way it is closed.

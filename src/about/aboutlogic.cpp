@@ -8,7 +8,7 @@ std::array<TDrop, MaxDrops> drops;
 int dropCount = 0;
 int frameCount = 0;
 
-MatrixGrid MatrixGridFor(QSize bitmapSize)
+MatrixGrid matrixGridFor(QSize bitmapSize)
 {
     MatrixGrid grid;
     grid.matrixWidth = bitmapSize.width() / grid.charWidth;
@@ -16,60 +16,60 @@ MatrixGrid MatrixGridFor(QSize bitmapSize)
     return grid;
 }
 
-void SeedDrops(const MatrixGrid &grid)
+void seedDrops(const MatrixGrid &grid)
 {
     dropCount = 0;
     for (int i = 0; i < 2 * grid.matrixWidth; ++i)
-        AddDrop(grid);
+        addDrop(grid);
 }
 
-void AddDrop(const MatrixGrid &grid)
+void addDrop(const MatrixGrid &grid)
 {
     if (dropCount >= MaxDrops || grid.matrixWidth <= 0)
         return;
     TDrop &drop = drops[dropCount];
     drop.column = dropCount % grid.matrixWidth;
-    drop.row = RandomInt(grid.matrixHeight);
-    drop.speed = 1 + RandomInt(3);
-    drop.brightness = RandomInt(100);
+    drop.row = randomInt(grid.matrixHeight);
+    drop.speed = 1 + randomInt(3);
+    drop.brightness = randomInt(100);
     ++dropCount;
 }
 
-QChar PickMatrixChar()
+QChar pickMatrixChar()
 {
     if (matrixChars.isEmpty())
         return QLatin1Char(' ');
-    return matrixChars.at(RandomInt(int(matrixChars.size())));
+    return matrixChars.at(randomInt(int(matrixChars.size())));
 }
 
-void MoveDrop(TDrop &drop, int frame, int matrixHeight)
+void moveDrop(TDrop &drop, int frame, int matrixHeight)
 {
     if (frame % drop.speed != 0)
         return;
     ++drop.row;
     if (drop.row > matrixHeight + 1) {
         drop.row = 0;
-        drop.speed = 1 + RandomInt(3);
-        drop.brightness = RandomInt(100);
+        drop.speed = 1 + randomInt(3);
+        drop.brightness = randomInt(100);
     }
 }
 
-void StepDrops(const MatrixGrid &grid, const std::function<void(const TDrop &, QChar)> &draw)
+void stepDrops(const MatrixGrid &grid, const std::function<void(const TDrop &, QChar)> &draw)
 {
     for (int i = 0; i < dropCount; ++i) {
         TDrop &drop = drops[i];
-        draw(drop, PickMatrixChar());
-        MoveDrop(drop, frameCount, grid.matrixHeight);
+        draw(drop, pickMatrixChar());
+        moveDrop(drop, frameCount, grid.matrixHeight);
     }
     ++frameCount;
 }
 
-QColor DropColour(int level)
+QColor dropColour(int level)
 {
     return QColor(level * 150 / 255, level, level * 100 / 255);
 }
 
-DropCells DropCharCells(const TDrop &drop, const MatrixGrid &grid)
+DropCells dropCharCells(const TDrop &drop, const MatrixGrid &grid)
 {
     const int x = drop.column * grid.charWidth;
     // The erased cell wraps by one row fewer than a drop travels, so the
@@ -87,18 +87,18 @@ DropCells DropCharCells(const TDrop &drop, const MatrixGrid &grid)
     cells.hasTrail = drop.row > 0;
     cells.trail = QRect(x, (drop.row - 1) * grid.charHeight, grid.charWidth, grid.charHeight);
     cells.head = QRect(x, drop.row * grid.charHeight, grid.charWidth, grid.charHeight);
-    cells.trailColour = DropColour(dim);
-    cells.headColour = DropColour(bright);
+    cells.trailColour = dropColour(dim);
+    cells.headColour = dropColour(bright);
     return cells;
 }
 
-bool PopupClosedJustNow(std::uint32_t closedAt, std::uint32_t now)
+bool popupClosedJustNow(std::uint32_t closedAt, std::uint32_t now)
 {
     // Unsigned subtraction: a wrap of the tick counter in between does no harm.
     return std::uint32_t(now - closedAt) < PopupReopenDelayMs;
 }
 
-QString FillTemplate(const QString &textTemplate, const QString &value)
+QString fillTemplate(const QString &textTemplate, const QString &value)
 {
     const qsizetype at = textTemplate.indexOf(QLatin1String("%s"));
     if (at < 0)

@@ -46,32 +46,32 @@ extern int frameCount; // ticks since the rain was started
 
 // The grid for a surface of the given size in pixels: whole 8 x 12 cells,
 // partial ones dropped.
-MatrixGrid MatrixGridFor(QSize bitmapSize);
+MatrixGrid matrixGridFor(QSize bitmapSize);
 
 // Starts the table over with two drops per column (none for an empty grid).
-void SeedDrops(const MatrixGrid &grid);
+void seedDrops(const MatrixGrid &grid);
 
 // Appends one drop in column dropCount mod matrixWidth at a random row, speed
 // and brightness. Does nothing once the table holds MaxDrops drops.
-void AddDrop(const MatrixGrid &grid);
+void addDrop(const MatrixGrid &grid);
 
 // One character of matrixChars, each with equal chance; a space when the
 // alphabet is empty.
-QChar PickMatrixChar();
+QChar pickMatrixChar();
 
 // Moves the drop one row down when `frame` is a multiple of its speed; a head
 // that passes matrixHeight + 1 starts again at row 0 with a new speed and
 // brightness in the same column.
-void MoveDrop(TDrop &drop, int frame, int matrixHeight);
+void moveDrop(TDrop &drop, int frame, int matrixHeight);
 
 // One tick of the rain: for every drop in use, picks a character, hands the
 // drop as it stands and the character to `draw`, then moves the drop; at the
 // end frameCount goes up by one. The first tick after seeding moves them all.
-void StepDrops(const MatrixGrid &grid, const std::function<void(const TDrop &, QChar)> &draw);
+void stepDrops(const MatrixGrid &grid, const std::function<void(const TDrop &, QChar)> &draw);
 
 // A drop's colour at a level from 0 to 255: green `level`, red and blue a
 // fixed share of it.
-QColor DropColour(int level);
+QColor dropColour(int level);
 
 // Where and how one drop draws its character. The tail cell, DropTailLength
 // rows above the head and wrapped by matrixHeight + 1 rows, is erased; the
@@ -85,14 +85,14 @@ struct DropCells {
     QColor trailColour;
     QColor headColour;
 };
-DropCells DropCharCells(const TDrop &drop, const MatrixGrid &grid);
+DropCells dropCharCells(const TDrop &drop, const MatrixGrid &grid);
 
 // True while a pop-up menu that closed at tick `closedAt` (milliseconds) is
 // still too fresh to open again at tick `now`: the click that closed it by
 // landing on its button must not open it at once. Ticks are 32-bit and may
 // wrap around between the two.
-bool PopupClosedJustNow(std::uint32_t closedAt, std::uint32_t now);
+bool popupClosedJustNow(std::uint32_t closedAt, std::uint32_t now);
 inline constexpr std::uint32_t PopupReopenDelayMs = 100;
 
 // Fills the first "%s" of a looked-up text template with `value`.
-QString FillTemplate(const QString &textTemplate, const QString &value);
+QString fillTemplate(const QString &textTemplate, const QString &value);

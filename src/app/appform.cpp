@@ -254,18 +254,18 @@ void TAppForm::FormCreate()
     const QString exe = QCoreApplication::applicationFilePath();
     TEXEVersionData data;
     try {
-        ReadVersionData(exe, data);
+        readVersionData(exe, data);
     } catch (const std::exception &) {
         // Without a readable note the names stay empty; the window still works.
     }
     AppCompanyName = data.CompanyName;
     AppProductName = data.ProductName;
-    AppVersion = FormatAppVersion(ReadFileVersionMS(exe));
+    AppVersion = formatAppVersion(readFileVersionMS(exe));
     AppTitle = AppCompanyName + QStringLiteral(" - ") + AppProductName;
     setWindowTitle(AppTitle);
 
-    DataFolder = ChooseDataFolder(QCoreApplication::applicationDirPath(), AppCompanyName, AppProductName);
-    SeedRandomFromClock();
+    DataFolder = chooseDataFolder(QCoreApplication::applicationDirPath(), AppCompanyName, AppProductName);
+    seedRandomFromClock();
     ClickPhase = 1;
     createPlaceholders();
 
@@ -336,10 +336,10 @@ void TAppForm::ResimYukle(const QString &dosyaadi)
 {
     // Decode before touching the game, so a file that can't be read leaves a
     // running game, its clock and its counts exactly as they were.
-    const PictureFormat format = PictureFormatFromKey(PictureFormatKey(dosyaadi));
+    const PictureFormat format = pictureFormatFromKey(pictureFormatKey(dosyaadi));
     QImage decoded;
     if (format != PictureFormat::None)
-        decoded = DecodePicture(dosyaadi, format, MyPicture->size() * devicePixelRatioF());
+        decoded = decodePicture(dosyaadi, format, MyPicture->size() * devicePixelRatioF());
 
     TimerSwap->stop();
     TimerElapsedTime->stop();
@@ -402,15 +402,15 @@ void TAppForm::Button1Click()
         work = QImage(MyPicture->size(), QImage::Format_RGB32);
         work.fill(Qt::white);
     }
-    StretchBitmap(work, MyPicture->width(), MyPicture->height());
+    stretchBitmap(work, MyPicture->width(), MyPicture->height());
     const BoardGeometry geo {
-        work.width(), work.height(), ParseBoardCount(Columns->cleanText()), ParseBoardCount(Rows->cleanText())};
+        work.width(), work.height(), parseBoardCount(Columns->cleanText()), parseBoardCount(Rows->cleanText())};
     BoardColumns = geo.C;
     BoardRows = geo.R;
 
     MoveCount = 0;
     SecondCount = 0;
-    MovesText = FormatMovesText(MoveCount);
+    MovesText = formatMovesText(MoveCount);
     TimeText.clear();
     ClickPhase = 1;
     setStatus(MovesText);
@@ -429,7 +429,7 @@ void TAppForm::Button1Click()
     const QSize tileSize(geo.tileWidth(), geo.tileHeight());
     for (int i = 1; i <= geo.C; ++i) {
         for (int j = 1; j <= geo.R; ++j) {
-            const CellPos cell = DrawCell(i, j, geo.C, geo.R, marks, RandomInt);
+            const CellPos cell = drawCell(i, j, geo.C, geo.R, marks, randomInt);
             marks.taken[cell.c][cell.r] = true;
             // QProgressBar::setValue repaints at once; on a real display
             // that is a paint and a round trip to the X server per tile, so
@@ -452,7 +452,7 @@ void TAppForm::Button1Click()
             frame->setGeometry(geo.frameRect(cell.c, cell.r));
 
             QImage tile(tileSize, QImage::Format_RGB32);
-            CopyTileBlock(work, geo.sourceOrigin(i, j), tile);
+            copyTileBlock(work, geo.sourceOrigin(i, j), tile);
             image->setPicture(tile);
             Shape1->raise();
         }
@@ -475,7 +475,7 @@ void TAppForm::refreshBoard()
 {
     for (int c = 1; c <= BoardColumns; ++c) {
         for (int r = 1; r <= BoardRows; ++r) {
-            const bool visible = !CellAtHome(c, r);
+            const bool visible = !cellAtHome(c, r);
             if (FrameTable[c][r])
                 FrameTable[c][r]->setVisible(visible);
             if (TileTable[c][r].Image)
@@ -531,10 +531,10 @@ void TAppForm::UpdateNotifications1Click()
 {
     if (UpdateNotifications1->isChecked()) {
         UpdateNotifications1->setChecked(false);
-        TurnUpdateNoticesOff();
+        turnUpdateNoticesOff();
     } else {
         UpdateNotifications1->setChecked(true);
-        TurnUpdateNoticesOn();
+        turnUpdateNoticesOn();
     }
 }
 
@@ -616,10 +616,10 @@ void TAppForm::PictureClick(PictureBox *Sender)
     StartTopA = std::uint16_t(a.Image->y());
     StartLeftB = std::uint16_t(b.Image->x());
     StartTopB = std::uint16_t(b.Image->y());
-    GlideDistance = PointDistance(StartLeftA, StartTopA, StartLeftB, StartTopB);
+    GlideDistance = pointDistance(StartLeftA, StartTopA, StartLeftB, StartTopB);
     ++MoveCount;
-    MovesText = FormatMovesText(MoveCount);
-    setStatus(StatusText(MovesText, TimeText));
+    MovesText = formatMovesText(MoveCount);
+    setStatus(statusText(MovesText, TimeText));
     Shape1->hide();
     a.GlideX = a.Image->x();
     a.GlideY = a.Image->y();
@@ -630,7 +630,7 @@ void TAppForm::PictureClick(PictureBox *Sender)
     Shape3->setGeometry(b.Image->geometry().adjusted(-1, -1, 1, 1));
     Shape2->show();
     Shape3->show();
-    GlideAngle = DirectionAngle(b.Image->x() - a.Image->x(), b.Image->y() - a.Image->y());
+    GlideAngle = directionAngle(b.Image->x() - a.Image->x(), b.Image->y() - a.Image->y());
     raiseGlidingTiles();
     GlideTick = TimerSwap->interval() / 1000.0;
     TimerSwap->start();
@@ -650,8 +650,8 @@ void TAppForm::TimerSwapTimer()
         TimerSwap->stop();
         return;
     }
-    const double d = PointDistance(a.Image->x(), a.Image->y(), StartLeftB, StartTopB);
-    if (GlideArrives(GlideSpeed, GlideTick, d)) {
+    const double d = pointDistance(a.Image->x(), a.Image->y(), StartLeftB, StartTopB);
+    if (glideArrives(GlideSpeed, GlideTick, d)) {
         a.Image->move(StartLeftA, StartTopA);
         b.Image->move(StartLeftB, StartTopB);
         a.Image->swapPicture(*b.Image);
@@ -686,6 +686,6 @@ void TAppForm::TimerSwapTimer()
 void TAppForm::TimerElapsedTimeTimer()
 {
     ++SecondCount;
-    TimeText = FormatTimeText(SecondCount);
-    setStatus(StatusText(MovesText, TimeText));
+    TimeText = formatTimeText(SecondCount);
+    setStatus(statusText(MovesText, TimeText));
 }

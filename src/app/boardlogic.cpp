@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-int ParseBoardCount(const QString &text)
+int parseBoardCount(const QString &text)
 {
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
@@ -18,7 +18,7 @@ int ParseBoardCount(const QString &text)
     return int(n);
 }
 
-CellPos DrawCell(int i, int j, int C, int R, const PlacementMarks &marks, const std::function<int(int)> &random)
+CellPos drawCell(int i, int j, int C, int R, const PlacementMarks &marks, const std::function<int(int)> &random)
 {
     for (int draws = 1; draws <= StopDrawingAfter; ++draws) {
         const int c = 1 + random(C);
@@ -37,7 +37,7 @@ CellPos DrawCell(int i, int j, int C, int R, const PlacementMarks &marks, const 
     return {i, j};
 }
 
-void CopyTileBlock(const QImage &src, QPoint origin, QImage &dst)
+void copyTileBlock(const QImage &src, QPoint origin, QImage &dst)
 {
     const int rowBytes = dst.width() * 4;
     for (int y = 0; y < dst.height(); ++y) {
@@ -46,12 +46,12 @@ void CopyTileBlock(const QImage &src, QPoint origin, QImage &dst)
     }
 }
 
-double PointDistance(double x1, double y1, double x2, double y2)
+double pointDistance(double x1, double y1, double x2, double y2)
 {
     return std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
 }
 
-double DirectionAngle(double dx, double dy)
+double directionAngle(double dx, double dy)
 {
     using std::numbers::pi;
     const double a = std::fabs(dx);
@@ -87,7 +87,7 @@ double DirectionAngle(double dx, double dy)
     return 3 * pi / 2 + t;
 }
 
-int RoundHalfEven(double v)
+int roundHalfEven(double v)
 {
     return int(std::nearbyint(v)); // the default rounding mode is to nearest, ties to even
 }
@@ -98,17 +98,17 @@ void GlideMotion::advance(double angle, double step, int sign)
     y += sign * std::sin(angle) * step;
 }
 
-QString FormatMovesText(int moveCount)
+QString formatMovesText(int moveCount)
 {
     return QStringLiteral("Moves: %1").arg(moveCount);
 }
 
-QString FormatTimeText(int secondCount)
+QString formatTimeText(int secondCount)
 {
     return QStringLiteral("(%1 sec)").arg(secondCount);
 }
 
-QString StatusText(const QString &movesText, const QString &timeText)
+QString statusText(const QString &movesText, const QString &timeText)
 {
     return movesText + QLatin1Char(' ') + timeText;
 }

@@ -31,7 +31,7 @@ struct BoardGeometry {
 
 // Column or row count from a spin box text: not a number counts as 2, and
 // numbers are limited to 2..10.
-int ParseBoardCount(const QString &text);
+int parseBoardCount(const QString &text);
 
 struct CellPos {
     int c = 0, r = 0;
@@ -52,33 +52,33 @@ inline constexpr int StopDrawingAfter = 999999;
 // `random` (uniform 0..n-1) until a free cell other than home comes up; after
 // AnyFreeCellAfter draws a free home is accepted too. Never returns a taken
 // cell while a free one exists.
-CellPos DrawCell(int i, int j, int C, int R, const PlacementMarks &marks, const std::function<int(int)> &random);
+CellPos drawCell(int i, int j, int C, int R, const PlacementMarks &marks, const std::function<int(int)> &random);
 
 // Copies the block of `dst`'s size whose top-left is `origin` in `src` into
 // `dst`, a row at a time. Both must be RGB32; the block must lie inside src.
-void CopyTileBlock(const QImage &src, QPoint origin, QImage &dst);
+void copyTileBlock(const QImage &src, QPoint origin, QImage &dst);
 
-double PointDistance(double x1, double y1, double x2, double y2);
+double pointDistance(double x1, double y1, double x2, double y2);
 // Direction of (dx, dy) with y growing downwards, in [0, 2*pi); pi/4 for (0, 0).
-double DirectionAngle(double dx, double dy);
+double directionAngle(double dx, double dy);
 // Rounds to the nearest integer, halves to even.
-int RoundHalfEven(double v);
+int roundHalfEven(double v);
 
 // One glide in pixels: A moves from its start towards B's start, B the other
 // way, both by the same step each tick.
 struct GlideMotion {
     double x = 0, y = 0; // exact position
     void advance(double angle, double step, int sign);
-    QPoint rounded() const { return QPoint(RoundHalfEven(x), RoundHalfEven(y)); }
+    QPoint rounded() const { return QPoint(roundHalfEven(x), roundHalfEven(y)); }
 };
 
 // True when a glide with this speed and tick has no further step to take
 // from distance d.
-inline bool GlideArrives(double speed, double tick, double d)
+inline bool glideArrives(double speed, double tick, double d)
 {
     return speed * tick >= d;
 }
 
-QString FormatMovesText(int moveCount);
-QString FormatTimeText(int secondCount);
-QString StatusText(const QString &movesText, const QString &timeText);
+QString formatMovesText(int moveCount);
+QString formatTimeText(int secondCount);
+QString statusText(const QString &movesText, const QString &timeText);

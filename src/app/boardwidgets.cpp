@@ -38,7 +38,7 @@ void PictureBox::refreshShown()
         return;
     }
     m_shown = m_picture;
-    StretchBitmap(m_shown, width(), height());
+    stretchBitmap(m_shown, width(), height());
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

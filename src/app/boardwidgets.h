@@ -7,7 +7,7 @@
 #include <QWidget>
 
 // Shows an image stretched, without smoothing, over its own size. The shown
-// pixels are exactly StretchBitmap(picture, width, height), the same pixels
+// pixels are exactly stretchBitmap(picture, width, height), the same pixels
 // the tiles are cut from. Emits clicked() on a left-button click.
 class PictureBox : public QWidget {
     Q_OBJECT

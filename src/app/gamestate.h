@@ -37,7 +37,7 @@ extern std::int32_t SecondCount;
 extern QString MovesText;
 extern QString TimeText;
 
-inline bool CellAtHome(int c, int r)
+inline bool cellAtHome(int c, int r)
 {
     return TileTable[c][r].HomeColumn == c && TileTable[c][r].HomeRow == r;
 }

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     TilvaroApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     try {
-        ApplySapphireKamri(app);
+        applySapphireKamri(app);
     } catch (const std::exception &e) {
         TilvaroApplication::ShowException(QString::fromUtf8(e.what()));
     }
@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
     // The window system is sent every size of the window icon at start;
     // menus and task switchers take larger ones from the installed theme.
-    QApplication::setWindowIcon(ApplicationIcon(64));
+    QApplication::setWindowIcon(applicationIcon(64));
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     TAppForm AppForm;

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-QString PictureFormatKey(const QString &fileName)
+QString pictureFormatKey(const QString &fileName)
 {
     QString key = fileName.right(4).toLower();
     if (key.startsWith(QLatin1Char('.')))
@@ -17,7 +17,7 @@ QString PictureFormatKey(const QString &fileName)
     return key;
 }
 
-PictureFormat PictureFormatFromKey(const QString &key)
+PictureFormat pictureFormatFromKey(const QString &key)
 {
     if (key == QLatin1String("bmp"))
         return PictureFormat::Bmp;
@@ -64,7 +64,7 @@ QImage toOpaque(QImage img)
 }
 } // namespace
 
-QImage DecodePicture(const QString &fileName, PictureFormat format, QSize needed)
+QImage decodePicture(const QString &fileName, PictureFormat format, QSize needed)
 {
     if (format == PictureFormat::None)
         fail(fileName, QStringLiteral("the file type is not supported"));
@@ -100,7 +100,7 @@ QImage DecodePicture(const QString &fileName, PictureFormat format, QSize needed
     return toOpaque(std::move(img));
 }
 
-void StretchBitmap(QImage &bitmap, int width, int height)
+void stretchBitmap(QImage &bitmap, int width, int height)
 {
     if (width <= 0 || height <= 0) {
         bitmap = QImage();

@@ -9,16 +9,16 @@ enum class PictureFormat { None, Bmp, Jpeg, Gif, Png };
 
 // The last four characters of the name, lower-cased, without a leading dot:
 // "x.PNG" -> "png", "x.jpeg" -> "jpeg", "xjpeg" -> "jpeg".
-QString PictureFormatKey(const QString &fileName);
-PictureFormat PictureFormatFromKey(const QString &key);
+QString pictureFormatKey(const QString &fileName);
+PictureFormat pictureFormatFromKey(const QString &key);
 
 // Decodes the file with the decoder its key names, never guessing from the
 // content. Pictures larger than `needed` in a dimension are decoded at a
 // reduced size (no smaller than `needed`), which keeps huge photos within the
 // decoder's memory limit. The EXIF orientation is applied. Returns an opaque
 // RGB32 image; throws DecodeError with the decoder's message on failure.
-QImage DecodePicture(const QString &fileName, PictureFormat format, QSize needed);
+QImage decodePicture(const QString &fileName, PictureFormat format, QSize needed);
 
 // Replaces bitmap by its content stretched to width x height without
 // smoothing, as an RGB32 image.
-void StretchBitmap(QImage &bitmap, int width, int height);
+void stretchBitmap(QImage &bitmap, int width, int height);

@@ -85,7 +85,7 @@ QPalette sapphirePalette()
 }
 } // namespace
 
-void ApplySapphireKamri(QApplication &app)
+void applySapphireKamri(QApplication &app)
 {
     QFile sheet(QStringLiteral(":/style/sapphire-kamri.qss"));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -103,7 +103,7 @@ void ApplySapphireKamri(QApplication &app)
     app.setStyleSheet(css);
 }
 
-QIcon ApplicationIcon(int largestSize)
+QIcon applicationIcon(int largestSize)
 {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -112,7 +112,7 @@ QIcon ApplicationIcon(int largestSize)
     return icon;
 }
 
-double ContrastRatio(const QColor &a, const QColor &b)
+double contrastRatio(const QColor &a, const QColor &b)
 {
     const auto luminance = [](const QColor &c) {
         const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

@@ -96,7 +96,7 @@ QJsonObject loadNote(const QString &fileName)
         fallback = file.readAll();
         data = reinterpret_cast<const uchar *>(fallback.constData());
     }
-    const QByteArray payload = data ? FindPackageNote(data, std::size_t(size)) : QByteArray();
+    const QByteArray payload = data ? findPackageNote(data, std::size_t(size)) : QByteArray();
     if (payload.isEmpty())
         throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
     QJsonParseError err {};
@@ -108,7 +108,7 @@ QJsonObject loadNote(const QString &fileName)
 
 } // namespace
 
-QByteArray FindPackageNote(const unsigned char *data, std::size_t size)
+QByteArray findPackageNote(const unsigned char *data, std::size_t size)
 {
     if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0)
         return {};
@@ -121,7 +121,7 @@ QByteArray FindPackageNote(const unsigned char *data, std::size_t size)
     return {};
 }
 
-void ReadVersionData(const QString &FileName, TEXEVersionData &Data)
+void readVersionData(const QString &FileName, TEXEVersionData &Data)
 {
     const QJsonObject root = loadNote(FileName);
     const QJsonArray translations = root.value(QLatin1String("translations")).toArray();
@@ -155,7 +155,7 @@ void ReadVersionData(const QString &FileName, TEXEVersionData &Data)
     }
 }
 
-std::uint32_t ReadFileVersionMS(const QString &FileName)
+std::uint32_t readFileVersionMS(const QString &FileName)
 {
     constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
     try {

@@ -24,13 +24,13 @@ struct TEXEVersionData {
 // Reads the strings of the first translation of the file's version note into
 // Data. A string the note lacks leaves its field as it was. Throws OsError
 // when the file can't be read or carries no usable note; Data is then untouched.
-void ReadVersionData(const QString &FileName, TEXEVersionData &Data);
+void readVersionData(const QString &FileName, TEXEVersionData &Data);
 
 // The file version's high double word (major << 16 | minor). Never throws:
 // any failure gives 0xFFFFFFFF.
-std::uint32_t ReadFileVersionMS(const QString &FileName);
+std::uint32_t readFileVersionMS(const QString &FileName);
 
 // The JSON payload of the first ".note.package" note (owner "FDO", type
 // 0xcafe1a7e) in an ELF image held in memory; empty when there is none or the
 // image is malformed. Bounds are checked against every header field.
-QByteArray FindPackageNote(const unsigned char *data, std::size_t size);
+QByteArray findPackageNote(const unsigned char *data, std::size_t size);

@@ -30,7 +30,7 @@ QString withSlash(QString folder)
 }
 } // namespace
 
-bool IsFolderWritable(const QString &folder)
+bool isFolderWritable(const QString &folder)
 {
     const QByteArray probe = QFile::encodeName(withSlash(folder) + QStringLiteral("chk.tmp"));
     // O_EXCL: an existing probe (ours or anybody's) must count as "not writable"
@@ -43,9 +43,9 @@ bool IsFolderWritable(const QString &folder)
     return true;
 }
 
-QString ChooseDataFolder(const QString &exeFolder, const QString &company, const QString &product)
+QString chooseDataFolder(const QString &exeFolder, const QString &company, const QString &product)
 {
-    if (IsFolderWritable(exeFolder))
+    if (isFolderWritable(exeFolder))
         return withSlash(exeFolder);
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString companyFolder = withSlash(base) + company;
@@ -56,24 +56,24 @@ QString ChooseDataFolder(const QString &exeFolder, const QString &company, const
     return productFolder + QLatin1Char('/');
 }
 
-QString FormatAppVersion(std::uint32_t fileVersionMS)
+QString formatAppVersion(std::uint32_t fileVersionMS)
 {
     return QString::asprintf("%d.%d", int(fileVersionMS >> 16), int(fileVersionMS & 0xffff));
 }
 
-void SeedRandom(std::uint64_t seed)
+void seedRandom(std::uint64_t seed)
 {
     generator().seed(seed);
 }
 
-void SeedRandomFromClock()
+void seedRandomFromClock()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
-    SeedRandom(std::uint64_t(now) ^ (std::uint64_t(wall) << 1) ^ std::uint64_t(::getpid()));
+    seedRandom(std::uint64_t(now) ^ (std::uint64_t(wall) << 1) ^ std::uint64_t(::getpid()));
 }
 
-int RandomInt(int n)
+int randomInt(int n)
 {
     if (n <= 1)
         return 0;

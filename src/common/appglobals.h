@@ -16,19 +16,19 @@ inline constexpr const char *ApplicationTitle = "Tilvaro";
 
 // True when a new file can be created in the folder: creates "chk.tmp"
 // exclusively and removes it again. An existing chk.tmp means not writable.
-bool IsFolderWritable(const QString &folder);
+bool isFolderWritable(const QString &folder);
 
 // The folder of the running executable's per-user files: the executable's own
 // folder when writable, else <generic data dir>/<company>/<product>/ (created
 // on a best-effort basis). Always ends in '/'.
-QString ChooseDataFolder(const QString &exeFolder, const QString &company, const QString &product);
+QString chooseDataFolder(const QString &exeFolder, const QString &company, const QString &product);
 
 // "%d.%d" of the high and low 16 bits of the file version's high double word.
-QString FormatAppVersion(std::uint32_t fileVersionMS);
+QString formatAppVersion(std::uint32_t fileVersionMS);
 
-// One generator per process. SeedRandom() is called once at start from the
+// One generator per process. seedRandom() is called once at start from the
 // clock; tests call it with a fixed seed for repeatable draws.
-void SeedRandom(std::uint64_t seed);
-void SeedRandomFromClock();
+void seedRandom(std::uint64_t seed);
+void seedRandomFromClock();
 // A uniform integer from 0 to n-1 (n >= 1).
-int RandomInt(int n);
+int randomInt(int n);

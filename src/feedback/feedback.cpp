@@ -19,7 +19,7 @@ bool isControlOrSpace(QChar c)
 }
 } // namespace
 
-bool IsValidEmail(const QString &text)
+bool isValidEmail(const QString &text)
 {
     // The server's own rule. Anchored at the very ends of the text, so that
     // a trailing line break cannot slip past "$".
@@ -28,7 +28,7 @@ bool IsValidEmail(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
-QString TrimControls(QStringView text)
+QString trimControls(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -39,25 +39,25 @@ QString TrimControls(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
-QString ChoiceText(const QString &english, const QString &caption)
+QString choiceText(const QString &english, const QString &caption)
 {
     if (caption == english)
         return english;
     return english + QStringLiteral(" (") + caption + QLatin1Char(')');
 }
 
-QString FeedbackText(
+QString feedbackText(
     FeedbackRating rating, const QString &likeCaption, const QString &dislikeCaption, const QString &remarks)
 {
     QString choice;
     if (rating == FeedbackRating::Like)
-        choice = ChoiceText(QString::fromLatin1(LikeText), likeCaption) + CarriageReturn;
+        choice = choiceText(QString::fromLatin1(LikeText), likeCaption) + CarriageReturn;
     else if (rating == FeedbackRating::Dislike)
-        choice = ChoiceText(QString::fromLatin1(DislikeText), dislikeCaption) + CarriageReturn;
-    return choice + TrimControls(remarks);
+        choice = choiceText(QString::fromLatin1(DislikeText), dislikeCaption) + CarriageReturn;
+    return choice + trimControls(remarks);
 }
 
-QStringList FeedbackRequestLines(
+QStringList feedbackRequestLines(
     const QString &appName, const QString &version, const QString &feedback, const QString &email)
 {
     QStringList lines {QStringLiteral("cmd=feedback"), QStringLiteral("appname=") + appName,
@@ -67,47 +67,47 @@ QStringList FeedbackRequestLines(
     return lines;
 }
 
-bool IsFeedbackDelivered(const QString &reply)
+bool isFeedbackDelivered(const QString &reply)
 {
-    return TrimControls(reply) == QLatin1String("OK");
+    return trimControls(reply) == QLatin1String("OK");
 }
 
-FeedbackTarget FeedbackTargetFor(const QString &host)
+FeedbackTarget feedbackTargetFor(const QString &host)
 {
     return {QStringLiteral("https://") + host + FeedbackPath, QStringLiteral("http://") + host + FeedbackPath};
 }
 
-FeedbackTarget DefaultFeedbackTarget()
+FeedbackTarget defaultFeedbackTarget()
 {
-    return FeedbackTargetFor(QString::fromUtf8(BuildConfig::WebHost));
+    return feedbackTargetFor(QString::fromUtf8(BuildConfig::WebHost));
 }
 
-bool SendFeedback(const FeedbackTarget &target, const QStringList &lines, int timeoutMs)
+bool sendFeedback(const FeedbackTarget &target, const QStringList &lines, int timeoutMs)
 {
     QString reply;
     try {
-        reply = HttpPostForm(target.secureUrl, lines, timeoutMs);
+        reply = httpPostForm(target.secureUrl, lines, timeoutMs);
     } catch (const std::exception &) {
         // The server must stay reachable where HTTPS is blocked, so the same
         // lines go once more in the clear. Why the first attempt failed is
         // not shown to the player.
         try {
-            reply = HttpPostForm(target.plainUrl, lines, timeoutMs);
+            reply = httpPostForm(target.plainUrl, lines, timeoutMs);
         } catch (const std::exception &) {
             return false;
         }
     }
-    return IsFeedbackDelivered(reply);
+    return isFeedbackDelivered(reply);
 }
 
-QString FeedbackReceivedMessage()
+QString feedbackReceivedMessage()
 {
-    return TranslateText(QStringLiteral("Your feedback is received.")) + CarriageReturn + CarriageReturn
-        + TranslateText(QStringLiteral("Thank you!"));
+    return translateText(QStringLiteral("Your feedback is received.")) + CarriageReturn + CarriageReturn
+        + translateText(QStringLiteral("Thank you!"));
 }
 
-QString FeedbackFailedMessage()
+QString feedbackFailedMessage()
 {
-    return TranslateText(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) + CarriageReturn
-        + CarriageReturn + TranslateText(QStringLiteral("Please try again later."));
+    return translateText(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) + CarriageReturn
+        + CarriageReturn + translateText(QStringLiteral("Please try again later."));
 }

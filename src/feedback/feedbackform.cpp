@@ -252,13 +252,13 @@ void TFeedbackForm::setupSendRow()
 
 void TFeedbackForm::FormCreate()
 {
-    setWindowTitle(AppProductName + QLatin1Char(' ') + TranslateText(QStringLiteral("feedback")));
-    Label1->setText(TranslateText(QStringLiteral("We would really appreciate your feedback.")));
-    Label2->setText(TranslateText(QStringLiteral("What did you like or dislike?")));
-    Label3->setText(TranslateText(QStringLiteral("Include my e-mail:")));
-    BitBtn1->setText(TranslateText(QStringLiteral("Send")));
-    Panel4->setCaption(TranslateText(QString::fromLatin1(LikeText)));
-    Panel5->setCaption(TranslateText(QString::fromLatin1(DislikeText)));
+    setWindowTitle(AppProductName + QLatin1Char(' ') + translateText(QStringLiteral("feedback")));
+    Label1->setText(translateText(QStringLiteral("We would really appreciate your feedback.")));
+    Label2->setText(translateText(QStringLiteral("What did you like or dislike?")));
+    Label3->setText(translateText(QStringLiteral("Include my e-mail:")));
+    BitBtn1->setText(translateText(QStringLiteral("Send")));
+    Panel4->setCaption(translateText(QString::fromLatin1(LikeText)));
+    Panel5->setCaption(translateText(QString::fromLatin1(DislikeText)));
     fitEmailLabel();
 }
 
@@ -413,18 +413,18 @@ void TFeedbackForm::showBox(QMessageBox::Icon icon, const QString &title, const 
 
 void TFeedbackForm::BitBtn1Click()
 {
-    const QString feedback = FeedbackText(Rating(), Panel4->caption(), Panel5->caption(), MemoText());
+    const QString feedback = feedbackText(Rating(), Panel4->caption(), Panel5->caption(), MemoText());
     if (feedback.isEmpty()) {
         QApplication::beep();
         return;
     }
-    const QString email = TrimControls(Edit1->text());
-    if (!email.isEmpty() && !IsValidEmail(email)) {
-        showBox(QMessageBox::Critical, TranslateText(QStringLiteral("Failure")),
-            TranslateText(QStringLiteral("Invalid e-mail address!")));
+    const QString email = trimControls(Edit1->text());
+    if (!email.isEmpty() && !isValidEmail(email)) {
+        showBox(QMessageBox::Critical, translateText(QStringLiteral("Failure")),
+            translateText(QStringLiteral("Invalid e-mail address!")));
         return;
     }
-    const QStringList lines = FeedbackRequestLines(AppTitle, AppVersion, feedback, email);
+    const QStringList lines = feedbackRequestLines(AppTitle, AppVersion, feedback, email);
 
     bool delivered = false;
     {
@@ -434,13 +434,13 @@ void TFeedbackForm::BitBtn1Click()
             QApplication::restoreOverrideCursor();
             m_sending = false;
         });
-        delivered = SendFeedback(m_target, lines);
+        delivered = sendFeedback(m_target, lines);
     }
 
     if (delivered) {
-        showBox(QMessageBox::Information, TranslateText(QStringLiteral("Success")), FeedbackReceivedMessage());
+        showBox(QMessageBox::Information, translateText(QStringLiteral("Success")), feedbackReceivedMessage());
         close();
     } else {
-        showBox(QMessageBox::Critical, TranslateText(QStringLiteral("Failure")), FeedbackFailedMessage());
+        showBox(QMessageBox::Critical, translateText(QStringLiteral("Failure")), feedbackFailedMessage());
     }
 }

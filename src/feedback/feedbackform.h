@@ -45,7 +45,7 @@ private:
 class TFeedbackForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFeedbackForm(QWidget *parent = nullptr, FeedbackTarget target = DefaultFeedbackTarget());
+    explicit TFeedbackForm(QWidget *parent = nullptr, FeedbackTarget target = defaultFeedbackTarget());
 
     // Handlers, public so that tests reach the same code as the events.
     void Image1Click();

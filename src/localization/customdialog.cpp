@@ -42,7 +42,7 @@ QMessageBox::Icon iconFor(DialogKind kind)
 }
 } // namespace
 
-int ShowCustomDialog(
+int showCustomDialog(
     const QString &message, DialogKind kind, DialogButtons buttons, const QString &title, const QStringList &captions)
 {
     QMessageBox box;

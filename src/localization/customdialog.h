@@ -50,5 +50,5 @@ enum ModalResult : int {
 // caption. The default button is OK, else Yes, else Retry (when present); the
 // one Escape presses is Cancel, else No, else OK (when present). Returns the
 // ModalResult of the button pressed.
-int ShowCustomDialog(
+int showCustomDialog(
     const QString &message, DialogKind kind, DialogButtons buttons, const QString &title, const QStringList &captions);

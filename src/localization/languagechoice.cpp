@@ -70,7 +70,7 @@ bool writeAll(int fd, const char *data, qsizetype size)
 }
 } // namespace
 
-int FlagIndex(const QString &item)
+int flagIndex(const QString &item)
 {
     for (int i = 0; i < FlagCount; ++i) {
         if (Flags[std::size_t(i)].item && item == QLatin1String(Flags[std::size_t(i)].item))
@@ -79,24 +79,24 @@ int FlagIndex(const QString &item)
     return 0;
 }
 
-QString FlagPicturePath(int index)
+QString flagPicturePath(int index)
 {
     if (index < 0 || index >= FlagCount)
         index = 0;
     return QStringLiteral(":/flags/%1.png").arg(QLatin1String(Flags[std::size_t(index)].picture));
 }
 
-QString LanguageNameFromFile(const QString &entry)
+QString languageNameFromFile(const QString &entry)
 {
     const qsizetype at = entry.indexOf(QLatin1String(LanguageFileSuffix), 0, Qt::CaseSensitive);
     return at < 0 ? QString() : entry.left(at);
 }
 
-QStringList LanguageItems(const QStringList &languageFiles)
+QStringList languageItems(const QStringList &languageFiles)
 {
     QStringList items {QString::fromLatin1(BuiltInLanguage)};
     for (const QString &entry : languageFiles)
-        items.append(LanguageNameFromFile(entry));
+        items.append(languageNameFromFile(entry));
     // A fixed order rather than the user's collation, so the list reads the
     // same whatever locale the game runs in.
     std::stable_sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
@@ -106,20 +106,20 @@ QStringList LanguageItems(const QStringList &languageFiles)
     return items;
 }
 
-QString TranslatorCredit(const QString &item, const QString &languageFolder)
+QString translatorCredit(const QString &item, const QString &languageFolder)
 {
     if (item == QLatin1String(BuiltInLanguage))
         return QString::fromLatin1(BuiltInCredit);
     const QString path = languageFolder + QLatin1Char('/') + item + QLatin1String(LanguageFileSuffix);
     try {
-        return LookupListText(QString::fromLatin1(CreditKey), ReadLanguageFile(path));
+        return lookupListText(QString::fromLatin1(CreditKey), readLanguageFile(path));
     } catch (const std::exception &) {
         // A missing or unreadable file only leaves the credit empty.
         return QString();
     }
 }
 
-QStringList CreditLines(const QString &credit)
+QStringList creditLines(const QString &credit)
 {
     QStringList lines;
     if (credit.isEmpty())
@@ -129,7 +129,7 @@ QStringList CreditLines(const QString &credit)
     return lines;
 }
 
-QString RestartScriptPath(const QString &dataFolder)
+QString restartScriptPath(const QString &dataFolder)
 {
     QString path = dataFolder;
     if (!path.endsWith(QLatin1Char('/')))
@@ -137,7 +137,7 @@ QString RestartScriptPath(const QString &dataFolder)
     return path + QStringLiteral("start.bat");
 }
 
-QByteArray ShellQuote(const QByteArray &bytes)
+QByteArray shellQuote(const QByteArray &bytes)
 {
     QByteArray quoted;
     quoted.reserve(bytes.size() + 2);
@@ -154,7 +154,7 @@ QByteArray ShellQuote(const QByteArray &bytes)
     return quoted;
 }
 
-QByteArray RestartScriptText(const QString &executable)
+QByteArray restartScriptText(const QString &executable)
 {
     QByteArray text;
     text += "#!/bin/sh\n";
@@ -162,11 +162,11 @@ QByteArray RestartScriptText(const QString &executable)
     text += "# It is safe to delete this file.\n";
     // Gives the running copy time to close before the new one starts.
     text += "sleep 1\n";
-    text += "exec " + ShellQuote(QFile::encodeName(executable)) + '\n';
+    text += "exec " + shellQuote(QFile::encodeName(executable)) + '\n';
     return text;
 }
 
-void WriteRestartScript(const QString &path, const QByteArray &text)
+void writeRestartScript(const QString &path, const QByteArray &text)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto failed = [&](int code) {

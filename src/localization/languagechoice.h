@@ -14,45 +14,45 @@ inline constexpr const char *BuiltInCredit = "Tambrix";
 inline constexpr const char *CreditKey = "INFO:Translated By";
 inline constexpr const char *LanguageFileSuffix = ".lang.txt";
 
-// The flag pictures, in list order: FlagIndex() picks one, FlagPicturePath()
+// The flag pictures, in list order: flagIndex() picks one, flagPicturePath()
 // names its resource. Index 0 is the neutral flag.
 inline constexpr int FlagCount = 29;
 // The index of the flag drawn beside a listed language: an exact,
 // case-sensitive match of the name, else 0 (the empty name included).
-int FlagIndex(const QString &item);
+int flagIndex(const QString &item);
 // ":/flags/<name>.png" for 0 <= index < FlagCount, else the neutral flag's.
-QString FlagPicturePath(int index);
+QString flagPicturePath(int index);
 
 // The language name of a LanguageFiles entry: the part before its first
 // ".lang.txt" (case-sensitive); an entry without it gives an empty name.
-QString LanguageNameFromFile(const QString &entry);
+QString languageNameFromFile(const QString &entry);
 
 // The items of the language list: the built-in language first, then the name
 // of every entry, sorted without regard to letter case (ties in case-
 // sensitive order, equal names in the order given). Duplicates stay.
-QStringList LanguageItems(const QStringList &languageFiles);
+QStringList languageItems(const QStringList &languageFiles);
 
 // The credit of a listed language: the maker for the built-in language, else
 // the credit line of <languageFolder>/<item>.lang.txt; empty when that file
 // cannot be read. A file without a credit line gives the key itself.
-QString TranslatorCredit(const QString &item, const QString &languageFolder);
+QString translatorCredit(const QString &item, const QString &languageFolder);
 
 // The credit as shown: one line for every comma-separated piece, trimmed of
 // white space; an empty credit gives no line.
-QStringList CreditLines(const QString &credit);
+QStringList creditLines(const QString &credit);
 
 // "<dataFolder>/start.bat", with the '/' added only when the folder lacks it.
-QString RestartScriptPath(const QString &dataFolder);
+QString restartScriptPath(const QString &dataFolder);
 
 // `bytes` as one single-quoted shell word: nothing in it ($, `, ", \, spaces,
 // new lines) is interpreted; an embedded ' is written as '\''.
-QByteArray ShellQuote(const QByteArray &bytes);
+QByteArray shellQuote(const QByteArray &bytes);
 
 // The POSIX shell script that starts `executable` again after about one
 // second, with a header saying it was created automatically and is safe to
 // delete. The path is written in the file system's encoding, quoted whole.
-QByteArray RestartScriptText(const QString &executable);
+QByteArray restartScriptText(const QString &executable);
 
 // Creates or replaces the file at `path` with `text`; throws OsError with the
 // system's message when the file cannot be created or written completely.
-void WriteRestartScript(const QString &path, const QByteArray &text);
+void writeRestartScript(const QString &path, const QByteArray &text);

@@ -29,7 +29,7 @@ std::optional<QString> translationAfterKey(const QString &line, const QString &k
 }
 } // namespace
 
-QString TranslateText(const QString &english)
+QString translateText(const QString &english)
 {
     if (ActiveLanguage.isEmpty())
         return english;
@@ -40,7 +40,7 @@ QString TranslateText(const QString &english)
     return english;
 }
 
-QString LookupListText(const QString &key, const QStringList &lines)
+QString lookupListText(const QString &key, const QStringList &lines)
 {
     for (const QString &line : lines) {
         if (const auto found = translationAfterKey(line, key))
@@ -49,7 +49,7 @@ QString LookupListText(const QString &key, const QStringList &lines)
     return key;
 }
 
-QStringList SplitTextLines(QStringView text)
+QStringList splitTextLines(QStringView text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -70,20 +70,20 @@ QStringList SplitTextLines(QStringView text)
     return lines;
 }
 
-QStringList ParseLanguageFile(const QByteArray &bytes)
+QStringList parseLanguageFile(const QByteArray &bytes)
 {
     // The decoder skips a leading byte-order mark by default.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
-    return SplitTextLines(text);
+    return splitTextLines(text);
 }
 
-QStringList ReadLanguageFile(const QString &path)
+QStringList readLanguageFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const int code = file.exists() ? EACCES : ENOENT;
         throw OsError(code, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
     }
-    return ParseLanguageFile(file.readAll());
+    return parseLanguageFile(file.readAll());
 }

@@ -17,19 +17,19 @@ extern QString LanguageFolder; // folder of the language files, no trailing '/'
 // The active language's text for `english`, or `english` itself when no
 // language is active, the key is missing or its translation is empty.
 // Only reads the state above, so it may be called from any thread.
-QString TranslateText(const QString &english);
+QString translateText(const QString &english);
 
 // The text after "{key}" on the first line of `lines` that begins with it;
 // an empty translation is returned as empty, a missing key as the key itself.
-QString LookupListText(const QString &key, const QStringList &lines);
+QString lookupListText(const QString &key, const QStringList &lines);
 
 // Splits text into lines at CR LF, LF or CR. A line end after the last line
 // does not start another line; nothing is trimmed.
-QStringList SplitTextLines(QStringView text);
+QStringList splitTextLines(QStringView text);
 
 // The lines of a language file's bytes: UTF-8 with an optional byte-order
 // mark, which is skipped. Invalid UTF-8 becomes U+FFFD; never fails.
-QStringList ParseLanguageFile(const QByteArray &bytes);
+QStringList parseLanguageFile(const QByteArray &bytes);
 
 // Reads and parses a language file; throws OsError when it cannot be read.
-QStringList ReadLanguageFile(const QString &path);
+QStringList readLanguageFile(const QString &path);

@@ -104,7 +104,7 @@ private:
 };
 } // namespace
 
-RestartActions DefaultRestartActions()
+RestartActions defaultRestartActions()
 {
     return {
         [](const QString &script, const QString &workingFolder) {
@@ -157,7 +157,7 @@ TTranslateForm::TTranslateForm(QWidget *parent, LanguageFileSetter setLanguageFi
     setFont(tahoma(FontPixels));
     setFixedSize(ClientSize);
     for (int i = 0; i < FlagCount; ++i)
-        VirtualImageList1.append(QIcon(FlagPicturePath(i)));
+        VirtualImageList1.append(QIcon(flagPicturePath(i)));
     setupWidgets();
     FormCreate();
 
@@ -257,18 +257,18 @@ void TTranslateForm::setupButtonPanel()
 
 void TTranslateForm::FormCreate()
 {
-    setWindowTitle(TranslateText(QStringLiteral("Language")));
-    Label1->setText(TranslateText(QStringLiteral("User Interface Language:")));
-    Label2->setText(TranslateText(QStringLiteral("Translated by:")));
-    BitBtn1->setText(TranslateText(QStringLiteral("OK")));
-    BitBtn2->setText(TranslateText(QStringLiteral("Cancel")));
-    Label3->setText(TranslateText(QStringLiteral("Contribute to Translation")));
+    setWindowTitle(translateText(QStringLiteral("Language")));
+    Label1->setText(translateText(QStringLiteral("User Interface Language:")));
+    Label2->setText(translateText(QStringLiteral("Translated by:")));
+    BitBtn1->setText(translateText(QStringLiteral("OK")));
+    BitBtn2->setText(translateText(QStringLiteral("Cancel")));
+    Label3->setText(translateText(QStringLiteral("Contribute to Translation")));
     // The labels grow with their texts (a translation may be longer), never
     // below their designed widths.
     for (QLabel *label : {Label1, Label2, Label3})
         label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
-    ComboBox1->addItems(LanguageItems(LanguageFiles));
+    ComboBox1->addItems(languageItems(LanguageFiles));
     // The built-in item comes first among equals, so this is the one that
     // stays selected when the running language is not listed.
     ComboBox1->setCurrentIndex(
@@ -286,14 +286,14 @@ void TTranslateForm::FormCreate()
 
 void TTranslateForm::ComboBox1Change()
 {
-    const QString credit = TranslatorCredit(ComboBox1->currentText(), LanguageFolder);
-    RichEdit1->setPlainText(CreditLines(credit).join(QLatin1Char('\n')));
+    const QString credit = translatorCredit(ComboBox1->currentText(), LanguageFolder);
+    RichEdit1->setPlainText(creditLines(credit).join(QLatin1Char('\n')));
 }
 
 void TTranslateForm::ComboBox1DrawItem(QPainter *painter, int index, const QRect &rect)
 {
     const QString text = ComboBox1->itemText(index);
-    VirtualImageList1.at(FlagIndex(text)).paint(painter, QRect(rect.topLeft(), QSize(FlagSize, FlagSize)));
+    VirtualImageList1.at(flagIndex(text)).paint(painter, QRect(rect.topLeft(), QSize(FlagSize, FlagSize)));
     painter->drawText(rect.adjusted(FlagSize, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
@@ -304,9 +304,9 @@ void TTranslateForm::BitBtn1Click()
         accept();
         return;
     }
-    const int answer = ShowCustomDialog(TranslateText(QStringLiteral("Restart Application?")), DialogKind::Confirmation,
-        DialogYes | DialogNo, TranslateText(QStringLiteral("Confirmation")),
-        {TranslateText(QStringLiteral("Yes")), TranslateText(QStringLiteral("No"))});
+    const int answer = showCustomDialog(translateText(QStringLiteral("Restart Application?")), DialogKind::Confirmation,
+        DialogYes | DialogNo, translateText(QStringLiteral("Confirmation")),
+        {translateText(QStringLiteral("Yes")), translateText(QStringLiteral("No"))});
     if (answer != ModalYes)
         return;
 
@@ -315,8 +315,8 @@ void TTranslateForm::BitBtn1Click()
     QCoreApplication::processEvents();
     // Throws when the script cannot be written: the error box shows, nothing
     // is started and the window stays open.
-    const QString script = RestartScriptPath(DataFolder);
-    WriteRestartScript(script, RestartScriptText(QCoreApplication::applicationFilePath()));
+    const QString script = restartScriptPath(DataFolder);
+    writeRestartScript(script, restartScriptText(QCoreApplication::applicationFilePath()));
     QCoreApplication::processEvents();
     m_restart.launch(script, DataFolder);
     QCoreApplication::processEvents();

@@ -30,7 +30,7 @@ struct RestartActions {
 };
 // Runs the script with /bin/sh, detached (its result is not examined), and
 // asks the application to quit: open windows close, then the loop ends.
-RestartActions DefaultRestartActions();
+RestartActions defaultRestartActions();
 
 // A drop-down list whose closed box and list lines are both drawn by one
 // routine, set with setItemPainter().
@@ -58,7 +58,7 @@ class TTranslateForm : public QDialog {
     Q_OBJECT
 public:
     explicit TTranslateForm(
-        QWidget *parent, LanguageFileSetter setLanguageFile, RestartActions restart = DefaultRestartActions());
+        QWidget *parent, LanguageFileSetter setLanguageFile, RestartActions restart = defaultRestartActions());
 
     // Handlers, public so that tests reach the same code as the events.
     void ComboBox1Change();
@@ -77,7 +77,7 @@ public:
     QLabel *Label3 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
-    // The flag pictures, indexed as FlagIndex() counts them.
+    // The flag pictures, indexed as flagIndex() counts them.
     QList<QIcon> VirtualImageList1;
 
 protected:

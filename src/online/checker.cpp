@@ -67,43 +67,43 @@ void askServer(const CheckTarget &target, IniSettingsStore *store, const QString
     CheckRequestFields fields;
     fields.appName = AppTitle;
     fields.version = AppVersion;
-    fields.os = OsVersionText();
+    fields.os = osVersionText();
     // A line that cannot be built is left out; the others keep their order.
     try {
-        fields.locale = LocaleCode();
+        fields.locale = localeCode();
     } catch (...) {
-        LogError(QStringLiteral("Error: LocaleName2 problem!"));
+        logError(QStringLiteral("Error: LocaleName2 problem!"));
     }
     fields.guid = guid;
     try {
         fields.runCount = runCount;
     } catch (...) {
-        LogError(QStringLiteral("Error: HM variable problem!"));
+        logError(QStringLiteral("Error: HM variable problem!"));
     }
-    const QStringList lines = CheckRequestLines(fields);
+    const QStringList lines = checkRequestLines(fields);
 
     QString reply;
     try {
-        reply = HttpPostForm(QStringLiteral("https://") + target.endpoint, lines, CheckTimeoutMs);
+        reply = httpPostForm(QStringLiteral("https://") + target.endpoint, lines, CheckTimeoutMs);
     } catch (const std::exception &secureError) {
-        LogError(QStringLiteral("HTTPS Response:\r") + QString::fromUtf8(secureError.what()));
+        logError(QStringLiteral("HTTPS Response:\r") + QString::fromUtf8(secureError.what()));
         try {
-            reply = HttpPostForm(QStringLiteral("http://") + target.endpoint, lines, CheckTimeoutMs);
+            reply = httpPostForm(QStringLiteral("http://") + target.endpoint, lines, CheckTimeoutMs);
             // A reply came in after all: whatever went wrong before no
             // longer counts against it.
-            ClearErrorLog();
+            clearErrorLog();
         } catch (const std::exception &plainError) {
-            LogError(QStringLiteral("HTTP Response:\r") + QString::fromUtf8(plainError.what()));
+            logError(QStringLiteral("HTTP Response:\r") + QString::fromUtf8(plainError.what()));
         }
     }
-    const QStringList replyLines = SplitReplyLines(reply);
+    const QStringList replyLines = splitReplyLines(reply);
 
     if (reply.startsWith(QLatin1String("ERROR")))
-        LogError(QStringLiteral("INVALIDSERVERRESPONSE"));
+        logError(QStringLiteral("INVALIDSERVERRESPONSE"));
     if (!ErrorFlag) {
-        const QString result = ExtractTagValue(replyLines.value(3), QStringLiteral("result"));
+        const QString result = extractTagValue(replyLines.value(3), QStringLiteral("result"));
         if (result != QLatin1String("0") && result != QLatin1String("1"))
-            LogError(QStringLiteral("INVALIDSERVERRESPONSE"));
+            logError(QStringLiteral("INVALIDSERVERRESPONSE"));
     }
     if (ErrorFlag)
         return;
@@ -118,25 +118,25 @@ void askServer(const CheckTarget &target, IniSettingsStore *store, const QString
     } catch (...) {
     }
     try {
-        LatestVersion = ExtractTagValue(replyLines.value(0), QStringLiteral("version"));
+        LatestVersion = extractTagValue(replyLines.value(0), QStringLiteral("version"));
         if (store)
             store->writeText(Section, QStringLiteral("CurrentVersion"), LatestVersion);
     } catch (...) {
     }
     try {
-        DownloadUrl = ExtractTagValue(replyLines.value(1), QStringLiteral("url"));
+        DownloadUrl = extractTagValue(replyLines.value(1), QStringLiteral("url"));
         if (store)
-            store->writeText(Section, QStringLiteral("CurrentURL"), ScrambleText(DownloadUrl));
+            store->writeText(Section, QStringLiteral("CurrentURL"), scrambleText(DownloadUrl));
     } catch (...) {
     }
 
     // Versions have no order: any other version counts, a lower one too.
-    UpdateAvailable = LatestVersion != AppVersion && IsNumericVersion(LatestVersion)
+    UpdateAvailable = LatestVersion != AppVersion && isNumericVersion(LatestVersion)
         && (lastCheckDate != target.today || dayCount < DailyReplyLimit);
 }
 } // namespace
 
-CheckTarget DefaultCheckTarget()
+CheckTarget defaultCheckTarget()
 {
     CheckTarget target;
     target.endpoint = QString::fromUtf8(BuildConfig::WebHost) + QStringLiteral("/php/check2.php");
@@ -144,31 +144,31 @@ CheckTarget DefaultCheckTarget()
     return target;
 }
 
-void RunCheck(const CheckTarget &target)
+void runCheck(const CheckTarget &target)
 {
-    ClearErrorLog();
+    clearErrorLog();
 
     QString keyName;
     try {
-        keyName = Md5Hex(AppTitle);
+        keyName = md5Hex(AppTitle);
     } catch (...) {
-        LogError(QStringLiteral("Error: MD5 generate problem!"));
+        logError(QStringLiteral("Error: MD5 generate problem!"));
     }
 
     QString guid;
     try {
-        guid = ReadMachineGuid(target.machineIdPath);
+        guid = readMachineGuid(target.machineIdPath);
     } catch (...) {
-        LogError(QStringLiteral("Error: GUID generate problem!"));
+        logError(QStringLiteral("Error: GUID generate problem!"));
     }
 
     // Without a store the run goes on: reads give their defaults and writes
     // go nowhere.
     IniSettingsStore *store = nullptr;
     try {
-        store = &OpenSettingsStore(keyName);
+        store = &openSettingsStore(keyName);
     } catch (...) {
-        LogError(QStringLiteral("Error: Registry open problem!"));
+        logError(QStringLiteral("Error: Registry open problem!"));
     }
 
     const QString lastCheckDate = readTextOr(store, "LastUpdateCheck", QString());
@@ -187,7 +187,7 @@ void RunCheck(const CheckTarget &target)
     }
 
     const QString storedUrl = readTextOr(store, "CurrentURL", QString());
-    DownloadUrl = storedUrl.isEmpty() ? QString() : UnscrambleText(storedUrl);
+    DownloadUrl = storedUrl.isEmpty() ? QString() : unscrambleText(storedUrl);
     ShowUpdateValue = readIntegerOr(store, "ShowUpdate", 1);
 
     const bool noticesOff = ShowUpdateValue == 0;
@@ -196,16 +196,16 @@ void RunCheck(const CheckTarget &target)
         try {
             askServer(target, store, guid, runCount, lastCheckDate, dayCount);
         } catch (const std::exception &e) {
-            LogError(errorTypeName(e) + QStringLiteral(" Error:\r") + QString::fromUtf8(e.what()));
+            logError(errorTypeName(e) + QStringLiteral(" Error:\r") + QString::fromUtf8(e.what()));
         } catch (...) {
-            LogError(QStringLiteral("Exception Error:\rAn unexpected error occurred."));
+            logError(QStringLiteral("Exception Error:\rAn unexpected error occurred."));
         }
     }
 
     CheckerDone.store(true, std::memory_order_release);
 }
 
-bool IsNumericVersion(const QString &version)
+bool isNumericVersion(const QString &version)
 {
     QString digits = version;
     digits.remove(QLatin1Char('.'));
@@ -222,7 +222,7 @@ bool IsNumericVersion(const QString &version)
     return ok;
 }
 
-QUrl DownloadLinkTarget(const QString &downloadUrl, const QString &homeUrl)
+QUrl downloadLinkTarget(const QString &downloadUrl, const QString &homeUrl)
 {
     const QUrl url(downloadUrl, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -256,7 +256,7 @@ void TChecker::Execute()
 {
     CheckerDone.store(false, std::memory_order_release);
     try {
-        RunCheck(m_target);
+        runCheck(m_target);
     } catch (...) {
         // The run counter could not be kept: the run ends here and
         // CheckerDone stays false.

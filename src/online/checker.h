@@ -32,7 +32,7 @@ struct CheckTarget {
 };
 
 // The maker's server as built in, and the user's locale's date of today.
-CheckTarget DefaultCheckTarget();
+CheckTarget defaultCheckTarget();
 
 // The whole check, in order: reads the settings, counts the run, asks the
 // server unless notices are off or five valid replies came in today, keeps
@@ -41,22 +41,22 @@ CheckTarget DefaultCheckTarget();
 // secure request that the plain one makes good. Sets CheckerDone at the end.
 // A failed read of HowMany or a failed write of HowMany or InstalledVersion
 // escapes, leaving CheckerDone false. Blocks the calling thread.
-void RunCheck(const CheckTarget &target);
+void runCheck(const CheckTarget &target);
 
 // True when `version` with its "." removed is a decimal 32-bit integer.
-bool IsNumericVersion(const QString &version);
+bool isNumericVersion(const QString &version);
 
 // The address the notice's link opens: the server's download address when it
 // is an http or https address with a host, the home page otherwise. The
 // server's text is never handed to the desktop as a file or another scheme.
-QUrl DownloadLinkTarget(const QString &downloadUrl, const QString &homeUrl);
+QUrl downloadLinkTarget(const QString &downloadUrl, const QString &homeUrl);
 
 // The worker thread. It frees itself when it has finished; nobody keeps a
 // pointer to it. Create it on the GUI thread and start() it once.
 class TChecker : public QThread {
     Q_OBJECT
 public:
-    explicit TChecker(CheckTarget target = DefaultCheckTarget());
+    explicit TChecker(CheckTarget target = defaultCheckTarget());
 
     // Ends a run that is still waiting for the server (its request fails and
     // no reply is used) and waits up to `waitMs` for the thread to finish.

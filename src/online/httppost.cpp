@@ -1,4 +1,4 @@
-// HttpPostForm on QNetworkAccessManager, one manager per call.
+// httpPostForm on QNetworkAccessManager, one manager per call.
 #include "online/httppost.h"
 
 #include "common/appglobals.h"
@@ -64,7 +64,7 @@ bool isTransportError(QNetworkReply::NetworkError e)
 }
 } // namespace
 
-QByteArray EncodeFormBody(const QStringList &lines)
+QByteArray encodeFormBody(const QStringList &lines)
 {
     QByteArray body;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -80,7 +80,7 @@ QByteArray EncodeFormBody(const QStringList &lines)
     return body;
 }
 
-QString HttpPostForm(const QString &url, const QStringList &lines, int timeoutMs)
+QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs)
 {
     const bool secure = url.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
 
@@ -104,7 +104,7 @@ QString HttpPostForm(const QString &url, const QStringList &lines, int timeoutMs
     if (timeoutMs > 0)
         request.setTransferTimeout(timeoutMs);
 
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, EncodeFormBody(lines)));
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, encodeFormBody(lines)));
     // Bounded buffering inside Qt; we drain it as it fills.
     reply->setReadBufferSize(64 * 1024);
 

@@ -19,9 +19,9 @@ inline constexpr qint64 MaxReplyBytes = 1024 * 1024;
 // Throws HttpError carrying the client's message on every failure.
 // Blocks the calling thread, which needs no running event loop; calls on
 // different threads share nothing.
-QString HttpPostForm(const QString &url, const QStringList &lines, int timeoutMs);
+QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs);
 
 // The form body: each line split at its first "=" (a line without one is a
 // name with an empty value), both halves percent-encoded from UTF-8 with
 // spaces as "+", pairs joined by "&" in list order.
-QByteArray EncodeFormBody(const QStringList &lines);
+QByteArray encodeFormBody(const QStringList &lines);

@@ -163,10 +163,10 @@ void TNewVer::setupTimers()
 
 void TNewVer::FormCreate()
 {
-    Image1->setPixmap(ApplicationIcon().pixmap(IconSize, IconSize));
+    Image1->setPixmap(applicationIcon().pixmap(IconSize, IconSize));
     setGeometry(HomeGeometry());
-    Label1->setText(TranslateText(QStringLiteral("UPDATE AVAILABLE")));
-    Label2->setText(TranslateText(QStringLiteral("Click to download")) + QLatin1Char(' ') + AppProductName
+    Label1->setText(translateText(QStringLiteral("UPDATE AVAILABLE")));
+    Label2->setText(translateText(QStringLiteral("Click to download")) + QLatin1Char(' ') + AppProductName
         + QLatin1Char(' ') + LatestVersion);
 }
 
@@ -184,9 +184,9 @@ QColor TNewVer::LinkHoverColour(const QPalette &palette)
     const QColor background = palette.color(QPalette::Button);
     const QColor highlight = palette.color(QPalette::Highlight);
     const QColor link = palette.color(QPalette::Link);
-    if (ContrastRatio(highlight, background) >= 4.5)
+    if (contrastRatio(highlight, background) >= 4.5)
         return highlight;
-    return ContrastRatio(link, background) >= ContrastRatio(highlight, background) ? link : highlight;
+    return contrastRatio(link, background) >= contrastRatio(highlight, background) ? link : highlight;
 }
 
 void TNewVer::animateGeometry(const QRect &from, const QRect &to, std::function<void()> done)
@@ -238,7 +238,7 @@ void TNewVer::TimerLinkTimer()
 
 void TNewVer::Label2Click()
 {
-    QDesktopServices::openUrl(DownloadLinkTarget(DownloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)));
+    QDesktopServices::openUrl(downloadLinkTarget(DownloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)));
     close();
 }
 

@@ -16,7 +16,7 @@
 QString ErrorLog;
 bool ErrorFlag = false;
 
-QStringList CheckRequestLines(const CheckRequestFields &fields)
+QStringList checkRequestLines(const CheckRequestFields &fields)
 {
     QStringList lines {
         QStringLiteral("cmd=check"),
@@ -32,12 +32,12 @@ QStringList CheckRequestLines(const CheckRequestFields &fields)
     return lines;
 }
 
-QString OsVersionText()
+QString osVersionText()
 {
-    return OsVersionText(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture());
+    return osVersionText(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture());
 }
 
-QString OsVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture)
+QString osVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture)
 {
     static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
     const QRegularExpressionMatch m = numbers.match(kernelVersion);
@@ -56,16 +56,16 @@ QString OsVersionText(const QString &productName, const QString &kernelVersion, 
         .arg(edition);
 }
 
-QString LocaleCode()
+QString localeCode()
 {
     try {
-        return LocaleCode(QLocale::system());
+        return localeCode(QLocale::system());
     } catch (...) {
         return QStringLiteral("xx");
     }
 }
 
-QString LocaleCode(const QLocale &locale)
+QString localeCode(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
     const QLocale::Territory territory = locale.territory();
@@ -78,7 +78,7 @@ QString LocaleCode(const QLocale &locale)
     return lang + QLatin1Char('-') + land;
 }
 
-QString MachineGuidFromId(const QByteArray &machineIdFileContent)
+QString machineGuidFromId(const QByteArray &machineIdFileContent)
 {
     const QByteArray id = machineIdFileContent.trimmed().toLower();
     static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
@@ -96,16 +96,16 @@ QString MachineGuidFromId(const QByteArray &machineIdFileContent)
         hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' + hex.mid(20));
 }
 
-QString ReadMachineGuid(const QString &machineIdPath)
+QString readMachineGuid(const QString &machineIdPath)
 {
     QFile file(machineIdPath);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     // The file is one short line; never read more than a little of it.
-    return MachineGuidFromId(file.read(256));
+    return machineGuidFromId(file.read(256));
 }
 
-QString Md5Hex(const QString &text)
+QString md5Hex(const QString &text)
 {
     QByteArray bytes(text.size(), '?');
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -116,7 +116,7 @@ QString Md5Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
 }
 
-QString ExtractTagValue(const QString &line, const QString &tag)
+QString extractTagValue(const QString &line, const QString &tag)
 {
     if (line.isEmpty() || tag.isEmpty())
         return QString();
@@ -131,23 +131,23 @@ QString ExtractTagValue(const QString &line, const QString &tag)
     return line.mid(open.size(), line.size() - open.size() - close.size());
 }
 
-QStringList SplitReplyLines(const QString &reply)
+QStringList splitReplyLines(const QString &reply)
 {
-    return SplitTextLines(reply);
+    return splitTextLines(reply);
 }
 
-bool IsValidCheckReply(const QString &reply)
+bool isValidCheckReply(const QString &reply)
 {
     if (reply.startsWith(QLatin1String("ERROR")))
         return false;
-    const QStringList lines = SplitReplyLines(reply);
+    const QStringList lines = splitReplyLines(reply);
     if (lines.size() < 4)
         return false;
-    const QString result = ExtractTagValue(lines.at(3), QStringLiteral("result"));
+    const QString result = extractTagValue(lines.at(3), QStringLiteral("result"));
     return result == QLatin1String("0") || result == QLatin1String("1");
 }
 
-void LogError(const QString &message)
+void logError(const QString &message)
 {
     const bool blank = std::all_of(message.cbegin(), message.cend(), [](QChar c) { return c.unicode() <= u' '; });
     if (blank)
@@ -159,7 +159,7 @@ void LogError(const QString &message)
         ErrorLog += QLatin1String("\r\r") + message;
 }
 
-void ClearErrorLog()
+void clearErrorLog()
 {
     ErrorFlag = false;
     ErrorLog.clear();

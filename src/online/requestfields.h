@@ -14,47 +14,47 @@
 struct CheckRequestFields {
     QString appName; // AppTitle
     QString version; // AppVersion
-    QString os; // OsVersionText()
-    std::optional<QString> locale; // LocaleCode()
-    QString guid; // ReadMachineGuid(), empty when unknown
+    QString os; // osVersionText()
+    std::optional<QString> locale; // localeCode()
+    QString guid; // readMachineGuid(), empty when unknown
     std::optional<int> runCount; // runs of the installed version
 };
 
 // "cmd=check", "appname=", "version=", "os=", "local=", "guid=", "howmany=".
-QStringList CheckRequestLines(const CheckRequestFields &fields);
+QStringList checkRequestLines(const CheckRequestFields &fields);
 
 // "<name> (Version <major>.<minor>, Build <patch>, <64|32>-bit Edition)" for
 // this machine: the distribution's pretty name and the kernel's version.
-QString OsVersionText();
+QString osVersionText();
 // The same from given parts: `kernelVersion` as uname reports it
 // ("6.1.0-18-amd64"), `cpuArchitecture` as QSysInfo names it ("x86_64").
-QString OsVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture);
+QString osVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture);
 
 // The user's locale as "<language>-<territory>" (ISO 639, ISO 3166), e.g.
 // "de-DE"; "xx" for the C locale, a locale without a territory, or any failure.
-QString LocaleCode();
-QString LocaleCode(const QLocale &locale);
+QString localeCode();
+QString localeCode(const QLocale &locale);
 
 // This program's own identifier of the machine: a keyed hash of the machine
 // id, shaped like a GUID ("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"). The
 // machine id itself is never returned. Empty when the file cannot be
 // opened; throws DecodeError when it holds no valid machine id.
-QString ReadMachineGuid(const QString &machineIdPath = QStringLiteral("/etc/machine-id"));
-QString MachineGuidFromId(const QByteArray &machineIdFileContent);
+QString readMachineGuid(const QString &machineIdPath = QStringLiteral("/etc/machine-id"));
+QString machineGuidFromId(const QByteArray &machineIdFileContent);
 
 // MD5 of the text with every UTF-16 unit of 128 or more taken as "?",
 // as 32 capital hex digits.
-QString Md5Hex(const QString &text);
+QString md5Hex(const QString &text);
 
 // The value of "<tag>value</tag>" when the line is exactly that (the tag
 // name is lower-cased first, A to Z only); the empty text otherwise.
-QString ExtractTagValue(const QString &line, const QString &tag);
+QString extractTagValue(const QString &line, const QString &tag);
 
 // The reply's lines, split at CR LF, LF or CR.
-QStringList SplitReplyLines(const QString &reply);
+QStringList splitReplyLines(const QString &reply);
 // A reply is invalid when it begins with "ERROR" or line 4 does not carry
 // <result>0</result> or <result>1</result>.
-bool IsValidCheckReply(const QString &reply);
+bool isValidCheckReply(const QString &reply);
 
 // Run error log: messages joined by two carriage returns. Written only by the
 // update check on its thread; read by others only after it has finished.
@@ -63,5 +63,5 @@ extern bool ErrorFlag;
 
 // Records `message` unchanged, unless it holds nothing but characters up to
 // and including the space.
-void LogError(const QString &message);
-void ClearErrorLog();
+void logError(const QString &message);
+void clearErrorLog();

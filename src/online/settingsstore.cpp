@@ -80,7 +80,7 @@ int hexDigit(QChar c)
 }
 } // namespace
 
-QString SettingsKeyPath(const QString &keyName)
+QString settingsKeyPath(const QString &keyName)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
@@ -126,9 +126,9 @@ void IniSettingsStore::writeInteger(const QString &section, const QString &name,
     writeText(section, name, QString::number(value));
 }
 
-IniSettingsStore &OpenSettingsStore(const QString &keyName)
+IniSettingsStore &openSettingsStore(const QString &keyName)
 {
-    const QString path = SettingsKeyPath(keyName);
+    const QString path = settingsKeyPath(keyName);
     if (path.isEmpty())
         throw OsError(ENOENT, "The user has no configuration folder");
     const QString folder = QFileInfo(path).absolutePath();
@@ -139,19 +139,19 @@ IniSettingsStore &OpenSettingsStore(const QString &keyName)
     return *SettingsStore;
 }
 
-void TurnUpdateNoticesOff()
+void turnUpdateNoticesOff()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : OpenSettingsStore(Md5Hex(AppTitle));
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(AppTitle));
     store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
 }
 
-void TurnUpdateNoticesOn()
+void turnUpdateNoticesOn()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : OpenSettingsStore(Md5Hex(AppTitle));
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(AppTitle));
     store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
 }
 
-QString ScrambleText(const QString &text)
+QString scrambleText(const QString &text)
 {
     const QByteArray plain = text.toUtf8();
     QByteArray scrambled(plain.size(), '\0');
@@ -164,7 +164,7 @@ QString ScrambleText(const QString &text)
     return QString::fromLatin1(scrambled.toHex().toUpper());
 }
 
-QString UnscrambleText(const QString &text)
+QString unscrambleText(const QString &text)
 {
     QByteArray plain(text.size() / 2, '\0');
     auto state = static_cast<std::uint16_t>(OnlineConfig::ScrambleStart);

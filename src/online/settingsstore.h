@@ -9,8 +9,8 @@
 inline constexpr const char *SettingsSection = "Settings";
 
 // <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
-// ~/.config/Tambrix/ServiceModules/<Md5Hex(AppTitle)>.ini.
-QString SettingsKeyPath(const QString &keyName);
+// ~/.config/Tambrix/ServiceModules/<md5Hex(AppTitle)>.ini.
+QString settingsKeyPath(const QString &keyName);
 
 // Reads and writes one settings file. Holds no open handle: every call goes
 // to the file, so a store may be handed from one thread to another as long
@@ -45,16 +45,16 @@ extern std::unique_ptr<IniSettingsStore> SettingsStore;
 
 // Creates the key's folder when missing and makes the store for `keyName`
 // the open SettingsStore. Throws OsError when the folder cannot be created.
-IniSettingsStore &OpenSettingsStore(const QString &keyName);
+IniSettingsStore &openSettingsStore(const QString &keyName);
 
 // Write ShowUpdate 0 / 1. When no store is open yet they open the one of
-// this program (Md5Hex(AppTitle)) first. Errors reach the caller.
-void TurnUpdateNoticesOff();
-void TurnUpdateNoticesOn();
+// this program (md5Hex(AppTitle)) first. Errors reach the caller.
+void turnUpdateNoticesOff();
+void turnUpdateNoticesOn();
 
 // The stored download address's scrambled form: UTF-8 bytes XORed with a
 // running 16-bit state fed by the output, as capital hex digits.
-QString ScrambleText(const QString &text);
+QString scrambleText(const QString &text);
 // The text back; hex digits of either case, an odd last digit ignored; the
 // empty text when any pair is not two hex digits.
-QString UnscrambleText(const QString &text);
+QString unscrambleText(const QString &text);

@@ -99,7 +99,7 @@ void TestAboutBox::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-    ApplySapphireKamri(*qApp);
+    applySapphireKamri(*qApp);
     for (const QString &scheme : Schemes)
         QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
     // The main window reads the names and version from this executable's

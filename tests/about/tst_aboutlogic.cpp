@@ -43,7 +43,7 @@ private slots:
 
 void TestAboutLogic::init()
 {
-    SeedRandom(20240601);
+    seedRandom(20240601);
     matrixChars = QStringLiteral("tbx");
     dropCount = 0;
     frameCount = 0;
@@ -51,19 +51,19 @@ void TestAboutLogic::init()
 
 void TestAboutLogic::gridFromWindowSize()
 {
-    const MatrixGrid g = MatrixGridFor(QSize(446, 374));
+    const MatrixGrid g = matrixGridFor(QSize(446, 374));
     QCOMPARE(g.charWidth, 8);
     QCOMPARE(g.charHeight, 12);
     QCOMPARE(g.matrixWidth, 55); // 446 / 8, the last 6 pixels dropped
     QCOMPARE(g.matrixHeight, 31); // 374 / 12
-    QCOMPARE(MatrixGridFor(QSize(7, 11)).matrixWidth, 0);
+    QCOMPARE(matrixGridFor(QSize(7, 11)).matrixWidth, 0);
 }
 
 void TestAboutLogic::seedingGivesEachColumnTwoDrops()
 {
     const MatrixGrid g = grid(55, 31);
     dropCount = 17; // left over from an earlier window
-    SeedDrops(g);
+    seedDrops(g);
     QCOMPARE(dropCount, 110);
     QSet<int> speeds;
     for (int i = 0; i < dropCount; ++i) {
@@ -76,9 +76,9 @@ void TestAboutLogic::seedingGivesEachColumnTwoDrops()
     }
     QCOMPARE(speeds.size(), 3);
 
-    SeedDrops(grid(0, 31));
+    seedDrops(grid(0, 31));
     QCOMPARE(dropCount, 0);
-    SeedDrops(grid(-4, 31));
+    seedDrops(grid(-4, 31));
     QCOMPARE(dropCount, 0);
 }
 
@@ -87,11 +87,11 @@ void TestAboutLogic::tableStopsAtFiveThousand()
     // 3000 columns ask for 6000 drops; the table ends at 5000, so columns
     // 2000 and up get only their first drop.
     const MatrixGrid g = grid(3000, 40);
-    SeedDrops(g);
+    seedDrops(g);
     QCOMPARE(dropCount, 5000);
     QCOMPARE(drops[MaxDrops - 1].column, 1999);
     const TDrop last = drops[MaxDrops - 1];
-    AddDrop(g);
+    addDrop(g);
     QCOMPARE(dropCount, 5000);
     QCOMPARE(drops[MaxDrops - 1].column, last.column);
     QCOMPARE(drops[MaxDrops - 1].row, last.row);
@@ -100,7 +100,7 @@ void TestAboutLogic::tableStopsAtFiveThousand()
 void TestAboutLogic::firstTickDrawsThenMovesEveryDrop()
 {
     const MatrixGrid g = grid(40, 31);
-    SeedDrops(g);
+    seedDrops(g);
     for (int i = 0; i < dropCount; ++i)
         drops[i].speed = 3; // would not move on ticks 1 and 2
     QList<int> before;
@@ -108,7 +108,7 @@ void TestAboutLogic::firstTickDrawsThenMovesEveryDrop()
         before << drops[i].row;
 
     QList<Drawn> drawn;
-    StepDrops(g, [&](const TDrop &d, QChar ch) { drawn.append({d, ch}); });
+    stepDrops(g, [&](const TDrop &d, QChar ch) { drawn.append({d, ch}); });
     QCOMPARE(frameCount, 1);
     QCOMPARE(drawn.size(), 80);
     QSet<QChar> chars;
@@ -120,10 +120,10 @@ void TestAboutLogic::firstTickDrawsThenMovesEveryDrop()
     QCOMPARE(chars, (QSet<QChar> {u't', u'b', u'x'}));
 
     // Speed 3: ticks 1 and 2 leave them, tick 3 moves them again.
-    StepDrops(g, [](const TDrop &, QChar) {});
-    StepDrops(g, [](const TDrop &, QChar) {});
+    stepDrops(g, [](const TDrop &, QChar) {});
+    stepDrops(g, [](const TDrop &, QChar) {});
     QCOMPARE(drops[0].row, before[0] + 1);
-    StepDrops(g, [](const TDrop &, QChar) {});
+    stepDrops(g, [](const TDrop &, QChar) {});
     QCOMPARE(drops[0].row, before[0] + 2);
     QCOMPARE(frameCount, 4);
 }
@@ -152,7 +152,7 @@ void TestAboutLogic::moveRule()
     QFETCH(int, movedTo);
 
     TDrop d {4, row, speed, 50};
-    MoveDrop(d, frame, 31);
+    moveDrop(d, frame, 31);
     QCOMPARE(d.row, movedTo);
     QCOMPARE(d.column, 4);
     QCOMPARE(d.speed, speed);
@@ -165,7 +165,7 @@ void TestAboutLogic::headPassesBottomThenRestarts()
     QSet<int> speeds;
     for (int n = 0; n < 60; ++n) {
         TDrop d {9, 32, 7, 1234};
-        MoveDrop(d, 0, 31);
+        moveDrop(d, 0, 31);
         QCOMPARE(d.row, 0);
         QCOMPARE(d.column, 9);
         QVERIFY(d.speed >= 1 && d.speed <= 3);
@@ -200,7 +200,7 @@ void TestAboutLogic::cells()
     QFETCH(int, tailRow);
     QFETCH(bool, hasTrail);
 
-    const DropCells c = DropCharCells(TDrop {column, row, 1, 60}, grid(55, matrixHeight));
+    const DropCells c = dropCharCells(TDrop {column, row, 1, 60}, grid(55, matrixHeight));
     const int x = column * 8;
     QCOMPARE(c.tail, QRect(x, tailRow * 12, 8, 12));
     QCOMPARE(c.head, QRect(x, row * 12, 8, 12));
@@ -227,7 +227,7 @@ void TestAboutLogic::colours()
     QFETCH(QColor, head);
     QFETCH(QColor, trail);
 
-    const DropCells c = DropCharCells(TDrop {0, 5, 1, brightness}, grid(55, 31));
+    const DropCells c = dropCharCells(TDrop {0, 5, 1, brightness}, grid(55, 31));
     QCOMPARE(c.headColour, head);
     QCOMPARE(c.trailColour, trail);
 }
@@ -251,7 +251,7 @@ void TestAboutLogic::popupReopenRule()
     QFETCH(quint32, closedAt);
     QFETCH(quint32, now);
     QFETCH(bool, justClosed);
-    QCOMPARE(PopupClosedJustNow(closedAt, now), justClosed);
+    QCOMPARE(popupClosedJustNow(closedAt, now), justClosed);
 }
 
 void TestAboutLogic::fillTemplate_data()
@@ -272,7 +272,7 @@ void TestAboutLogic::fillTemplate()
 {
     QFETCH(QString, textTemplate);
     QFETCH(QString, filled);
-    QCOMPARE(FillTemplate(textTemplate, QStringLiteral("Tilvaro")), filled);
+    QCOMPARE(::fillTemplate(textTemplate, QStringLiteral("Tilvaro")), filled);
 }
 
 QTEST_APPLESS_MAIN(TestAboutLogic)

@@ -166,7 +166,7 @@ void TestAppForm::loadShowsPictureAndEnablesStart()
     QCOMPARE(form.MyPicture->picture().size(), QSize(64, 48));
     // Shown stretched over the whole board, exactly the pixels tiles are cut from.
     QImage expected = form.MyPicture->picture();
-    StretchBitmap(expected, 600, 600);
+    stretchBitmap(expected, 600, 600);
     QCOMPARE(form.MyPicture->shownBitmap(), expected);
     QCOMPARE(form.StatusPanel->text(), QString());
 }
@@ -207,13 +207,13 @@ void TestAppForm::failedLoadLeavesRunningGameUntouched()
     form.TimerElapsedTimeTimer();
     // One move made and finished.
     int c2 = 1, r2 = 1;
-    while (CellAtHome(c2, r2) || (c2 == 1 && r2 == 1))
+    while (cellAtHome(c2, r2) || (c2 == 1 && r2 == 1))
         ++c2 > 4 ? (c2 = 1, ++r2) : 0;
     form.PictureClick(TileTable[c2][r2].Image);
     int c3 = c2, r3 = r2;
     do {
         ++c3 > 4 ? (c3 = 1, ++r3) : 0;
-    } while (CellAtHome(c3, r3));
+    } while (cellAtHome(c3, r3));
     form.PictureClick(TileTable[c3][r3].Image);
     while (form.TimerSwap->isActive())
         form.TimerSwapTimer();

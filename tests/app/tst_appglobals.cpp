@@ -24,8 +24,8 @@ private slots:
 void TestAppGlobals::writableFolderLeavesNoProbe()
 {
     QTemporaryDir dir;
-    QVERIFY(IsFolderWritable(dir.path()));
-    QVERIFY(IsFolderWritable(dir.path() + QLatin1Char('/')));
+    QVERIFY(isFolderWritable(dir.path()));
+    QVERIFY(isFolderWritable(dir.path() + QLatin1Char('/')));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chk.tmp"))));
 }
 
@@ -36,7 +36,7 @@ void TestAppGlobals::existingProbeMeansNotWritable()
     QVERIFY(probe.open(QIODevice::WriteOnly));
     probe.write("someone else's");
     probe.close();
-    QVERIFY(!IsFolderWritable(dir.path()));
+    QVERIFY(!isFolderWritable(dir.path()));
     // A file we did not create is never removed.
     QVERIFY(probe.open(QIODevice::ReadOnly));
     QCOMPARE(probe.readAll(), QByteArray("someone else's"));
@@ -44,13 +44,13 @@ void TestAppGlobals::existingProbeMeansNotWritable()
 
 void TestAppGlobals::missingFolderIsNotWritable()
 {
-    QVERIFY(!IsFolderWritable(QStringLiteral("/nonexistent/folder")));
+    QVERIFY(!isFolderWritable(QStringLiteral("/nonexistent/folder")));
 }
 
 void TestAppGlobals::dataFolderIsExecutableFolderWhenWritable()
 {
     QTemporaryDir dir;
-    QCOMPARE(ChooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro")),
+    QCOMPARE(chooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro")),
         dir.path() + QLatin1Char('/'));
 }
 
@@ -61,7 +61,7 @@ void TestAppGlobals::dataFolderFallsBackToPerUserFolder()
     QVERIFY(probe.open(QIODevice::WriteOnly));
     probe.close();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString chosen = ChooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro"));
+    const QString chosen = chooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro"));
     QCOMPARE(chosen, base + QStringLiteral("/Tambrix/Tilvaro/"));
     QVERIFY(QDir(chosen).exists());
     QDir(base + QStringLiteral("/Tambrix")).removeRecursively();
@@ -80,23 +80,23 @@ void TestAppGlobals::appVersion()
 {
     QFETCH(quint32, ms);
     QFETCH(QString, text);
-    QCOMPARE(FormatAppVersion(ms), text);
+    QCOMPARE(formatAppVersion(ms), text);
 }
 
 void TestAppGlobals::seededDrawsRepeat()
 {
-    SeedRandom(42);
+    seedRandom(42);
     QList<int> first;
     for (int i = 0; i < 50; ++i)
-        first << RandomInt(10);
-    SeedRandom(42);
+        first << randomInt(10);
+    seedRandom(42);
     QList<int> second;
     for (int i = 0; i < 50; ++i)
-        second << RandomInt(10);
+        second << randomInt(10);
     QCOMPARE(first, second);
     for (int v : first)
         QVERIFY(v >= 0 && v < 10);
-    QCOMPARE(RandomInt(1), 0);
+    QCOMPARE(randomInt(1), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAppGlobals)

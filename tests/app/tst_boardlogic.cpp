@@ -83,7 +83,7 @@ void TestBoardLogic::boardCount()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
-    QCOMPARE(ParseBoardCount(text), count);
+    QCOMPARE(parseBoardCount(text), count);
 }
 
 void TestBoardLogic::shuffleNeverStartsTileHomeButLast()
@@ -91,13 +91,13 @@ void TestBoardLogic::shuffleNeverStartsTileHomeButLast()
     // The full placement loop over many seeds and sizes: every cell used
     // once, and only the very last tile may start at home.
     for (int seed = 0; seed < 300; ++seed) {
-        SeedRandom(std::uint64_t(seed));
+        seedRandom(std::uint64_t(seed));
         const int C = 2 + seed % 9;
         const int R = 2 + (seed / 9) % 9;
         PlacementMarks marks;
         for (int i = 1; i <= C; ++i) {
             for (int j = 1; j <= R; ++j) {
-                const CellPos cell = DrawCell(i, j, C, R, marks, RandomInt);
+                const CellPos cell = drawCell(i, j, C, R, marks, randomInt);
                 QVERIFY(cell.c >= 1 && cell.c <= C && cell.r >= 1 && cell.r <= R);
                 QVERIFY(!marks.taken[cell.c][cell.r]);
                 if (i != C || j != R)
@@ -114,7 +114,7 @@ void TestBoardLogic::drawAcceptsHomeOnlyAfterManyDraws()
     PlacementMarks marks;
     marks.taken[1][1] = marks.taken[1][2] = marks.taken[2][1] = true;
     int draws = 0;
-    const CellPos cell = DrawCell(2, 2, 2, 2, marks, [&draws](int n) {
+    const CellPos cell = drawCell(2, 2, 2, 2, marks, [&draws](int n) {
         ++draws;
         return n - 1; // always column 2, row 2
     });
@@ -127,7 +127,7 @@ void TestBoardLogic::drawEndsSafelyWhenGeneratorKeepsMissing()
     PlacementMarks marks;
     marks.taken[1][1] = true;
     int draws = 0;
-    const CellPos cell = DrawCell(1, 2, 2, 2, marks, [&draws](int) {
+    const CellPos cell = drawCell(1, 2, 2, 2, marks, [&draws](int) {
         ++draws;
         return 0; // always the taken cell (1, 1)
     });
@@ -144,7 +144,7 @@ void TestBoardLogic::tileCopyMatchesPictureBlock()
     const BoardGeometry g {600, 600, 7, 3};
     for (auto [i, j] : {std::pair {1, 1}, std::pair {7, 3}, std::pair {4, 2}}) {
         QImage tile(g.tileWidth(), g.tileHeight(), QImage::Format_RGB32);
-        CopyTileBlock(pic, g.sourceOrigin(i, j), tile);
+        copyTileBlock(pic, g.sourceOrigin(i, j), tile);
         QCOMPARE(tile, pic.copy(QRect(g.sourceOrigin(i, j), tile.size())));
     }
 }
@@ -178,7 +178,7 @@ void TestBoardLogic::directionAngle()
     QFETCH(double, dx);
     QFETCH(double, dy);
     QFETCH(double, angle);
-    const double got = DirectionAngle(dx, dy);
+    const double got = ::directionAngle(dx, dy);
     QVERIFY2(std::fabs(got - angle) < 1e-12, qPrintable(QString::number(got)));
     QVERIFY(got >= 0 && got < 2 * pi);
     if (dx != 0 || dy != 0) { // agrees with atan2 brought into [0, 2*pi)
@@ -206,23 +206,23 @@ void TestBoardLogic::roundsHalfToEven()
 {
     QFETCH(double, v);
     QFETCH(int, r);
-    QCOMPARE(RoundHalfEven(v), r);
+    QCOMPARE(roundHalfEven(v), r);
 }
 
 void TestBoardLogic::adjacentGlideTakes34Ticks()
 {
     // Neighbours of a 4 x 4 board: starts 151 pixels apart.
-    const double speed = PointDistance(1, 1, 152, 1);
+    const double speed = pointDistance(1, 1, 152, 1);
     QCOMPARE(speed, 151.0);
     const double tick = 0.03;
     QVERIFY(std::fabs(speed * tick - 4.53) < 1e-9);
     GlideMotion a {1, 1};
-    const double angle = DirectionAngle(151, 0);
+    const double angle = ::directionAngle(151, 0);
     int ticks = 0;
     QPoint pos(1, 1);
     for (;;) {
         ++ticks;
-        if (GlideArrives(speed, tick, PointDistance(pos.x(), pos.y(), 152, 1)))
+        if (glideArrives(speed, tick, pointDistance(pos.x(), pos.y(), 152, 1)))
             break;
         a.advance(angle, speed * tick, +1);
         pos = a.rounded();
@@ -234,10 +234,10 @@ void TestBoardLogic::adjacentGlideTakes34Ticks()
 
 void TestBoardLogic::statusTexts()
 {
-    QCOMPARE(FormatMovesText(3), QStringLiteral("Moves: 3"));
-    QCOMPARE(FormatTimeText(17), QStringLiteral("(17 sec)"));
-    QCOMPARE(StatusText(FormatMovesText(3), FormatTimeText(17)), QStringLiteral("Moves: 3 (17 sec)"));
-    QCOMPARE(StatusText(FormatMovesText(1), QString()), QStringLiteral("Moves: 1 "));
+    QCOMPARE(formatMovesText(3), QStringLiteral("Moves: 3"));
+    QCOMPARE(formatTimeText(17), QStringLiteral("(17 sec)"));
+    QCOMPARE(statusText(formatMovesText(3), formatTimeText(17)), QStringLiteral("Moves: 3 (17 sec)"));
+    QCOMPARE(statusText(formatMovesText(1), QString()), QStringLiteral("Moves: 1 "));
 }
 
 QTEST_GUILESS_MAIN(TestBoardLogic)

@@ -94,7 +94,7 @@ void TestGame::init()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     m_form->ResimYukle(m_picture);
-    SeedRandom(20261214);
+    seedRandom(20261214);
 }
 
 void TestGame::cleanup()
@@ -137,7 +137,7 @@ void TestGame::startGameBuildsShuffledBoard()
             QCOMPARE(cell.Image->geometry(), g.tileRect(c, r));
             QCOMPARE(FrameTable[c][r]->geometry(), g.frameRect(c, r));
             homes.insert({cell.HomeColumn, cell.HomeRow});
-            const bool home = CellAtHome(c, r);
+            const bool home = cellAtHome(c, r);
             QVERIFY(!home || (c == C && r == R)); // only the last tile can start home
             QCOMPARE(cell.Image->isHidden(), home);
             QCOMPARE(FrameTable[c][r]->isHidden(), home);
@@ -194,7 +194,7 @@ void TestGame::firstPickFramesTileAndSwallowsRepeatClick()
 {
     m_form->Button1Click();
     PictureBox *a = TileTable[1][1].Image;
-    QVERIFY(!CellAtHome(1, 1));
+    QVERIFY(!cellAtHome(1, 1));
     QTest::mouseClick(a, Qt::LeftButton, {}, centreOf(a));
     QCOMPARE(int(ClickPhase), 0);
     QVERIFY(m_form->Shape1->isVisible());
@@ -252,7 +252,7 @@ void TestGame::cornerGlideDrawsBOverA()
     m_form->Button1Click();
     PictureBox *a = TileTable[1][1].Image;
     PictureBox *b = TileTable[4][4].Image;
-    if (CellAtHome(4, 4))
+    if (cellAtHome(4, 4))
         QSKIP("this shuffle left the corner at home");
     m_form->PictureClick(a);
     m_form->PictureClick(b);

@@ -64,8 +64,8 @@ void TestPicture::formatKey()
     QFETCH(QString, name);
     QFETCH(QString, key);
     QFETCH(int, format);
-    QCOMPARE(PictureFormatKey(name), key);
-    QCOMPARE(int(PictureFormatFromKey(PictureFormatKey(name))), format);
+    QCOMPARE(pictureFormatKey(name), key);
+    QCOMPARE(int(pictureFormatFromKey(pictureFormatKey(name))), format);
 }
 
 void TestPicture::decodesEveryFormat_data()
@@ -78,7 +78,7 @@ void TestPicture::decodesEveryFormat_data()
 void TestPicture::decodesEveryFormat()
 {
     QFETCH(QString, file);
-    const QImage img = DecodePicture(file, PictureFormatFromKey(PictureFormatKey(file)), QSize(600, 600));
+    const QImage img = decodePicture(file, pictureFormatFromKey(pictureFormatKey(file)), QSize(600, 600));
     QCOMPARE(img.size(), QSize(64, 48));
     QCOMPARE(img.format(), QImage::Format_RGB32);
 }
@@ -100,7 +100,7 @@ void TestPicture::badFilesRaiseClearErrors()
     QFETCH(QString, file);
     QFETCH(QString, mentions);
     try {
-        DecodePicture(file, PictureFormatFromKey(PictureFormatKey(file)), QSize(600, 600));
+        decodePicture(file, pictureFormatFromKey(pictureFormatKey(file)), QSize(600, 600));
         QFAIL("expected a DecodeError");
     } catch (const DecodeError &e) {
         const QString msg = QString::fromUtf8(e.what());
@@ -112,7 +112,7 @@ void TestPicture::badFilesRaiseClearErrors()
 void TestPicture::exifOrientationIsApplied()
 {
     // Stored 40x20, red left and blue right, tagged "rotate 90 degrees clockwise".
-    const QImage img = DecodePicture(fixture("rot6.jpg"), PictureFormat::Jpeg, QSize(600, 600));
+    const QImage img = decodePicture(fixture("rot6.jpg"), PictureFormat::Jpeg, QSize(600, 600));
     QCOMPARE(img.size(), QSize(20, 40));
     const QColor top = img.pixelColor(10, 5);
     const QColor bottom = img.pixelColor(10, 35);
@@ -142,7 +142,7 @@ void TestPicture::largePicturesDecodeReduced()
         src.fill(QColor(30, 120, 200));
         const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(ext));
         QVERIFY(src.save(path));
-        const QImage img = DecodePicture(path, PictureFormatFromKey(QLatin1String(ext)), needed);
+        const QImage img = decodePicture(path, pictureFormatFromKey(QLatin1String(ext)), needed);
         QCOMPARE(img.size(), decoded);
     }
 }
@@ -161,13 +161,13 @@ void TestPicture::fortyEightMegapixelPhotoLoads()
     }
     QImageReader plain(path);
     QVERIFY(plain.read().isNull());
-    const QImage img = DecodePicture(path, PictureFormat::Jpeg, QSize(600, 600));
+    const QImage img = decodePicture(path, PictureFormat::Jpeg, QSize(600, 600));
     QCOMPARE(img.size(), QSize(600, 600));
 }
 
 void TestPicture::transparencyShowsWhite()
 {
-    const QImage img = DecodePicture(fixture("alpha.png"), PictureFormat::Png, QSize(600, 600));
+    const QImage img = decodePicture(fixture("alpha.png"), PictureFormat::Png, QSize(600, 600));
     QCOMPARE(img.format(), QImage::Format_RGB32);
     QCOMPARE(img.pixelColor(5, 5), QColor(Qt::red));
     QCOMPARE(img.pixelColor(25, 5), QColor(Qt::white));
@@ -178,7 +178,7 @@ void TestPicture::stretchHasNoSmoothing()
     QImage img(2, 1, QImage::Format_RGB32);
     img.setPixel(0, 0, qRgb(0, 0, 0));
     img.setPixel(1, 0, qRgb(255, 255, 255));
-    StretchBitmap(img, 6, 3);
+    stretchBitmap(img, 6, 3);
     QCOMPARE(img.size(), QSize(6, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x)
@@ -186,7 +186,7 @@ void TestPicture::stretchHasNoSmoothing()
     // A distorted picture fills the whole square.
     QImage wide(1000, 400, QImage::Format_RGB32);
     wide.fill(Qt::green);
-    StretchBitmap(wide, 600, 600);
+    stretchBitmap(wide, 600, 600);
     QCOMPARE(wide.size(), QSize(600, 600));
 }
 

@@ -23,17 +23,17 @@ private slots:
 void TestVersionInfo::gameExecutableCarriesItsNames()
 {
     TEXEVersionData d;
-    ReadVersionData(QStringLiteral(GAME_EXE), d);
+    readVersionData(QStringLiteral(GAME_EXE), d);
     QCOMPARE(d.CompanyName, QStringLiteral("Tambrix"));
     QCOMPARE(d.ProductName, QStringLiteral("Tilvaro"));
     QCOMPARE(d.FileVersion, QStringLiteral("1.0.0.0"));
-    QCOMPARE(ReadFileVersionMS(QStringLiteral(GAME_EXE)), 0x00010000u);
+    QCOMPARE(readFileVersionMS(QStringLiteral(GAME_EXE)), 0x00010000u);
 }
 
 void TestVersionInfo::onlyFirstTranslationIsRead()
 {
     TEXEVersionData d;
-    ReadVersionData(QStringLiteral(NOTE_MULTI), d);
+    readVersionData(QStringLiteral(NOTE_MULTI), d);
     QCOMPARE(d.CompanyName, QStringLiteral("First Co"));
     QCOMPARE(d.FileDescription, QStringLiteral("First description"));
     QCOMPARE(d.FileVersion, QStringLiteral("2.15.3.7"));
@@ -51,7 +51,7 @@ void TestVersionInfo::onlyFirstTranslationIsRead()
 void TestVersionInfo::missingStringsLeaveFieldsUntouched()
 {
     TEXEVersionData empty;
-    ReadVersionData(QStringLiteral(NOTE_MISSING), empty);
+    readVersionData(QStringLiteral(NOTE_MISSING), empty);
     QCOMPARE(empty.ProductName, QStringLiteral("Puzzle Deluxe"));
     QCOMPARE(empty.Comments, QStringLiteral("x"));
     QVERIFY(empty.PrivateBuild.isEmpty());
@@ -60,7 +60,7 @@ void TestVersionInfo::missingStringsLeaveFieldsUntouched()
     TEXEVersionData prefilled;
     prefilled.PrivateBuild = QStringLiteral("kept");
     prefilled.SpecialBuild = QStringLiteral("kept too");
-    ReadVersionData(QStringLiteral(NOTE_MISSING), prefilled);
+    readVersionData(QStringLiteral(NOTE_MISSING), prefilled);
     QCOMPARE(prefilled.PrivateBuild, QStringLiteral("kept"));
     QCOMPARE(prefilled.SpecialBuild, QStringLiteral("kept too"));
     QCOMPARE(prefilled.CompanyName, QStringLiteral("Tambrix"));
@@ -80,7 +80,7 @@ void TestVersionInfo::fileVersionWords()
 {
     QFETCH(QString, file);
     QFETCH(quint32, expected);
-    QCOMPARE(ReadFileVersionMS(file), expected);
+    QCOMPARE(readFileVersionMS(file), expected);
 }
 
 void TestVersionInfo::fileWithoutNoteRaisesAndWritesNothing_data()
@@ -101,7 +101,7 @@ void TestVersionInfo::fileWithoutNoteRaisesAndWritesNothing()
     TEXEVersionData d;
     d.CompanyName = QStringLiteral("before");
     try {
-        ReadVersionData(file, d);
+        readVersionData(file, d);
         QFAIL("expected an OsError");
     } catch (const OsError &e) {
         QCOMPARE(e.code(), code);
@@ -117,13 +117,13 @@ void TestVersionInfo::damagedImagesNeverCrash()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray image = f.readAll();
     const auto *bytes = reinterpret_cast<const unsigned char *>(image.constData());
-    QVERIFY(!FindPackageNote(bytes, std::size_t(image.size())).isEmpty());
+    QVERIFY(!findPackageNote(bytes, std::size_t(image.size())).isEmpty());
 
     // Every truncation: either no note or the whole note, never a read past the end.
     for (int n = 0; n < image.size(); n += 7) {
         const QByteArray cut = image.left(n);
         const QByteArray note
-            = FindPackageNote(reinterpret_cast<const unsigned char *>(cut.constData()), std::size_t(n));
+            = findPackageNote(reinterpret_cast<const unsigned char *>(cut.constData()), std::size_t(n));
         QVERIFY(note.isEmpty() || note.startsWith("{\"fileVersion\""));
     }
     // Scribbled header fields: offsets and counts pointing anywhere.
@@ -133,7 +133,7 @@ void TestVersionInfo::damagedImagesNeverCrash()
             scribbled = image;
             for (int k = 0; k < 8 && offset + k < scribbled.size(); ++k)
                 scribbled[offset + k] = char(v);
-            FindPackageNote(
+            findPackageNote(
                 reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
         }
     }
@@ -143,7 +143,7 @@ void TestVersionInfo::damagedImagesNeverCrash()
         scribbled = image;
         const quint32 huge = 0xfffffff0u;
         std::memcpy(scribbled.data() + pos, &huge, 4);
-        FindPackageNote(reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
+        findPackageNote(reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
     }
 }
 

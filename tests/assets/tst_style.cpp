@@ -25,7 +25,7 @@ void TestStyle::initTestCase()
 {
     // A sheet Qt cannot parse is only reported as a warning: make it fail.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet")));
-    ApplySapphireKamri(*qApp);
+    applySapphireKamri(*qApp);
 }
 
 void TestStyle::fusionWithSheet()
@@ -83,7 +83,7 @@ void TestStyle::textContrast()
     const QPalette palette = QApplication::palette();
     const QColor fg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(text));
     const QColor bg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(background));
-    const double ratio = ContrastRatio(fg, bg);
+    const double ratio = contrastRatio(fg, bg);
     QVERIFY2(
         ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
 }

@@ -99,7 +99,7 @@ void TestFeedback::isValidEmail()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(IsValidEmail(text), valid);
+    QCOMPARE(::isValidEmail(text), valid);
 }
 
 void TestFeedback::feedbackText_data()
@@ -133,24 +133,24 @@ void TestFeedback::feedbackText()
     QFETCH(QString, likeCaption);
     QFETCH(QString, remarks);
     QFETCH(QString, expected);
-    QCOMPARE(FeedbackText(rating, likeCaption, QStringLiteral("I dislike it!"), remarks), expected);
+    QCOMPARE(::feedbackText(rating, likeCaption, QStringLiteral("I dislike it!"), remarks), expected);
 }
 
 void TestFeedback::requestLines()
 {
     const QStringList base {QStringLiteral("cmd=feedback"), QStringLiteral("appname=Tambrix - Tilvaro"),
         QStringLiteral("version=1.0"), QStringLiteral("feedback=I like it!\r")};
-    QCOMPARE(FeedbackRequestLines(
+    QCOMPARE(feedbackRequestLines(
                  QStringLiteral("Tambrix - Tilvaro"), QStringLiteral("1.0"), QStringLiteral("I like it!\r"), QString()),
         base);
-    QCOMPARE(FeedbackRequestLines(QStringLiteral("Tambrix - Tilvaro"), QStringLiteral("1.0"),
+    QCOMPARE(feedbackRequestLines(QStringLiteral("Tambrix - Tilvaro"), QStringLiteral("1.0"),
                  QStringLiteral("I like it!\r"), QStringLiteral("me@example.com")),
         base + QStringList {QStringLiteral("email=me@example.com")});
 }
 
 void TestFeedback::targetsOnOneHost()
 {
-    const FeedbackTarget target = FeedbackTargetFor(QStringLiteral("tambrix.example"));
+    const FeedbackTarget target = feedbackTargetFor(QStringLiteral("tambrix.example"));
     QCOMPARE(target.secureUrl, QStringLiteral("https://tambrix.example/php/feedback.php"));
     QCOMPARE(target.plainUrl, QStringLiteral("http://tambrix.example/php/feedback.php"));
 }
@@ -177,7 +177,7 @@ void TestFeedback::replyDecides()
     const qsizetype plainBefore = m_plain->requests().size();
     const FeedbackTarget target {
         m_secure->url(QString::fromLatin1(FeedbackPath)), m_plain->url(QString::fromLatin1(FeedbackPath))};
-    QCOMPARE(SendFeedback(target, Lines), delivered);
+    QCOMPARE(sendFeedback(target, Lines), delivered);
     // A reply that arrived is never retried, whatever it says.
     QCOMPARE(m_plain->requests().size(), plainBefore);
 }
@@ -218,11 +218,11 @@ void TestFeedback::retryOnlyWhenSecureRaises()
     // One host for both schemes, as in the program: the plain server turns
     // the TLS handshake away, so the secure attempt raises at once.
     const QString host = QStringLiteral("127.0.0.1:%1").arg(secureReachable ? m_secure->port() : m_plain->port());
-    FeedbackTarget target = FeedbackTargetFor(host);
+    FeedbackTarget target = feedbackTargetFor(host);
     if (secureReachable)
         target.plainUrl = m_plain->url(QString::fromLatin1(FeedbackPath));
 
-    QCOMPARE(SendFeedback(target, Lines), delivered);
+    QCOMPARE(sendFeedback(target, Lines), delivered);
     QCOMPARE(m_secure->requests().size() - secureBefore, secureReachable ? 1 : 0);
     const QList<ReceivedRequest> plain = m_plain->requests().mid(plainBefore);
     QCOMPARE(plain.size(), plainRequests);
@@ -242,7 +242,7 @@ void TestFeedback::stalledServersBoundedByTimeouts()
         m_secure->url(QString::fromLatin1(FeedbackPath)), plainStall.url(QString::fromLatin1(FeedbackPath))};
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!SendFeedback(target, Lines));
+    QVERIFY(!sendFeedback(target, Lines));
     const qint64 ms = clock.elapsed();
     qInfo("both attempts stalled: failed after %lld ms", ms);
     // Two waits of FeedbackTimeoutMs (Qt may fire up to 5 % early).

@@ -114,7 +114,7 @@ void TestFeedbackForm::initTestCase()
     // The font and look the game runs with.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     // The panels must keep their own colours under it.
-    ApplySapphireKamri(*qApp);
+    applySapphireKamri(*qApp);
     QVERIFY(m_folder.isValid());
     QString error;
     const TestCertificate tls = TestCertificate::generate(m_folder.path(), QStringLiteral("server"), &error);
@@ -155,7 +155,7 @@ FeedbackTarget TestFeedbackForm::secureTarget() const
 
 FeedbackTarget TestFeedbackForm::fallbackTarget() const
 {
-    return FeedbackTargetFor(QStringLiteral("127.0.0.1:%1").arg(m_plain->port()));
+    return feedbackTargetFor(QStringLiteral("127.0.0.1:%1").arg(m_plain->port()));
 }
 
 void TestFeedbackForm::layoutAndTexts()
@@ -248,7 +248,7 @@ void TestFeedbackForm::choicePanelsReadable()
         const QColor text = panel->palette().color(QPalette::WindowText);
         // The panel's own colour is what is painted, style sheet or not.
         QCOMPARE(QColor(shot.pixel(shot.width() - 5, shot.height() / 2)), background);
-        QVERIFY2(ContrastRatio(text, background) >= 4.5, qPrintable(QString::number(ContrastRatio(text, background))));
+        QVERIFY2(contrastRatio(text, background) >= 4.5, qPrintable(QString::number(contrastRatio(text, background))));
         int textPixels = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 45; x < shot.width(); ++x)

@@ -1,4 +1,4 @@
-// ShowCustomDialog through a real, offscreen message box.
+// showCustomDialog through a real, offscreen message box.
 #include "localization/customdialog.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ int showAndAct(const QString &message, DialogButtons buttons, const QStringList 
         act(box);
     });
     poll.start();
-    return ShowCustomDialog(message, DialogKind::Confirmation, buttons, QStringLiteral("Confirmation"), captions);
+    return showCustomDialog(message, DialogKind::Confirmation, buttons, QStringLiteral("Confirmation"), captions);
 }
 
 void pressEscape(QMessageBox *box)

@@ -75,7 +75,7 @@ void TestLanguageChoice::flagIndex()
 {
     QFETCH(QString, item);
     QFETCH(int, index);
-    QCOMPARE(FlagIndex(item), index);
+    QCOMPARE(::flagIndex(item), index);
 }
 
 void TestLanguageChoice::flagPicturePath()
@@ -84,9 +84,9 @@ void TestLanguageChoice::flagPicturePath()
         "il", "hu", "it", "jp", "kr", "ir", "pl", "br", "pt", "ru", "si", "es", "se", "ua", "us"};
     QCOMPARE(names.size(), FlagCount);
     for (int i = 0; i < FlagCount; ++i)
-        QCOMPARE(FlagPicturePath(i), QStringLiteral(":/flags/%1.png").arg(names[i]));
-    QCOMPARE(FlagPicturePath(-1), QStringLiteral(":/flags/xx.png"));
-    QCOMPARE(FlagPicturePath(FlagCount), QStringLiteral(":/flags/xx.png"));
+        QCOMPARE(::flagPicturePath(i), QStringLiteral(":/flags/%1.png").arg(names[i]));
+    QCOMPARE(::flagPicturePath(-1), QStringLiteral(":/flags/xx.png"));
+    QCOMPARE(::flagPicturePath(FlagCount), QStringLiteral(":/flags/xx.png"));
 }
 
 void TestLanguageChoice::languageName_data()
@@ -108,18 +108,18 @@ void TestLanguageChoice::languageName()
 {
     QFETCH(QString, entry);
     QFETCH(QString, name);
-    const QString got = LanguageNameFromFile(entry);
+    const QString got = languageNameFromFile(entry);
     QCOMPARE(got, name);
 }
 
 void TestLanguageChoice::languageItemsSorted()
 {
-    QCOMPARE(LanguageItems({}), QStringList({"English"}));
+    QCOMPARE(languageItems({}), QStringList({"English"}));
     const QStringList files = {"Turkish.lang.txt", "arabic.lang.txt", "Dutch.lang.txt", "junk", "English.lang.txt",
         "english.lang.txt", "German.lang.txt"};
     // Letter case does not decide the order, only ties; the built-in English
     // stays ahead of a listed one.
-    QCOMPARE(LanguageItems(files),
+    QCOMPARE(languageItems(files),
         QStringList({"", "arabic", "Dutch", "English", "English", "english", "German", "Turkish"}));
 }
 
@@ -147,7 +147,7 @@ void TestLanguageChoice::translatorCredit()
     writeFile(dir.filePath("French.lang.txt"), "{OK}D'accord\n");
     writeFile(dir.filePath("Dutch.lang.txt"), "{INFO:Translated By}\n");
     QVERIFY(QDir(dir.path()).mkdir("Greek.lang.txt"));
-    QCOMPARE(TranslatorCredit(item, dir.path()), credit);
+    QCOMPARE(::translatorCredit(item, dir.path()), credit);
 }
 
 void TestLanguageChoice::creditLines_data()
@@ -169,14 +169,14 @@ void TestLanguageChoice::creditLines()
 {
     QFETCH(QString, credit);
     QFETCH(QStringList, lines);
-    QCOMPARE(CreditLines(credit), lines);
+    QCOMPARE(::creditLines(credit), lines);
 }
 
 void TestLanguageChoice::restartScriptPath()
 {
-    QCOMPARE(RestartScriptPath("/home/u/.local/share/Tambrix/Tilvaro/"),
+    QCOMPARE(::restartScriptPath("/home/u/.local/share/Tambrix/Tilvaro/"),
         QStringLiteral("/home/u/.local/share/Tambrix/Tilvaro/start.bat"));
-    QCOMPARE(RestartScriptPath("/opt/tilvaro"), QStringLiteral("/opt/tilvaro/start.bat"));
+    QCOMPARE(::restartScriptPath("/opt/tilvaro"), QStringLiteral("/opt/tilvaro/start.bat"));
 }
 
 void TestLanguageChoice::shellQuote_data()
@@ -194,12 +194,12 @@ void TestLanguageChoice::shellQuote()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, quoted);
-    QCOMPARE(ShellQuote(bytes), quoted);
+    QCOMPARE(::shellQuote(bytes), quoted);
 }
 
 void TestLanguageChoice::restartScriptText()
 {
-    QCOMPARE(RestartScriptText("/opt/My Games/tilvaro"),
+    QCOMPARE(::restartScriptText("/opt/My Games/tilvaro"),
         QByteArray("#!/bin/sh\n"
                    "# This file was created automatically to restart the program.\n"
                    "# It is safe to delete this file.\n"
@@ -238,10 +238,10 @@ void TestLanguageChoice::scriptStartsHostilePathsExactly()
         QVERIFY(QDir().mkpath(folder));
         const QString exe = folder + '/' + names[i];
         const QByteArray mark = QFile::encodeName(marks + '/' + QString::number(i));
-        writeFile(exe, "#!/bin/sh\nprintf '%s' \"$0\" > " + ShellQuote(mark) + "\n");
+        writeFile(exe, "#!/bin/sh\nprintf '%s' \"$0\" > " + ::shellQuote(mark) + "\n");
         QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QString script = RestartScriptPath(folder);
-        WriteRestartScript(script, RestartScriptText(exe));
+        const QString script = ::restartScriptPath(folder);
+        writeRestartScript(script, ::restartScriptText(exe));
         // Started the way the game starts it, all at once to share the wait.
         auto run = std::make_unique<QProcess>();
         run->setWorkingDirectory(folder);
@@ -266,10 +266,10 @@ void TestLanguageChoice::writeReplacesEarlierScript()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = RestartScriptPath(dir.path());
+    const QString path = ::restartScriptPath(dir.path());
     writeFile(path, QByteArray(4096, 'x'));
-    const QByteArray text = RestartScriptText("/opt/tilvaro/tilvaro");
-    WriteRestartScript(path, text);
+    const QByteArray text = ::restartScriptText("/opt/tilvaro/tilvaro");
+    writeRestartScript(path, text);
     QCOMPARE(readFile(path), text);
 }
 
@@ -279,9 +279,9 @@ void TestLanguageChoice::writeFailureCarriesSystemMessage()
     QVERIFY(dir.isValid());
     // A data folder that is a file cannot hold the script, whoever runs this.
     writeFile(dir.filePath("notafolder"), "x");
-    const QString path = RestartScriptPath(dir.filePath("notafolder"));
+    const QString path = ::restartScriptPath(dir.filePath("notafolder"));
     try {
-        WriteRestartScript(path, "text");
+        writeRestartScript(path, "text");
         QFAIL("no error");
     } catch (const OsError &e) {
         QCOMPARE(e.code(), ENOTDIR);

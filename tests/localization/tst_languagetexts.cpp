@@ -52,10 +52,10 @@ void TestLanguageTexts::noLanguageAnswersEnglish()
     QVERIFY(ActiveLanguage.isEmpty());
     QVERIFY(LanguageFiles.isEmpty() && CurrentLanguageName.isEmpty() && LanguageFolder.isEmpty());
     LanguageTexts = German;
-    QCOMPARE(TranslateText(QStringLiteral("About %s")), QStringLiteral("About %s"));
-    QCOMPARE(TranslateText(QStringLiteral("Send")), QStringLiteral("Send"));
-    QCOMPARE(TranslateText(QString()), QString());
-    QCOMPARE(TranslateText(QStringLiteral("Restart Application?")), QStringLiteral("Restart Application?"));
+    QCOMPARE(::translateText(QStringLiteral("About %s")), QStringLiteral("About %s"));
+    QCOMPARE(::translateText(QStringLiteral("Send")), QStringLiteral("Send"));
+    QCOMPARE(::translateText(QString()), QString());
+    QCOMPARE(::translateText(QStringLiteral("Restart Application?")), QStringLiteral("Restart Application?"));
 }
 
 void TestLanguageTexts::translateText_data()
@@ -94,7 +94,7 @@ void TestLanguageTexts::translateText()
     QFETCH(QString, shown);
     ActiveLanguage = QStringLiteral("Deutsch");
     LanguageTexts = German;
-    QCOMPARE(TranslateText(english), shown);
+    QCOMPARE(::translateText(english), shown);
 }
 
 void TestLanguageTexts::lookupListText_data()
@@ -118,7 +118,7 @@ void TestLanguageTexts::lookupListText()
     QFETCH(QString, key);
     QFETCH(QStringList, lines);
     QFETCH(QString, text);
-    QCOMPARE(LookupListText(key, lines), text);
+    QCOMPARE(::lookupListText(key, lines), text);
 }
 
 void TestLanguageTexts::parseLanguageFile_data()
@@ -149,7 +149,7 @@ void TestLanguageTexts::parseLanguageFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(ParseLanguageFile(bytes), lines);
+    QCOMPARE(::parseLanguageFile(bytes), lines);
 }
 
 void TestLanguageTexts::readLanguageFile()
@@ -162,12 +162,12 @@ void TestLanguageTexts::readLanguageFile()
     file.write("\xef\xbb\xbf{INFO:Translated By}Anna, Ben\r\n{Send}Senden\r\n");
     file.close();
 
-    const QStringList lines = ReadLanguageFile(path);
+    const QStringList lines = ::readLanguageFile(path);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(LookupListText(QStringLiteral("INFO:Translated By"), lines), QStringLiteral("Anna, Ben"));
+    QCOMPARE(::lookupListText(QStringLiteral("INFO:Translated By"), lines), QStringLiteral("Anna, Ben"));
 
-    QVERIFY_THROWS_EXCEPTION(OsError, ReadLanguageFile(dir.filePath(QStringLiteral("Missing.lang.txt"))));
-    QVERIFY_THROWS_EXCEPTION(OsError, ReadLanguageFile(dir.path() + QStringLiteral("/no/such/folder/x.lang.txt")));
+    QVERIFY_THROWS_EXCEPTION(OsError, ::readLanguageFile(dir.filePath(QStringLiteral("Missing.lang.txt"))));
+    QVERIFY_THROWS_EXCEPTION(OsError, ::readLanguageFile(dir.path() + QStringLiteral("/no/such/folder/x.lang.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTexts)

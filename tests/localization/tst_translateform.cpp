@@ -181,7 +181,7 @@ void TestTranslateForm::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-    ApplySapphireKamri(*qApp);
+    applySapphireKamri(*qApp);
     QVERIFY(m_folder.isValid());
     m_languages = m_folder.filePath("languages");
     QVERIFY(QDir().mkpath(m_languages));
@@ -481,7 +481,7 @@ void TestTranslateForm::confirmedWritesScriptThenRestarts()
     QCOMPARE(m_events, QStringList({"set German.lang.txt", "launch", "quit"}));
     QCOMPARE(m_launchedScript, m_data + "start.bat");
     QCOMPARE(m_launchedFolder, m_data);
-    QCOMPARE(readFile(m_launchedScript), RestartScriptText(QCoreApplication::applicationFilePath()));
+    QCOMPARE(readFile(m_launchedScript), restartScriptText(QCoreApplication::applicationFilePath()));
 }
 
 void TestTranslateForm::unwritableScriptShowsErrorAndStaysOpen()
@@ -528,7 +528,7 @@ void TestTranslateForm::linkOpensTranslationPage()
     const QColor text = form->Label3->palette().color(QPalette::WindowText);
     QCOMPARE(text, qApp->palette().color(QPalette::Link));
     const QColor back = form->Panel1->palette().color(QPalette::Window);
-    QVERIFY2(ContrastRatio(text, back) >= 4.5, qPrintable(QString::number(ContrastRatio(text, back))));
+    QVERIFY2(contrastRatio(text, back) >= 4.5, qPrintable(QString::number(contrastRatio(text, back))));
 }
 
 void TestTranslateForm::menuOpensItModally()

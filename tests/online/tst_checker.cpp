@@ -79,7 +79,7 @@ private slots:
 
 private:
     CheckTarget target(const TestServer &server) const;
-    QString keyPath() const { return SettingsKeyPath(Md5Hex(AppTitle)); }
+    QString keyPath() const { return settingsKeyPath(md5Hex(AppTitle)); }
     void set(const char *name, const QString &value) const;
     QString setting(const char *name) const;
     // Requests that reached the check path since the test began.
@@ -129,7 +129,7 @@ void TestChecker::init()
     ShowUpdateValue = 1;
     LatestVersion.clear();
     DownloadUrl.clear();
-    ClearErrorLog();
+    clearErrorLog();
     m_secureSeen = m_secure->requests().size();
     m_plainSeen = m_plain->requests().size();
     m_secure->setAnswer(CheckPath, answer(reply("2.0")));
@@ -172,7 +172,7 @@ void TestChecker::firstRunAsksAndStores()
     const QByteArray url = "https://tambrix.example/dl/tilvaro-2.0.tar.gz";
     m_secure->setAnswer(CheckPath, answer(reply("2.0", url)));
 
-    RunCheck(target(*m_secure));
+    runCheck(target(*m_secure));
 
     QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
@@ -188,13 +188,13 @@ void TestChecker::firstRunAsksAndStores()
     QCOMPARE(query.queryItemValue(QStringLiteral("cmd")), QStringLiteral("check"));
     QCOMPARE(query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), AppTitle);
     QCOMPARE(query.queryItemValue(QStringLiteral("version")), QStringLiteral("1.0"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("guid")), MachineGuidFromId(MachineId));
+    QCOMPARE(query.queryItemValue(QStringLiteral("guid")), machineGuidFromId(MachineId));
     QCOMPARE(query.queryItemValue(QStringLiteral("howmany")), QStringLiteral("1"));
 
     QCOMPARE(setting("LastUpdateCheck"), Today);
     QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("1"));
     QCOMPARE(setting("CurrentVersion"), QStringLiteral("2.0"));
-    QCOMPARE(setting("CurrentURL"), ScrambleText(QString::fromLatin1(url)));
+    QCOMPARE(setting("CurrentURL"), scrambleText(QString::fromLatin1(url)));
     QCOMPARE(setting("HowMany"), QStringLiteral("1"));
     QCOMPARE(setting("InstalledVersion"), QStringLiteral("1.0"));
     QCOMPARE(setting("ShowUpdate"), Missing); // only the menu writes it
@@ -241,7 +241,7 @@ void TestChecker::noticeDecision()
     }
     m_secure->setAnswer(CheckPath, answer(reply(offered)));
 
-    RunCheck(target(*m_secure));
+    runCheck(target(*m_secure));
 
     QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
     QCOMPARE(UpdateAvailable, notice);
@@ -285,9 +285,9 @@ void TestChecker::requestSkipped()
     }
     set("HowMany", QStringLiteral("3"));
     set("InstalledVersion", QStringLiteral("1.0"));
-    set("CurrentURL", ScrambleText(StoredUrl));
+    set("CurrentURL", scrambleText(StoredUrl));
 
-    RunCheck(target(*m_secure));
+    runCheck(target(*m_secure));
 
     QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QCOMPARE(checks(*m_secure).size(), asks ? 1 : 0);
@@ -335,7 +335,7 @@ void TestChecker::runCounter()
     if (!howMany.isEmpty())
         set("HowMany", howMany);
 
-    RunCheck(target(*m_secure));
+    runCheck(target(*m_secure));
 
     QCOMPARE(setting("HowMany"), after);
     QCOMPARE(setting("InstalledVersion"), QStringLiteral("1.0"));
@@ -350,7 +350,7 @@ void TestChecker::plainFallbackMakesGood()
     CheckTarget t = target(*m_plain);
     t.machineIdPath = garbled;
 
-    RunCheck(t);
+    runCheck(t);
 
     QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
     QVERIFY(!ErrorFlag);
@@ -390,7 +390,7 @@ void TestChecker::earlierErrorDiscardsReply()
         writeFile(QFileInfo(keyPath()).absolutePath(), "in the way");
     }
 
-    RunCheck(t);
+    runCheck(t);
 
     QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QCOMPARE(checks(*m_secure).size(), 1); // asked, but the answer is not used
@@ -435,13 +435,13 @@ void TestChecker::invalidReplies()
     set("LastUpdateCheck", AnotherDay);
     set("LastUpdateCheckCount", QStringLiteral("2"));
     set("CurrentVersion", QStringLiteral("1.5"));
-    set("CurrentURL", ScrambleText(StoredUrl));
+    set("CurrentURL", scrambleText(StoredUrl));
     m_secure->setAnswer(CheckPath, answer(body));
     CheckTarget t = target(*m_secure);
     if (!reachable)
         t.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(TestServer::closedPort());
 
-    RunCheck(t);
+    runCheck(t);
 
     QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QVERIFY2(ErrorLog.startsWith(logged), qPrintable(ErrorLog));
@@ -453,21 +453,21 @@ void TestChecker::invalidReplies()
     QCOMPARE(setting("LastUpdateCheck"), AnotherDay);
     QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("2"));
     QCOMPARE(setting("CurrentVersion"), QStringLiteral("1.5"));
-    QCOMPARE(setting("CurrentURL"), ScrambleText(StoredUrl));
+    QCOMPARE(setting("CurrentURL"), scrambleText(StoredUrl));
 }
 
 void TestChecker::untaggedUrlStoredEmpty()
 {
-    set("CurrentURL", ScrambleText(StoredUrl));
+    set("CurrentURL", scrambleText(StoredUrl));
     m_secure->setAnswer(CheckPath, answer(reply("2.0").replace("<url>", "").replace("</url>", "")));
 
-    RunCheck(target(*m_secure));
+    runCheck(target(*m_secure));
 
     QVERIFY(UpdateAvailable);
     QCOMPARE(DownloadUrl, QString());
     QCOMPARE(setting("CurrentURL"), QString());
     // The notice then opens the home page.
-    QCOMPARE(DownloadLinkTarget(DownloadUrl, QStringLiteral("https://home.example/")),
+    QCOMPARE(downloadLinkTarget(DownloadUrl, QStringLiteral("https://home.example/")),
         QUrl(QStringLiteral("https://home.example/")));
 }
 
@@ -571,7 +571,7 @@ void TestChecker::numericVersion()
 {
     QFETCH(QString, version);
     QFETCH(bool, numeric);
-    QCOMPARE(IsNumericVersion(version), numeric);
+    QCOMPARE(isNumericVersion(version), numeric);
 }
 
 void TestChecker::linkTarget_data()
@@ -599,7 +599,7 @@ void TestChecker::linkTarget()
 {
     QFETCH(QString, downloadUrl);
     QFETCH(QString, opened);
-    QCOMPARE(DownloadLinkTarget(downloadUrl, QStringLiteral("https://home.example/")), QUrl(opened));
+    QCOMPARE(downloadLinkTarget(downloadUrl, QStringLiteral("https://home.example/")), QUrl(opened));
 }
 
 QTEST_GUILESS_MAIN(TestChecker)

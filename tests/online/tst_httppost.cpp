@@ -1,4 +1,4 @@
-// HttpPostForm against real loopback servers: plain HTTP, HTTPS with a
+// httpPostForm against real loopback servers: plain HTTP, HTTPS with a
 // certificate the test trusts, and servers that misbehave.
 #include "common/errors.h"
 #include "online/httppost.h"
@@ -65,7 +65,7 @@ Outcome post(const QString &url, const QStringList &lines, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     try {
-        out.body = HttpPostForm(url, lines, timeoutMs);
+        out.body = httpPostForm(url, lines, timeoutMs);
     } catch (const HttpError &e) {
         out.error = QString::fromStdString(e.what());
     }
@@ -195,7 +195,7 @@ void TestHttpPost::formTravelsIntact()
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, body);
 
-    QCOMPARE(EncodeFormBody(lines), body);
+    QCOMPARE(encodeFormBody(lines), body);
     const QString path = QStringLiteral("/form/") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
     const Outcome out = post(server(secure).url(path), lines, 5000);
     QVERIFY2(out.body, qPrintable(out.error));

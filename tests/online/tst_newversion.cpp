@@ -81,7 +81,7 @@ void TestNewVersion::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     // The game's own look: the link must read on the notice in it.
-    ApplySapphireKamri(*qApp);
+    applySapphireKamri(*qApp);
     for (const QString &scheme : Schemes)
         QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
 }
@@ -260,8 +260,8 @@ void TestNewVersion::linkColourFollowsPointer()
     const QColor hover = TNewVer::LinkHoverColour(palette);
     QVERIFY(hover != normal);
     QCOMPARE(background, palette.color(QPalette::Button)); // the button face
-    QVERIFY2(ContrastRatio(hover, background) >= 4.5, qPrintable(QString::number(ContrastRatio(hover, background))));
-    QVERIFY2(ContrastRatio(normal, background) >= 4.5, qPrintable(QString::number(ContrastRatio(normal, background))));
+    QVERIFY2(contrastRatio(hover, background) >= 4.5, qPrintable(QString::number(contrastRatio(hover, background))));
+    QVERIFY2(contrastRatio(normal, background) >= 4.5, qPrintable(QString::number(contrastRatio(normal, background))));
 
     QCursor::setPos(notice->Label2->mapToGlobal(notice->Label2->rect().center()));
     notice->TimerLinkTimer();
@@ -284,7 +284,7 @@ void TestNewVersion::menuWaitsForTheCheck()
     QVERIFY(form.UpdateNotifications1->isChecked());
 
     // Notices turned off earlier: the check sends nothing and says so.
-    const QString key = SettingsKeyPath(Md5Hex(AppTitle));
+    const QString key = settingsKeyPath(md5Hex(AppTitle));
     QFile::remove(key);
     IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
     CheckerStarted = 0;

@@ -53,7 +53,7 @@ void TestRequestFields::md5Hex()
 {
     QFETCH(QString, text);
     QFETCH(QString, digest);
-    QCOMPARE(Md5Hex(text), digest);
+    QCOMPARE(::md5Hex(text), digest);
 }
 
 void TestRequestFields::extractTagValue_data()
@@ -111,7 +111,7 @@ void TestRequestFields::extractTagValue()
     QFETCH(QString, line);
     QFETCH(QString, tag);
     QFETCH(QString, value);
-    QCOMPARE(ExtractTagValue(line, tag), value);
+    QCOMPARE(::extractTagValue(line, tag), value);
 }
 
 void TestRequestFields::splitReplyLines_data()
@@ -133,7 +133,7 @@ void TestRequestFields::splitReplyLines()
 {
     QFETCH(QString, reply);
     QFETCH(QStringList, lines);
-    QCOMPARE(SplitReplyLines(reply), lines);
+    QCOMPARE(::splitReplyLines(reply), lines);
 }
 
 void TestRequestFields::replyValidity_data()
@@ -162,31 +162,31 @@ void TestRequestFields::replyValidity()
 {
     QFETCH(QString, reply);
     QFETCH(bool, valid);
-    QCOMPARE(IsValidCheckReply(reply), valid);
+    QCOMPARE(isValidCheckReply(reply), valid);
 }
 
 void TestRequestFields::errorLog()
 {
-    ClearErrorLog();
+    clearErrorLog();
     QVERIFY(!ErrorFlag);
     QVERIFY(ErrorLog.isEmpty());
 
-    LogError(QStringLiteral("   "));
-    LogError(QString());
-    LogError(QStringLiteral("\r\n\t\x01 "));
+    logError(QStringLiteral("   "));
+    logError(QString());
+    logError(QStringLiteral("\r\n\t\x01 "));
     QVERIFY(!ErrorFlag);
     QVERIFY(ErrorLog.isEmpty());
 
-    LogError(QStringLiteral(" Error: MD5 generate problem! "));
+    logError(QStringLiteral(" Error: MD5 generate problem! "));
     QVERIFY(ErrorFlag);
     QCOMPARE(ErrorLog, QStringLiteral(" Error: MD5 generate problem! ")); // stored untrimmed
-    LogError(QStringLiteral("HTTPS Response:\rtimed out"));
+    logError(QStringLiteral("HTTPS Response:\rtimed out"));
     QCOMPARE(ErrorLog, QStringLiteral(" Error: MD5 generate problem! \r\rHTTPS Response:\rtimed out"));
     // A non-breaking space is more than a space: it is a message.
-    LogError(QString(QChar(0xa0)));
+    logError(QString(QChar(0xa0)));
     QVERIFY(ErrorLog.endsWith(QStringLiteral("\r\r") + QChar(0xa0)));
 
-    ClearErrorLog();
+    clearErrorLog();
     QVERIFY(!ErrorFlag);
     QVERIFY(ErrorLog.isEmpty());
 }
@@ -209,24 +209,24 @@ void TestRequestFields::localeCode()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, code);
-    QCOMPARE(LocaleCode(locale), code);
+    QCOMPARE(::localeCode(locale), code);
 
     static const QRegularExpression shape(QStringLiteral("^([a-z]{2,3}-[A-Z]{2}|[a-z]{2,3}-\\d{3}|xx)$"));
-    QVERIFY2(shape.match(LocaleCode()).hasMatch(), qPrintable(LocaleCode()));
+    QVERIFY2(shape.match(::localeCode()).hasMatch(), qPrintable(::localeCode()));
 }
 
 void TestRequestFields::machineGuid()
 {
     const QByteArray id("4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a99\n");
-    const QString guid = MachineGuidFromId(id);
+    const QString guid = machineGuidFromId(id);
     static const QRegularExpression shape(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QVERIFY2(shape.match(guid).hasMatch(), qPrintable(guid));
 
     // Stable for the same machine however the file is written...
-    QCOMPARE(MachineGuidFromId("4F3C2B1A0E9D8C7B6A5F4E3D2C1B0A99"), guid);
+    QCOMPARE(machineGuidFromId("4F3C2B1A0E9D8C7B6A5F4E3D2C1B0A99"), guid);
     // ...different for another machine...
-    QVERIFY(MachineGuidFromId("4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a98") != guid);
+    QVERIFY(machineGuidFromId("4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a98") != guid);
     // ...and never the machine id itself or a piece of it.
     const QString bare = guid.toLower().remove(QLatin1Char('-'));
     QVERIFY(!bare.contains(QStringLiteral("4f3c2b1a")));
@@ -260,11 +260,11 @@ void TestRequestFields::machineGuidFromFile()
         file.write(content);
     }
     if (outcome == QLatin1String("throws")) {
-        QVERIFY_THROWS_EXCEPTION(DecodeError, ReadMachineGuid(path));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, readMachineGuid(path));
     } else if (outcome == QLatin1String("empty")) {
-        QCOMPARE(ReadMachineGuid(path), QString());
+        QCOMPARE(readMachineGuid(path), QString());
     } else {
-        QCOMPARE(ReadMachineGuid(path), MachineGuidFromId(content));
+        QCOMPARE(readMachineGuid(path), machineGuidFromId(content));
     }
 }
 
@@ -299,11 +299,11 @@ void TestRequestFields::osVersionText()
     QFETCH(QString, kernel);
     QFETCH(QString, arch);
     QFETCH(QString, text);
-    QCOMPARE(OsVersionText(product, kernel, arch), text);
+    QCOMPARE(::osVersionText(product, kernel, arch), text);
 
     static const QRegularExpression shape(
         QStringLiteral(" \\(Version \\d+\\.\\d+, Build \\d+, (64|32)-bit Edition\\)$"));
-    QVERIFY2(shape.match(OsVersionText()).hasMatch(), qPrintable(OsVersionText()));
+    QVERIFY2(shape.match(::osVersionText()).hasMatch(), qPrintable(::osVersionText()));
 }
 
 void TestRequestFields::checkRequestLines()
@@ -315,7 +315,7 @@ void TestRequestFields::checkRequestLines()
     f.locale = QStringLiteral("de-DE");
     f.guid = QStringLiteral("0b1c");
     f.runCount = 3;
-    QCOMPARE(CheckRequestLines(f),
+    QCOMPARE(::checkRequestLines(f),
         (QStringList {"cmd=check", "appname=Tambrix - Tilvaro", "version=1.0",
             "os=Linux (Version 6.1, Build 0, 64-bit Edition)", "local=de-DE", "guid=0b1c", "howmany=3"}));
 
@@ -323,7 +323,7 @@ void TestRequestFields::checkRequestLines()
     f.locale.reset();
     f.runCount.reset();
     f.guid.clear();
-    QCOMPARE(CheckRequestLines(f),
+    QCOMPARE(::checkRequestLines(f),
         (QStringList {"cmd=check", "appname=Tambrix - Tilvaro", "version=1.0",
             "os=Linux (Version 6.1, Build 0, 64-bit Edition)", "guid="}));
 }

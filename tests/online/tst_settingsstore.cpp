@@ -73,19 +73,19 @@ void TestSettingsStore::init()
 
 void TestSettingsStore::keyLocation()
 {
-    const QString key = Md5Hex(AppTitle);
-    QCOMPARE(SettingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
+    const QString key = md5Hex(AppTitle);
+    QCOMPARE(settingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
 
-    IniSettingsStore &store = OpenSettingsStore(key);
+    IniSettingsStore &store = openSettingsStore(key);
     QCOMPARE(SettingsStore.get(), &store);
-    QCOMPARE(SettingsKey, SettingsKeyPath(key));
+    QCOMPARE(SettingsKey, settingsKeyPath(key));
     QCOMPARE(store.fileName(), SettingsKey);
     QVERIFY(QFileInfo(SettingsKey).absoluteDir().exists()); // the key is created when opened
 }
 
 void TestSettingsStore::firstStartDefaults()
 {
-    IniSettingsStore &store = OpenSettingsStore(Md5Hex(AppTitle));
+    IniSettingsStore &store = openSettingsStore(md5Hex(AppTitle));
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
     QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
     QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
@@ -95,7 +95,7 @@ void TestSettingsStore::firstStartDefaults()
 
 void TestSettingsStore::valuesAreText()
 {
-    IniSettingsStore &store = OpenSettingsStore(Md5Hex(AppTitle));
+    IniSettingsStore &store = openSettingsStore(md5Hex(AppTitle));
     store.writeInteger(Section, QStringLiteral("HowMany"), 42);
     store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
     store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
@@ -142,7 +142,7 @@ void TestSettingsStore::integerReads()
 
     // A file per row: QSettings caches files it has read and may not notice a
     // rewrite of the same size within the file system's time resolution.
-    const QString path = SettingsKeyPath(QStringLiteral("integers ") + QLatin1String(QTest::currentDataTag()));
+    const QString path = settingsKeyPath(QStringLiteral("integers ") + QLatin1String(QTest::currentDataTag()));
     writeFile(path, "[Settings]\nShowUpdate=" + stored + "\n");
     const IniSettingsStore store(path);
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 99), value);
@@ -160,7 +160,7 @@ void TestSettingsStore::nonTextValues()
 {
     QFETCH(QByteArray, stored);
 
-    const QString path = SettingsKeyPath(QStringLiteral("types ") + QLatin1String(QTest::currentDataTag()));
+    const QString path = settingsKeyPath(QStringLiteral("types ") + QLatin1String(QTest::currentDataTag()));
     writeFile(path, "[Settings]\nHowMany=" + stored + "\n");
     const IniSettingsStore store(path);
     QVERIFY_THROWS_EXCEPTION(DecodeError, store.readInteger(Section, QStringLiteral("HowMany"), 0));
@@ -169,7 +169,7 @@ void TestSettingsStore::nonTextValues()
 
 void TestSettingsStore::garbageFile()
 {
-    const QString path = SettingsKeyPath(QStringLiteral("garbage"));
+    const QString path = settingsKeyPath(QStringLiteral("garbage"));
     QByteArray junk;
     for (int i = 0; i < 4096; ++i)
         junk.append(char((i * 7919) & 0xff));
@@ -186,7 +186,7 @@ void TestSettingsStore::garbageFile()
 void TestSettingsStore::unwritableKey()
 {
     // A folder where the file should be: no one, root included, can write it.
-    const QString path = SettingsKeyPath(QStringLiteral("blocked"));
+    const QString path = settingsKeyPath(QStringLiteral("blocked"));
     QVERIFY(QDir().mkpath(path));
     IniSettingsStore store(path);
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
@@ -195,21 +195,21 @@ void TestSettingsStore::unwritableKey()
     // The key's folder cannot be made: opening fails.
     QVERIFY(QDir(m_root).removeRecursively());
     writeFile(m_root + QStringLiteral("/ServiceModules"), "a file, not a folder");
-    QVERIFY_THROWS_EXCEPTION(OsError, OpenSettingsStore(QStringLiteral("anything")));
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(QStringLiteral("anything")));
     QVERIFY(!SettingsStore);
-    QVERIFY_THROWS_EXCEPTION(OsError, TurnUpdateNoticesOff());
+    QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
 }
 
 void TestSettingsStore::updateNotices()
 {
     // Before any store is open, the program's own key is opened first.
-    TurnUpdateNoticesOff();
+    turnUpdateNoticesOff();
     QVERIFY(SettingsStore);
-    QCOMPARE(SettingsKey, SettingsKeyPath(Md5Hex(AppTitle)));
+    QCOMPARE(SettingsKey, settingsKeyPath(md5Hex(AppTitle)));
     QVERIFY(readFile(SettingsKey).contains("ShowUpdate=0"));
     QCOMPARE(SettingsStore->readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
 
-    TurnUpdateNoticesOn();
+    turnUpdateNoticesOn();
     QVERIFY(readFile(SettingsKey).contains("ShowUpdate=1"));
     QCOMPARE(IniSettingsStore(SettingsKey).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
 }
@@ -217,10 +217,10 @@ void TestSettingsStore::updateNotices()
 void TestSettingsStore::titlesSharingAKey()
 {
     // Characters above 127 all count as "?", so these two titles share a key.
-    QCOMPARE(SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarö"))),
-        SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarå"))));
-    QVERIFY(SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvaro")))
-        != SettingsKeyPath(Md5Hex(QStringLiteral("Tambrix - Tilvarö"))));
+    QCOMPARE(settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarö"))),
+        settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarå"))));
+    QVERIFY(settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvaro")))
+        != settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarö"))));
 }
 
 void TestSettingsStore::scrambleRoundTrip_data()
@@ -236,12 +236,12 @@ void TestSettingsStore::scrambleRoundTrip_data()
 void TestSettingsStore::scrambleRoundTrip()
 {
     QFETCH(QString, text);
-    const QString scrambled = ScrambleText(text);
+    const QString scrambled = scrambleText(text);
     QCOMPARE(scrambled.size(), text.toUtf8().size() * 2);
     static const QRegularExpression capitalHex(QStringLiteral("^[0-9A-F]*$"));
     QVERIFY(capitalHex.match(scrambled).hasMatch());
-    QCOMPARE(UnscrambleText(scrambled), text);
-    QCOMPARE(UnscrambleText(scrambled.toLower()), text); // digits of either case
+    QCOMPARE(unscrambleText(scrambled), text);
+    QCOMPARE(unscrambleText(scrambled.toLower()), text); // digits of either case
     if (text.size() > 3)
         QVERIFY(!scrambled.contains(QString::fromLatin1(text.left(4).toLatin1().toHex().toUpper())));
 }
@@ -249,7 +249,7 @@ void TestSettingsStore::scrambleRoundTrip()
 void TestSettingsStore::unscrambleInput_data()
 {
     const QString address = QStringLiteral("https://tambrix.example/");
-    const QString scrambled = ScrambleText(address);
+    const QString scrambled = scrambleText(address);
 
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("text");
@@ -268,7 +268,7 @@ void TestSettingsStore::unscrambleInput()
 {
     QFETCH(QString, input);
     QFETCH(QString, text);
-    QCOMPARE(UnscrambleText(input), text);
+    QCOMPARE(unscrambleText(input), text);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
