@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "app/boardwidgets.h"
 #include "app/style.h"
+#include "common/appearance.h"
 #include "procmem.h"
 
 #include <QApplication>

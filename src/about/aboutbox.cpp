@@ -3,7 +3,7 @@
 #include "about/aboutbox.h"
 
 #include "about/aboutlogic.h"
-#include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "localization/languagetexts.h"
@@ -236,9 +236,9 @@ void TAboutBox::FormCreate()
 {
     matrixChars = QStringLiteral("tbx");
     StartMatrix();
-    setWindowTitle(fillTemplate(translateText(QStringLiteral("About %s")), AppProductName));
+    setWindowTitle(fillTemplate(translateText(QStringLiteral("About %s")), appIdentity().productName));
     renderIcon();
-    Label2->setText(AppProductName + QLatin1Char(' ') + AppVersion);
+    Label2->setText(appIdentity().productName + QLatin1Char(' ') + appIdentity().version);
     BitBtn1->setText(translateText(QStringLiteral("OK")));
     BitBtn2->setText(translateText(QStringLiteral("Info")));
     Credits1->setText(translateText(QStringLiteral("Acknowledgements...")));

@@ -258,13 +258,15 @@ void TAppForm::FormCreate()
     } catch (const std::exception &) {
         // Without a readable note the names stay empty; the window still works.
     }
-    AppCompanyName = data.CompanyName;
-    AppProductName = data.ProductName;
-    AppVersion = formatAppVersion(readFileVersionMS(exe));
-    AppTitle = AppCompanyName + QStringLiteral(" - ") + AppProductName;
-    setWindowTitle(AppTitle);
+    AppIdentity id;
+    id.companyName = data.CompanyName;
+    id.productName = data.ProductName;
+    id.version = formatAppVersion(readFileVersionMS(exe));
+    id.title = id.companyName + QStringLiteral(" - ") + id.productName;
+    id.dataFolder = chooseDataFolder(QCoreApplication::applicationDirPath(), id.companyName, id.productName);
+    setAppIdentity(id);
+    setWindowTitle(id.title);
 
-    DataFolder = chooseDataFolder(QCoreApplication::applicationDirPath(), AppCompanyName, AppProductName);
     seedRandomFromClock();
     ClickPhase = 1;
     createPlaceholders();
@@ -305,7 +307,7 @@ void TAppForm::showEvent(QShowEvent *e)
 
 void TAppForm::FormShow()
 {
-    const QString inData = DataFolder + QStringLiteral("picture.png");
+    const QString inData = appIdentity().dataFolder + QStringLiteral("picture.png");
     const QString besideExe = QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png");
     if (QFileInfo::exists(inData))
         ResimYukle(inData);
@@ -524,7 +526,7 @@ void TAppForm::Exit1Click()
 
 void TAppForm::Help2Click()
 {
-    QDesktopServices::openUrl(QUrl(HelpUrl(AppProductName)));
+    QDesktopServices::openUrl(QUrl(HelpUrl(appIdentity().productName)));
 }
 
 void TAppForm::UpdateNotifications1Click()

@@ -2,6 +2,7 @@
 #include "app/appform.h"
 #include "app/application.h"
 #include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 
 #include <QFont>

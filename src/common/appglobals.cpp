@@ -9,13 +9,13 @@
 #include <random>
 #include <unistd.h>
 
-QString AppCompanyName;
-QString AppProductName;
-QString AppTitle;
-QString AppVersion;
-QString DataFolder;
-
 namespace {
+AppIdentity &identityStore()
+{
+    static AppIdentity identity;
+    return identity;
+}
+
 std::mt19937_64 &generator()
 {
     static std::mt19937_64 gen {0x5eed};
@@ -29,6 +29,16 @@ QString withSlash(QString folder)
     return folder;
 }
 } // namespace
+
+const AppIdentity &appIdentity()
+{
+    return identityStore();
+}
+
+void setAppIdentity(const AppIdentity &identity)
+{
+    identityStore() = identity;
+}
 
 bool isFolderWritable(const QString &folder)
 {

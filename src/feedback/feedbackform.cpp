@@ -252,7 +252,7 @@ void TFeedbackForm::setupSendRow()
 
 void TFeedbackForm::FormCreate()
 {
-    setWindowTitle(AppProductName + QLatin1Char(' ') + translateText(QStringLiteral("feedback")));
+    setWindowTitle(appIdentity().productName + QLatin1Char(' ') + translateText(QStringLiteral("feedback")));
     Label1->setText(translateText(QStringLiteral("We would really appreciate your feedback.")));
     Label2->setText(translateText(QStringLiteral("What did you like or dislike?")));
     Label3->setText(translateText(QStringLiteral("Include my e-mail:")));
@@ -424,7 +424,7 @@ void TFeedbackForm::BitBtn1Click()
             translateText(QStringLiteral("Invalid e-mail address!")));
         return;
     }
-    const QStringList lines = feedbackRequestLines(AppTitle, AppVersion, feedback, email);
+    const QStringList lines = feedbackRequestLines(appIdentity().title, appIdentity().version, feedback, email);
 
     bool delivered = false;
     {

@@ -315,10 +315,10 @@ void TTranslateForm::BitBtn1Click()
     QCoreApplication::processEvents();
     // Throws when the script cannot be written: the error box shows, nothing
     // is started and the window stays open.
-    const QString script = restartScriptPath(DataFolder);
+    const QString script = restartScriptPath(appIdentity().dataFolder);
     writeRestartScript(script, restartScriptText(QCoreApplication::applicationFilePath()));
     QCoreApplication::processEvents();
-    m_restart.launch(script, DataFolder);
+    m_restart.launch(script, appIdentity().dataFolder);
     QCoreApplication::processEvents();
     m_restart.quit();
 }

@@ -65,8 +65,8 @@ void askServer(const CheckTarget &target, IniSettingsStore *store, const QString
     const QString &lastCheckDate, int dayCount)
 {
     CheckRequestFields fields;
-    fields.appName = AppTitle;
-    fields.version = AppVersion;
+    fields.appName = appIdentity().title;
+    fields.version = appIdentity().version;
     fields.os = osVersionText();
     // A line that cannot be built is left out; the others keep their order.
     try {
@@ -131,7 +131,7 @@ void askServer(const CheckTarget &target, IniSettingsStore *store, const QString
     }
 
     // Versions have no order: any other version counts, a lower one too.
-    UpdateAvailable = LatestVersion != AppVersion && isNumericVersion(LatestVersion)
+    UpdateAvailable = LatestVersion != appIdentity().version && isNumericVersion(LatestVersion)
         && (lastCheckDate != target.today || dayCount < DailyReplyLimit);
 }
 } // namespace
@@ -150,7 +150,7 @@ void runCheck(const CheckTarget &target)
 
     QString keyName;
     try {
-        keyName = md5Hex(AppTitle);
+        keyName = md5Hex(appIdentity().title);
     } catch (...) {
         logError(QStringLiteral("Error: MD5 generate problem!"));
     }
@@ -178,12 +178,12 @@ void runCheck(const CheckTarget &target)
     // Counts the runs of the installed version. Unguarded on purpose: when
     // the store cannot keep the count the run ends here.
     int runCount = store ? store->readInteger(Section, QStringLiteral("HowMany"), 0) : 0;
-    if (installedVersion != AppVersion)
+    if (installedVersion != appIdentity().version)
         runCount = 0;
     ++runCount;
     if (store) {
         store->writeInteger(Section, QStringLiteral("HowMany"), runCount);
-        store->writeText(Section, QStringLiteral("InstalledVersion"), AppVersion);
+        store->writeText(Section, QStringLiteral("InstalledVersion"), appIdentity().version);
     }
 
     const QString storedUrl = readTextOr(store, "CurrentURL", QString());

@@ -1,7 +1,7 @@
 // The update notice window.
 #include "online/newversion.h"
 
-#include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "localization/languagetexts.h"
@@ -166,7 +166,7 @@ void TNewVer::FormCreate()
     Image1->setPixmap(applicationIcon().pixmap(IconSize, IconSize));
     setGeometry(HomeGeometry());
     Label1->setText(translateText(QStringLiteral("UPDATE AVAILABLE")));
-    Label2->setText(translateText(QStringLiteral("Click to download")) + QLatin1Char(' ') + AppProductName
+    Label2->setText(translateText(QStringLiteral("Click to download")) + QLatin1Char(' ') + appIdentity().productName
         + QLatin1Char(' ') + LatestVersion);
 }
 

@@ -12,8 +12,8 @@
 // What the update check sends. A field left unset could not be built and
 // its line is left out; the other lines keep their order.
 struct CheckRequestFields {
-    QString appName; // AppTitle
-    QString version; // AppVersion
+    QString appName; // appIdentity().title
+    QString version; // appIdentity().version
     QString os; // osVersionText()
     std::optional<QString> locale; // localeCode()
     QString guid; // readMachineGuid(), empty when unknown

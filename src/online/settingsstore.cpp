@@ -141,13 +141,13 @@ IniSettingsStore &openSettingsStore(const QString &keyName)
 
 void turnUpdateNoticesOff()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(AppTitle));
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(appIdentity().title));
     store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
 }
 
 void turnUpdateNoticesOn()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(AppTitle));
+    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(appIdentity().title));
     store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
 }
 

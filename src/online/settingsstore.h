@@ -9,7 +9,7 @@
 inline constexpr const char *SettingsSection = "Settings";
 
 // <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
-// ~/.config/Tambrix/ServiceModules/<md5Hex(AppTitle)>.ini.
+// ~/.config/Tambrix/ServiceModules/<md5Hex(appIdentity().title)>.ini.
 QString settingsKeyPath(const QString &keyName);
 
 // Reads and writes one settings file. Holds no open handle: every call goes
@@ -48,7 +48,7 @@ extern std::unique_ptr<IniSettingsStore> SettingsStore;
 IniSettingsStore &openSettingsStore(const QString &keyName);
 
 // Write ShowUpdate 0 / 1. When no store is open yet they open the one of
-// this program (md5Hex(AppTitle)) first. Errors reach the caller.
+// this program (md5Hex(appIdentity().title)) first. Errors reach the caller.
 void turnUpdateNoticesOff();
 void turnUpdateNoticesOn();
 

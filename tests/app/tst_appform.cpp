@@ -67,9 +67,9 @@ void TestAppForm::titleAndTextsComeFromVersionNote()
 {
     TAppForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Tambrix - Tilvaro"));
-    QCOMPARE(AppTitle, QStringLiteral("Tambrix - Tilvaro"));
-    QCOMPARE(AppVersion, QStringLiteral("1.0"));
-    QVERIFY(DataFolder.endsWith(QLatin1Char('/')));
+    QCOMPARE(appIdentity().title, QStringLiteral("Tambrix - Tilvaro"));
+    QCOMPARE(appIdentity().version, QStringLiteral("1.0"));
+    QVERIFY(appIdentity().dataFolder.endsWith(QLatin1Char('/')));
     QCOMPARE(BoardColumns, 10);
     QCOMPARE(BoardRows, 10);
     QCOMPARE(int(ClickPhase), 1);

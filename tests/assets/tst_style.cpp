@@ -1,5 +1,6 @@
 // The "Sapphire Kamri" look: applied whole, readable, and coloured as drawn.
 #include "app/style.h"
+#include "common/appearance.h"
 
 #include <QApplication>
 #include <QMenuBar>

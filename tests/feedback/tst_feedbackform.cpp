@@ -3,6 +3,7 @@
 #include "app/appform.h"
 #include "app/modalcloser.h"
 #include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 #include "feedback/feedbackform.h"
 #include "localization/languagetexts.h"
@@ -130,9 +131,21 @@ void TestFeedbackForm::initTestCase()
 
 void TestFeedbackForm::init()
 {
-    AppProductName = QStringLiteral("Tilvaro");
-    AppTitle = QStringLiteral("Tambrix - Tilvaro");
-    AppVersion = QStringLiteral("1.0");
+    {
+        AppIdentity id = appIdentity();
+        id.productName = QStringLiteral("Tilvaro");
+        setAppIdentity(id);
+    }
+    {
+        AppIdentity id = appIdentity();
+        id.title = QStringLiteral("Tambrix - Tilvaro");
+        setAppIdentity(id);
+    }
+    {
+        AppIdentity id = appIdentity();
+        id.version = QStringLiteral("1.0");
+        setAppIdentity(id);
+    }
     m_secure->setAnswer(FeedbackPath, answer("OK"));
     m_plain->setAnswer(FeedbackPath, answer("OK"));
     m_secureSeen = m_secure->requests().size();

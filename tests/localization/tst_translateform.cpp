@@ -3,6 +3,7 @@
 #include "app/appform.h"
 #include "app/application.h"
 #include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "localization/languagechoice.h"
@@ -194,7 +195,11 @@ void TestTranslateForm::init()
 {
     m_data = m_folder.filePath(QStringLiteral("data%1/").arg(QRandomGenerator::global()->generate()));
     QVERIFY(QDir().mkpath(m_data));
-    DataFolder = m_data;
+    {
+        AppIdentity id = appIdentity();
+        id.dataFolder = m_data;
+        setAppIdentity(id);
+    }
     LanguageFiles.clear();
     LanguageFolder.clear();
     CurrentLanguageName.clear();
@@ -490,7 +495,11 @@ void TestTranslateForm::unwritableScriptShowsErrorAndStaysOpen()
     LanguageFolder = m_languages;
     // A data folder that is a file: the script cannot be created, even by root.
     writeFile(m_data + "file", "x");
-    DataFolder = m_data + "file/";
+    {
+        AppIdentity id = appIdentity();
+        id.dataFolder = m_data + "file/";
+        setAppIdentity(id);
+    }
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     const auto form = openForm();
     form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("German"));
@@ -504,7 +513,8 @@ void TestTranslateForm::unwritableScriptShowsErrorAndStaysOpen()
 
     QCOMPARE(boxes.seen[1].title, QStringLiteral("Tilvaro"));
     QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
-    QCOMPARE(boxes.seen[1].text, QStringLiteral("Cannot create file \"%1start.bat\". Not a directory").arg(DataFolder));
+    QCOMPARE(boxes.seen[1].text,
+        QStringLiteral("Cannot create file \"%1start.bat\". Not a directory").arg(appIdentity().dataFolder));
     QVERIFY(form->isVisible());
     // The choice was handed on before the write; nothing was started.
     QCOMPARE(m_events, QStringList({"set German.lang.txt"}));

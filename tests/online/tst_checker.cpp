@@ -79,7 +79,7 @@ private slots:
 
 private:
     CheckTarget target(const TestServer &server) const;
-    QString keyPath() const { return settingsKeyPath(md5Hex(AppTitle)); }
+    QString keyPath() const { return settingsKeyPath(md5Hex(appIdentity().title)); }
     void set(const char *name, const QString &value) const;
     QString setting(const char *name) const;
     // Requests that reached the check path since the test began.
@@ -120,9 +120,21 @@ void TestChecker::init()
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tambrix"))
         .removeRecursively();
     // A settings key of its own per test: QSettings caches the files it read.
-    AppTitle = QStringLiteral("Tambrix - Tilvaro %1").arg(++m_run);
-    AppProductName = QStringLiteral("Tilvaro");
-    AppVersion = QStringLiteral("1.0");
+    {
+        AppIdentity id = appIdentity();
+        id.title = QStringLiteral("Tambrix - Tilvaro %1").arg(++m_run);
+        setAppIdentity(id);
+    }
+    {
+        AppIdentity id = appIdentity();
+        id.productName = QStringLiteral("Tilvaro");
+        setAppIdentity(id);
+    }
+    {
+        AppIdentity id = appIdentity();
+        id.version = QStringLiteral("1.0");
+        setAppIdentity(id);
+    }
     SettingsStore.reset();
     CheckerDone = false;
     UpdateAvailable = false;
@@ -186,7 +198,8 @@ void TestChecker::firstRunAsksAndStores()
     QCOMPARE(names, QStringList({"cmd", "appname", "version", "os", "local", "guid", "howmany"}));
     const QUrlQuery query(QString::fromUtf8(got[0].body));
     QCOMPARE(query.queryItemValue(QStringLiteral("cmd")), QStringLiteral("check"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), AppTitle);
+    QCOMPARE(
+        query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), appIdentity().title);
     QCOMPARE(query.queryItemValue(QStringLiteral("version")), QStringLiteral("1.0"));
     QCOMPARE(query.queryItemValue(QStringLiteral("guid")), machineGuidFromId(MachineId));
     QCOMPARE(query.queryItemValue(QStringLiteral("howmany")), QStringLiteral("1"));
@@ -234,7 +247,11 @@ void TestChecker::noticeDecision()
     QFETCH(int, countAfter);
     QFETCH(bool, notice);
 
-    AppVersion = running;
+    {
+        AppIdentity id = appIdentity();
+        id.version = running;
+        setAppIdentity(id);
+    }
     if (!lastDate.isEmpty()) {
         set("LastUpdateCheck", lastDate);
         set("LastUpdateCheckCount", QString::number(countBefore));

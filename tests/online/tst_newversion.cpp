@@ -2,6 +2,7 @@
 // the update check, waits for it and opens the notice.
 #include "app/appform.h"
 #include "app/style.h"
+#include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "online/checker.h"
@@ -88,7 +89,11 @@ void TestNewVersion::initTestCase()
 
 void TestNewVersion::init()
 {
-    AppProductName = QStringLiteral("Tilvaro");
+    {
+        AppIdentity id = appIdentity();
+        id.productName = QStringLiteral("Tilvaro");
+        setAppIdentity(id);
+    }
     LatestVersion = QStringLiteral("2.0");
     DownloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
     CloseCountdown = 11;
@@ -284,7 +289,7 @@ void TestNewVersion::menuWaitsForTheCheck()
     QVERIFY(form.UpdateNotifications1->isChecked());
 
     // Notices turned off earlier: the check sends nothing and says so.
-    const QString key = settingsKeyPath(md5Hex(AppTitle));
+    const QString key = settingsKeyPath(md5Hex(appIdentity().title));
     QFile::remove(key);
     IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
     CheckerStarted = 0;
@@ -351,7 +356,7 @@ void TestNewVersion::noticeWhenDue()
     if (!notice)
         return;
     QTRY_VERIFY(notice->isVisible());
-    QCOMPARE(notice->Label2->text(), QStringLiteral("Click to download %1 2.0").arg(AppProductName));
+    QCOMPARE(notice->Label2->text(), QStringLiteral("Click to download %1 2.0").arg(appIdentity().productName));
     QTest::qWait(50);
     QCOMPARE(QApplication::activeWindow(), &form); // the keyboard stays with the game
 }

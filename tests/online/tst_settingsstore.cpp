@@ -61,7 +61,11 @@ void TestSettingsStore::initTestCase()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(config.contains(QStringLiteral(".qttest")));
     m_root = config + QStringLiteral("/Tambrix");
-    AppTitle = QStringLiteral("Tambrix - Tilvaro");
+    {
+        AppIdentity id = appIdentity();
+        id.title = QStringLiteral("Tambrix - Tilvaro");
+        setAppIdentity(id);
+    }
 }
 
 void TestSettingsStore::init()
@@ -73,7 +77,7 @@ void TestSettingsStore::init()
 
 void TestSettingsStore::keyLocation()
 {
-    const QString key = md5Hex(AppTitle);
+    const QString key = md5Hex(appIdentity().title);
     QCOMPARE(settingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
 
     IniSettingsStore &store = openSettingsStore(key);
@@ -85,7 +89,7 @@ void TestSettingsStore::keyLocation()
 
 void TestSettingsStore::firstStartDefaults()
 {
-    IniSettingsStore &store = openSettingsStore(md5Hex(AppTitle));
+    IniSettingsStore &store = openSettingsStore(md5Hex(appIdentity().title));
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
     QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
     QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
@@ -95,7 +99,7 @@ void TestSettingsStore::firstStartDefaults()
 
 void TestSettingsStore::valuesAreText()
 {
-    IniSettingsStore &store = openSettingsStore(md5Hex(AppTitle));
+    IniSettingsStore &store = openSettingsStore(md5Hex(appIdentity().title));
     store.writeInteger(Section, QStringLiteral("HowMany"), 42);
     store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
     store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
@@ -205,7 +209,7 @@ void TestSettingsStore::updateNotices()
     // Before any store is open, the program's own key is opened first.
     turnUpdateNoticesOff();
     QVERIFY(SettingsStore);
-    QCOMPARE(SettingsKey, settingsKeyPath(md5Hex(AppTitle)));
+    QCOMPARE(SettingsKey, settingsKeyPath(md5Hex(appIdentity().title)));
     QVERIFY(readFile(SettingsKey).contains("ShowUpdate=0"));
     QCOMPARE(SettingsStore->readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
 

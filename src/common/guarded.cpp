@@ -1,0 +1,12 @@
+// The error box that guarded handlers fall back on.
+#include "guarded.h"
+
+#include "common/appglobals.h"
+
+#include <QMessageBox>
+
+void showErrorBox(const QString &message, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), message, QMessageBox::Ok, parent);
+    box.exec();
+}
