@@ -1,9 +1,7 @@
 // Application object with the error box for escaped exceptions.
 #include "application.h"
 
-#include "common/appglobals.h"
-
-#include <QMessageBox>
+#include "common/guarded.h"
 
 TilvaroApplication::TilvaroApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -12,18 +10,8 @@ TilvaroApplication::TilvaroApplication(int &argc, char **argv)
 
 bool TilvaroApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        ShowException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowException(QStringLiteral("An unexpected error occurred."));
-    }
-    return false;
-}
-
-void TilvaroApplication::ShowException(const QString &message)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), message, QMessageBox::Ok);
-    box.exec();
+    // Handlers guard themselves; this catches what slips past them.
+    bool handled = false;
+    runGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

@@ -1,5 +1,5 @@
-// The application object: turns an exception that escapes an event handler
-// into the standard error box instead of ending the program.
+// The application object: the last guard that turns an exception escaping an
+// event handler into the standard error box instead of ending the program.
 #pragma once
 
 #include <QApplication>
@@ -9,7 +9,4 @@ class TilvaroApplication : public QApplication {
 public:
     TilvaroApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
-
-    // Shows the error box for an exception text (title: the application title).
-    static void ShowException(const QString &message);
 };

@@ -1,9 +1,11 @@
-// Entry: application object, style, title, main window, message loop.
-#include "app/appform.h"
+// Entry: application object, style, identity, main window, message loop.
 #include "app/application.h"
+#include "app/mainwindow.h"
 #include "app/style.h"
+#include "app/versioninfo.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
+#include "common/guarded.h"
 
 #include <QFont>
 #include <QIcon>
@@ -14,11 +16,7 @@ int main(int argc, char *argv[])
     // the game is meant to run like the first, so nothing stands in for it.
     TilvaroApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-    try {
-        applySapphireKamri(app);
-    } catch (const std::exception &e) {
-        TilvaroApplication::ShowException(QString::fromUtf8(e.what()));
-    }
+    runGuarded([&] { applySapphireKamri(app); });
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     // Lets the desktop match the windows to the installed .desktop file and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
@@ -27,7 +25,11 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon(64));
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    TAppForm AppForm;
-    AppForm.show();
+    // Read once, before any other thread can look at it.
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    seedRandomFromClock();
+
+    MainWindow mainWindow(defaultCheckTarget());
+    mainWindow.show();
     return app.exec();
 }

@@ -1,6 +1,8 @@
 // Version note reader: an ELF section walk and a small JSON payload.
 #include "versioninfo.h"
 
+#include "common/appglobals.h"
+
 #include "common/errors.h"
 
 #include <QFile>
@@ -121,45 +123,45 @@ QByteArray findPackageNote(const unsigned char *data, std::size_t size)
     return {};
 }
 
-void readVersionData(const QString &FileName, TEXEVersionData &Data)
+void readVersionData(const QString &fileName, VersionStrings &strings)
 {
-    const QJsonObject root = loadNote(FileName);
+    const QJsonObject root = loadNote(fileName);
     const QJsonArray translations = root.value(QLatin1String("translations")).toArray();
     if (translations.isEmpty() || !translations.first().isObject())
-        throw OsError(ENODATA, "The version information has no translation table: " + FileName.toStdString());
+        throw OsError(ENODATA, "The version information has no translation table: " + fileName.toStdString());
     // Only the first translation counts, like the version resource it mirrors.
-    const QJsonObject strings = translations.first().toObject().value(QLatin1String("strings")).toObject();
+    const QJsonObject table = translations.first().toObject().value(QLatin1String("strings")).toObject();
 
     struct Field {
         const char *name;
-        QString TEXEVersionData::*member;
+        QString VersionStrings::*member;
     };
     static constexpr Field fields[] = {
-        {"CompanyName", &TEXEVersionData::CompanyName},
-        {"FileDescription", &TEXEVersionData::FileDescription},
-        {"FileVersion", &TEXEVersionData::FileVersion},
-        {"InternalName", &TEXEVersionData::InternalName},
-        {"LegalCopyright", &TEXEVersionData::LegalCopyright},
-        {"LegalTrademarks", &TEXEVersionData::LegalTrademarks},
-        {"OriginalFileName", &TEXEVersionData::OriginalFileName},
-        {"ProductName", &TEXEVersionData::ProductName},
-        {"ProductVersion", &TEXEVersionData::ProductVersion},
-        {"Comments", &TEXEVersionData::Comments},
-        {"PrivateBuild", &TEXEVersionData::PrivateBuild},
-        {"SpecialBuild", &TEXEVersionData::SpecialBuild},
+        {"CompanyName", &VersionStrings::companyName},
+        {"FileDescription", &VersionStrings::fileDescription},
+        {"FileVersion", &VersionStrings::fileVersion},
+        {"InternalName", &VersionStrings::internalName},
+        {"LegalCopyright", &VersionStrings::legalCopyright},
+        {"LegalTrademarks", &VersionStrings::legalTrademarks},
+        {"OriginalFileName", &VersionStrings::originalFileName},
+        {"ProductName", &VersionStrings::productName},
+        {"ProductVersion", &VersionStrings::productVersion},
+        {"Comments", &VersionStrings::comments},
+        {"PrivateBuild", &VersionStrings::privateBuild},
+        {"SpecialBuild", &VersionStrings::specialBuild},
     };
     for (const Field &f : fields) {
-        const QJsonValue v = strings.value(QLatin1String(f.name));
+        const QJsonValue v = table.value(QLatin1String(f.name));
         if (v.isString())
-            Data.*(f.member) = v.toString();
+            strings.*(f.member) = v.toString();
     }
 }
 
-std::uint32_t readFileVersionMS(const QString &FileName)
+std::uint32_t readFileVersionMajorMinor(const QString &fileName)
 {
     constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
     try {
-        const QJsonArray parts = loadNote(FileName).value(QLatin1String("fileVersion")).toArray();
+        const QJsonArray parts = loadNote(fileName).value(QLatin1String("fileVersion")).toArray();
         if (parts.size() < 2)
             return AllOnes;
         const qint64 major = parts.at(0).toInteger(-1);
@@ -170,4 +172,21 @@ std::uint32_t readFileVersionMS(const QString &FileName)
     } catch (const std::exception &) {
         return AllOnes;
     }
+}
+
+AppIdentity readAppIdentity(const QString &executable, const QString &executableFolder)
+{
+    VersionStrings strings;
+    try {
+        readVersionData(executable, strings);
+    } catch (const std::exception &) {
+        // Without a readable note the names stay empty; the game still works.
+    }
+    AppIdentity identity;
+    identity.companyName = strings.companyName;
+    identity.productName = strings.productName;
+    identity.version = formatAppVersion(readFileVersionMajorMinor(executable));
+    identity.title = identity.companyName + QStringLiteral(" - ") + identity.productName;
+    identity.dataFolder = chooseDataFolder(executableFolder, identity.companyName, identity.productName);
+    return identity;
 }

@@ -22,48 +22,48 @@ private slots:
 
 void TestVersionInfo::gameExecutableCarriesItsNames()
 {
-    TEXEVersionData d;
+    VersionStrings d;
     readVersionData(QStringLiteral(GAME_EXE), d);
-    QCOMPARE(d.CompanyName, QStringLiteral("Tambrix"));
-    QCOMPARE(d.ProductName, QStringLiteral("Tilvaro"));
-    QCOMPARE(d.FileVersion, QStringLiteral("1.0.0.0"));
-    QCOMPARE(readFileVersionMS(QStringLiteral(GAME_EXE)), 0x00010000u);
+    QCOMPARE(d.companyName, QStringLiteral("Tambrix"));
+    QCOMPARE(d.productName, QStringLiteral("Tilvaro"));
+    QCOMPARE(d.fileVersion, QStringLiteral("1.0.0.0"));
+    QCOMPARE(readFileVersionMajorMinor(QStringLiteral(GAME_EXE)), 0x00010000u);
 }
 
 void TestVersionInfo::onlyFirstTranslationIsRead()
 {
-    TEXEVersionData d;
+    VersionStrings d;
     readVersionData(QStringLiteral(NOTE_MULTI), d);
-    QCOMPARE(d.CompanyName, QStringLiteral("First Co"));
-    QCOMPARE(d.FileDescription, QStringLiteral("First description"));
-    QCOMPARE(d.FileVersion, QStringLiteral("2.15.3.7"));
-    QCOMPARE(d.InternalName, QStringLiteral("first"));
-    QCOMPARE(d.LegalCopyright, QStringLiteral("(c) First"));
-    QCOMPARE(d.LegalTrademarks, QStringLiteral("TM First"));
-    QCOMPARE(d.OriginalFileName, QStringLiteral("first.exe"));
-    QCOMPARE(d.ProductName, QStringLiteral("First Product"));
-    QCOMPARE(d.ProductVersion, QStringLiteral("2.15"));
-    QCOMPARE(d.Comments, QStringLiteral("first comments"));
-    QCOMPARE(d.PrivateBuild, QStringLiteral("pb1"));
-    QCOMPARE(d.SpecialBuild, QStringLiteral("sb1"));
+    QCOMPARE(d.companyName, QStringLiteral("First Co"));
+    QCOMPARE(d.fileDescription, QStringLiteral("First description"));
+    QCOMPARE(d.fileVersion, QStringLiteral("2.15.3.7"));
+    QCOMPARE(d.internalName, QStringLiteral("first"));
+    QCOMPARE(d.legalCopyright, QStringLiteral("(c) First"));
+    QCOMPARE(d.legalTrademarks, QStringLiteral("TM First"));
+    QCOMPARE(d.originalFileName, QStringLiteral("first.exe"));
+    QCOMPARE(d.productName, QStringLiteral("First Product"));
+    QCOMPARE(d.productVersion, QStringLiteral("2.15"));
+    QCOMPARE(d.comments, QStringLiteral("first comments"));
+    QCOMPARE(d.privateBuild, QStringLiteral("pb1"));
+    QCOMPARE(d.specialBuild, QStringLiteral("sb1"));
 }
 
 void TestVersionInfo::missingStringsLeaveFieldsUntouched()
 {
-    TEXEVersionData empty;
+    VersionStrings empty;
     readVersionData(QStringLiteral(NOTE_MISSING), empty);
-    QCOMPARE(empty.ProductName, QStringLiteral("Puzzle Deluxe"));
-    QCOMPARE(empty.Comments, QStringLiteral("x"));
-    QVERIFY(empty.PrivateBuild.isEmpty());
-    QVERIFY(empty.SpecialBuild.isEmpty());
+    QCOMPARE(empty.productName, QStringLiteral("Puzzle Deluxe"));
+    QCOMPARE(empty.comments, QStringLiteral("x"));
+    QVERIFY(empty.privateBuild.isEmpty());
+    QVERIFY(empty.specialBuild.isEmpty());
 
-    TEXEVersionData prefilled;
-    prefilled.PrivateBuild = QStringLiteral("kept");
-    prefilled.SpecialBuild = QStringLiteral("kept too");
+    VersionStrings prefilled;
+    prefilled.privateBuild = QStringLiteral("kept");
+    prefilled.specialBuild = QStringLiteral("kept too");
     readVersionData(QStringLiteral(NOTE_MISSING), prefilled);
-    QCOMPARE(prefilled.PrivateBuild, QStringLiteral("kept"));
-    QCOMPARE(prefilled.SpecialBuild, QStringLiteral("kept too"));
-    QCOMPARE(prefilled.CompanyName, QStringLiteral("Tambrix"));
+    QCOMPARE(prefilled.privateBuild, QStringLiteral("kept"));
+    QCOMPARE(prefilled.specialBuild, QStringLiteral("kept too"));
+    QCOMPARE(prefilled.companyName, QStringLiteral("Tambrix"));
 }
 
 void TestVersionInfo::fileVersionWords_data()
@@ -80,7 +80,7 @@ void TestVersionInfo::fileVersionWords()
 {
     QFETCH(QString, file);
     QFETCH(quint32, expected);
-    QCOMPARE(readFileVersionMS(file), expected);
+    QCOMPARE(readFileVersionMajorMinor(file), expected);
 }
 
 void TestVersionInfo::fileWithoutNoteRaisesAndWritesNothing_data()
@@ -98,8 +98,8 @@ void TestVersionInfo::fileWithoutNoteRaisesAndWritesNothing()
 {
     QFETCH(QString, file);
     QFETCH(int, code);
-    TEXEVersionData d;
-    d.CompanyName = QStringLiteral("before");
+    VersionStrings d;
+    d.companyName = QStringLiteral("before");
     try {
         readVersionData(file, d);
         QFAIL("expected an OsError");
@@ -107,8 +107,8 @@ void TestVersionInfo::fileWithoutNoteRaisesAndWritesNothing()
         QCOMPARE(e.code(), code);
         QVERIFY(std::strlen(e.what()) > 0);
     }
-    QCOMPARE(d.CompanyName, QStringLiteral("before"));
-    QVERIFY(d.ProductName.isEmpty());
+    QCOMPARE(d.companyName, QStringLiteral("before"));
+    QVERIFY(d.productName.isEmpty());
 }
 
 void TestVersionInfo::damagedImagesNeverCrash()
