@@ -1,17 +1,18 @@
-// Start Game and the glide: the pixel work alone against a plain memcpy of
-// the picture (the floor), the whole Start Game handler with its widgets, and
-// one glide step.
+// Start Game and the glide on the real main window, against floors taken in
+// the same run: a plain memcpy of the picture, and a repaint of the bare
+// picture with no game on it (what any change of the whole board costs at
+// least).
 //
 // Runs the real main window on the offscreen platform, styled as the game
 // starts it (pass --plain-style to leave the style sheet out and see what it
 // costs). The "Painted" variants also let Qt paint what the handler changed,
 // which is what the player waits for; the others pause the clock for that.
-#include "app/appform.h"
-#include "app/boardlogic.h"
-#include "app/boardwidgets.h"
-#include "app/gamestate.h"
+#include "app/boardview.h"
+#include "app/game.h"
+#include "app/mainwindow.h"
 #include "app/picture.h"
 #include "app/style.h"
+#include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "photo.h"
 
@@ -19,18 +20,17 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-TAppForm *Form = nullptr;
-QImage Picture; // the 600 x 600 picture Start Game cuts, as the window holds it
+MainWindow *Window = nullptr;
 QString PictureFile;
 
 void paintPending()
@@ -40,7 +40,7 @@ void paintPending()
 
 void BM_Memcpy600x600(benchmark::State &state)
 {
-    const QImage src = Picture;
+    const QImage src = Window->boardView->shownPicture();
     QImage dst(src.size(), src.format());
     for (auto _ : state) {
         std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
@@ -50,53 +50,37 @@ void BM_Memcpy600x600(benchmark::State &state)
 }
 BENCHMARK(BM_Memcpy600x600)->Unit(benchmark::kMicrosecond);
 
-// What Start Game does to pixels: stretch the picture to the board and cut
-// C x C tiles from it into tiles of their own. Arguments: C, then the side of
-// the square picture (300 shows the cost of stretching a small one).
-void BM_TilePixels(benchmark::State &state)
+// The floor of every whole-board change: the picture alone, repainted.
+void BM_BarePicturePainted(benchmark::State &state)
 {
-    const int count = int(state.range(0));
-    const int side = int(state.range(1));
-    const QImage picture = side == Picture.width() ? Picture : Picture.scaled(side, side);
-    std::vector<QImage> tiles(size_t(count * count));
+    Window->loadPicture(PictureFile);
+    paintPending();
     for (auto _ : state) {
-        QImage work = picture;
-        stretchBitmap(work, 600, 600);
-        const BoardGeometry geo {work.width(), work.height(), count, count};
-        const QSize tileSize(geo.tileWidth(), geo.tileHeight());
-        size_t k = 0;
-        for (int i = 1; i <= count; ++i) {
-            for (int j = 1; j <= count; ++j) {
-                QImage tile(tileSize, QImage::Format_RGB32);
-                copyTileBlock(work, geo.sourceOrigin(i, j), tile);
-                tiles[k++] = std::move(tile);
-            }
-        }
-        benchmark::ClobberMemory();
+        Window->boardView->update();
+        paintPending();
     }
 }
-BENCHMARK(BM_TilePixels)->Args({4, 600})->Args({10, 600})->Args({10, 300})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePicturePainted)->Unit(benchmark::kMillisecond);
 
-// Choosing a large photo until the window shows it: the whole load handler
-// (decode at the board's size, reset of the game, the picture set on the
-// board) and the paint that follows. The window's own picture comes back
-// afterwards.
+// Choosing a large photo until the window shows it: the whole load (decode
+// at the board's size, reset of the game, the picture set on the board) and
+// the paint that follows. The window's own picture comes back afterwards.
 void BM_LoadPhotoShown(benchmark::State &state)
 {
     const QString photo = PhotoFile(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        Form->ResimYukle(photo);
+        Window->loadPicture(photo);
         paintPending();
     }
-    Form->ResimYukle(PictureFile);
+    Window->loadPicture(PictureFile);
     paintPending();
 }
 BENCHMARK(BM_LoadPhotoShown)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
 void setBoardCount(int count)
 {
-    Form->Columns->setValue(count);
-    Form->Rows->setValue(count);
+    Window->columnsSpinBox->setValue(count);
+    Window->rowsSpinBox->setValue(count);
 }
 
 // The whole Start Game handler; painting its result happens off the clock.
@@ -104,7 +88,7 @@ void BM_StartGame(benchmark::State &state)
 {
     setBoardCount(int(state.range(0)));
     for (auto _ : state) {
-        Form->Button1Click();
+        Window->startGame();
         state.PauseTiming();
         paintPending();
         state.ResumeTiming();
@@ -117,75 +101,46 @@ void BM_StartGamePainted(benchmark::State &state)
 {
     setBoardCount(int(state.range(0)));
     for (auto _ : state) {
-        Form->Button1Click();
+        Window->startGame();
         paintPending();
     }
 }
 BENCHMARK(BM_StartGamePainted)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
-
-// The progress bar's share of Start Game: C x C steps while it is shown. A
-// step that moves the bar repaints it at once (QProgressBar::setValue), so on
-// a real display every step is a paint and a flush.
-void BM_ProgressSteps(benchmark::State &state)
-{
-    const int steps = int(state.range(0) * state.range(0));
-    QProgressBar *bar = Form->ProgressBar1;
-    for (auto _ : state) {
-        bar->setValue(0);
-        bar->setMaximum(steps);
-        bar->show();
-        for (int k = 0; k < steps; ++k)
-            bar->setValue(bar->value() + 1);
-        bar->setValue(bar->maximum());
-        bar->hide();
-        state.PauseTiming();
-        paintPending();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ProgressSteps)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Picks the two tiles furthest apart that are not at home, so both are shown
 // and glide the longest way, and starts their glide. The glide timer is
 // stopped: the benchmark calls its handler itself.
 void startGlide()
 {
-    PictureBox *a = nullptr;
-    PictureBox *b = nullptr;
-    for (int c = 1; c <= BoardColumns && !a; ++c)
-        for (int r = 1; r <= BoardRows && !a; ++r)
-            if (!cellAtHome(c, r))
-                a = TileTable[c][r].Image;
-    for (int c = BoardColumns; c >= 1 && !b; --c)
-        for (int r = BoardRows; r >= 1 && !b; --r)
-            if (!cellAtHome(c, r) && TileTable[c][r].Image != a)
-                b = TileTable[c][r].Image;
-    Form->PictureClick(a);
-    Form->PictureClick(b);
-    Form->TimerSwap->stop();
-}
-
-bool glideOver()
-{
-    return Form->Shape2->isHidden();
+    const Game &game = Window->game();
+    std::vector<Cell> shown;
+    for (Cell cell : game.board().stackingOrder())
+        if (game.showsTile(cell))
+            shown.push_back(cell);
+    std::sort(shown.begin(), shown.end());
+    emit Window->boardView->tileClicked(shown.front());
+    emit Window->boardView->tileClicked(shown.back());
+    Window->glideTimer->stop();
 }
 
 template <bool Paint> void glideSteps(benchmark::State &state)
 {
     setBoardCount(int(state.range(0)));
-    Form->Button1Click();
+    Window->startGame();
     paintPending();
     startGlide();
     paintPending();
     long glides = 0;
     for (auto _ : state) {
-        Form->TimerSwapTimer();
+        Window->advanceGlide();
         if (Paint)
             paintPending();
-        if (glideOver()) {
+        if (!Window->game().isGliding()) {
             state.PauseTiming();
             ++glides;
             paintPending();
+            if (Window->game().isWon())
+                Window->startGame();
             startGlide();
             paintPending();
             state.ResumeTiming();
@@ -248,27 +203,26 @@ int main(int argc, char **argv)
     if (!dir.isValid() || !MakePhotoLikeImage(600, 600).save(file))
         return 1;
 
-    TAppForm form;
-    // The update check has no part in what is measured: it would add a
-    // thread's work to the timings and count runs in the user's settings.
-    form.TimerChecker->stop();
-    form.show();
-    while (!form.windowHandle() || !form.windowHandle()->isExposed())
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    // No update check: it would add a thread's work to the timings and
+    // count runs in the user's settings.
+    MainWindow window(std::nullopt);
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (pointerAway) {
         // With no pointer over the window, showing a widget needs no pointer query.
-        QCursor::setPos(form.frameGeometry().bottomRight() + QPoint(50, 50));
+        QCursor::setPos(window.frameGeometry().bottomRight() + QPoint(50, 50));
         paintPending();
     }
     seedRandom(20240601); // the same boards in every run
-    form.ResimYukle(file);
+    window.loadPicture(file);
     paintPending();
-    Form = &form;
-    Picture = form.MyPicture->picture();
+    Window = &window;
     PictureFile = file;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    form.TimerElapsedTime->stop();
+    window.clockTimer->stop();
     return 0;
 }

@@ -78,8 +78,6 @@ else
     qt-font "$probe --default-font" \
     no-icon "$probe --no-icon" \
     icon-to-64 "$probe --small-icon" \
-    +100pairs "$probe --extra-tiles 100" \
-    no-sheet+100 "$probe --plain-style --extra-tiles 100" \
     bare+sheet "$probe --bare-form" \
     bare "$probe --bare-form --plain-style" >"$cases"
 fi

@@ -2,20 +2,19 @@
 // main() with a clock and VmRSS after each. Run it under firstpaint (which
 // passes the launch time in FIRSTPAINT_SPAWN_MS) from startup.sh --probe.
 //
-//   startupprobe [--plain-style] [--default-font] [--no-icon | --small-icon] [--bare-form] [--extra-tiles N]
+//   startupprobe [--plain-style] [--default-font] [--no-icon | --small-icon] [--bare-form]
 //
 // --plain-style leaves the style sheet and palette out; --default-font keeps
 // Qt's default font instead of Tahoma 8 pt (DejaVu Sans Condensed); --no-icon
 // leaves the application's window icon out, --small-icon gives it only the
 // sizes up to 64 pixels; --bare-form shows a
 // plain QMainWindow with a menu and a status bar instead of the game's
-// window (same process, same libraries); --extra-tiles N adds N more hidden
-// tile and frame pairs to the board, to price the placeholders. Prints one
+// window (same process, same libraries). Prints one
 // line "step=ms/cpu_ms/KiB ..." to stderr once the window has been painted.
-#include "app/appform.h"
 #include "app/application.h"
-#include "app/boardwidgets.h"
+#include "app/mainwindow.h"
 #include "app/style.h"
+#include "app/versioninfo.h"
 #include "common/appearance.h"
 #include "procmem.h"
 
@@ -101,7 +100,6 @@ int main(int argc, char *argv[])
     mark("main");
 
     bool plainStyle = false, defaultFont = false, noIcon = false, smallIcon = false, bareForm = false;
-    int extraTiles = 0;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--plain-style") == 0)
             plainStyle = true;
@@ -113,8 +111,6 @@ int main(int argc, char *argv[])
             smallIcon = true;
         else if (std::strcmp(argv[k], "--bare-form") == 0)
             bareForm = true;
-        else if (std::strcmp(argv[k], "--extra-tiles") == 0 && k + 1 < argc)
-            extraTiles = std::atoi(argv[++k]);
     }
 
     TilvaroApplication app(argc, argv);
@@ -150,12 +146,9 @@ int main(int argc, char *argv[])
         window->setCentralWidget(central);
         window->statusBar()->addWidget(new QLabel(QStringLiteral("Moves: 0")));
     } else {
-        auto *form = new TAppForm;
-        for (int k = 0; k < extraTiles; ++k) {
-            (new BevelFrame(form->GroupBox1))->hide();
-            (new PictureBox(form->GroupBox1))->hide();
-        }
-        window = form;
+        setAppIdentity(
+            readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+        window = new MainWindow(std::nullopt);
     }
     mark("form");
     FirstPaint watcher(window);

@@ -1,6 +1,8 @@
 // Reads the version note that the build writes into the executable.
 #pragma once
 
+#include "common/appglobals.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -35,7 +37,7 @@ std::uint32_t readFileVersionMajorMinor(const QString &fileName);
 // image is malformed. Bounds are checked against every header field.
 QByteArray findPackageNote(const unsigned char *data, std::size_t size);
 
-struct AppIdentity;
+
 // Who the executable at `executable` says it is, and its data folder: the
 // executable's own folder when writable, else the per-user one. Names the
 // note lacks (or a note that can't be read) stay empty.

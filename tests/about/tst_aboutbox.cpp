@@ -2,9 +2,10 @@
 // commands, the licence file, dragging, closing and the Info menu.
 #include "about/aboutbox.h"
 #include "about/aboutlogic.h"
-#include "app/appform.h"
+#include "app/mainwindow.h"
 #include "app/modalcloser.h"
 #include "app/style.h"
+#include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "localization/languagetexts.h"
@@ -91,7 +92,7 @@ private:
     TAboutBox *shownBox();
 
     UrlSpy m_spy;
-    std::unique_ptr<TAppForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QPointer<TAboutBox> m_box;
 };
 
@@ -104,8 +105,8 @@ void TestAboutBox::initTestCase()
         QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
     // The main window reads the names and version from this executable's
     // version note; its update check stays off.
-    m_form = std::make_unique<TAppForm>();
-    m_form->TimerChecker->stop();
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    m_form = std::make_unique<MainWindow>(std::nullopt);
 }
 
 void TestAboutBox::init()
@@ -401,7 +402,7 @@ void TestAboutBox::aboutMenuItemShowsItModally()
         }
     });
     poll.start(10);
-    m_form->About1->trigger();
+    m_form->aboutAction->trigger();
     QCOMPARE(title, QStringLiteral("About Tilvaro"));
     QVERIFY(modal);
     // exec() has returned: the window is gone already.

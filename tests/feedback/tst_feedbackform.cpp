@@ -1,6 +1,6 @@
 // The feedback window: layout, choosing, keys, and Send end to end against
 // loopback servers, under the program's own look.
-#include "app/appform.h"
+#include "app/mainwindow.h"
 #include "app/modalcloser.h"
 #include "app/style.h"
 #include "common/appearance.h"
@@ -591,8 +591,7 @@ void TestFeedbackForm::translatedCaptionFollowsEnglish()
 
 void TestFeedbackForm::menuOpensNewModalWindowEachTime()
 {
-    TAppForm app;
-    app.TimerChecker->stop(); // no update check from this test
+    MainWindow app(std::nullopt); // no update check from this test
     QList<QPointer<TFeedbackForm>> opened;
     QStringList memoAtOpen;
     QTimer poll;
@@ -611,7 +610,7 @@ void TestFeedbackForm::menuOpensNewModalWindowEachTime()
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
-        app.SendFeedback1->trigger();
+        app.sendFeedbackAction->trigger();
         QCOMPARE(opened.size(), i + 1);
         // The call returns once the window is closed, and it is gone then.
         QVERIFY(opened[i].isNull());

@@ -1,7 +1,7 @@
 // The language window under the program's own look: layout, flags, credits,
 // the restart question, the restart script and the translation link.
-#include "app/appform.h"
 #include "app/application.h"
+#include "app/mainwindow.h"
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
@@ -543,9 +543,8 @@ void TestTranslateForm::linkOpensTranslationPage()
 
 void TestTranslateForm::menuOpensItModally()
 {
-    TAppForm app;
-    app.TimerChecker->stop(); // no update check from this test
-    QVERIFY(!app.Language1->isVisible());
+    MainWindow app(std::nullopt); // no update check from this test
+    QVERIFY(!app.languageAction->isVisible());
     QList<QPointer<TTranslateForm>> opened;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -557,7 +556,7 @@ void TestTranslateForm::menuOpensItModally()
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
-        app.Language1Click();
+        app.languageAction->trigger();
         QCOMPARE(opened.size(), i + 1);
         QVERIFY(opened[i].isNull()); // gone once the call returns
     }

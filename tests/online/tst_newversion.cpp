@@ -1,6 +1,6 @@
 // The update notice window, and the main window's checker timer that starts
 // the update check, waits for it and opens the notice.
-#include "app/appform.h"
+#include "app/mainwindow.h"
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
@@ -281,41 +281,39 @@ void TestNewVersion::linkColourFollowsPointer()
 
 void TestNewVersion::menuWaitsForTheCheck()
 {
-    TAppForm form;
-    form.TimerChecker->stop(); // the test gives the ticks
-    QVERIFY(form.UpdateNotifications1->isVisible());
-    QVERIFY(form.UpdateNotificationsBar->isVisible() && form.UpdateNotificationsBar->isSeparator());
-    QVERIFY(!form.UpdateNotifications1->isEnabled());
-    QVERIFY(form.UpdateNotifications1->isChecked());
+    // Nothing is sent while notices are off, so the built-in target is safe.
+    MainWindow form(defaultCheckTarget());
+    form.updateCheckTimer->stop(); // the test gives the ticks
+    QVERIFY(form.updateNotificationsAction->isVisible());
+    QVERIFY(!form.updateNotificationsAction->isEnabled());
+    QVERIFY(form.updateNotificationsAction->isChecked());
 
     // Notices turned off earlier: the check sends nothing and says so.
     const QString key = settingsKeyPath(md5Hex(appIdentity().title));
     QFile::remove(key);
     IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
-    CheckerStarted = 0;
     CheckerDone = false;
     UpdateAvailable = false;
 
-    form.TimerCheckerTimer();
-    QCOMPARE(CheckerStarted, 1);
-    QVERIFY(!form.UpdateNotifications1->isEnabled());
+    form.pollUpdateCheck();
+    QVERIFY(!form.updateNotificationsAction->isEnabled());
     QTRY_VERIFY(CheckerDone.load(std::memory_order_acquire));
-    QVERIFY(!form.UpdateNotifications1->isEnabled()); // until the next tick sees it
+    QVERIFY(!form.updateNotificationsAction->isEnabled()); // until the next tick sees it
     QCOMPARE(ShowUpdateValue, 0);
 
-    form.TimerCheckerTimer();
-    QVERIFY(!form.TimerChecker->isActive());
-    QVERIFY(form.UpdateNotifications1->isEnabled());
-    QVERIFY(!form.UpdateNotifications1->isChecked());
+    form.pollUpdateCheck();
+    QVERIFY(!form.updateCheckTimer->isActive());
+    QVERIFY(form.updateNotificationsAction->isEnabled());
+    QVERIFY(!form.updateNotificationsAction->isChecked());
     QVERIFY(!form.findChild<TNewVer *>());
 
     const IniSettingsStore store(key);
     const auto stored = [&] { return store.readText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), {}); };
-    form.UpdateNotifications1->trigger();
-    QVERIFY(form.UpdateNotifications1->isChecked());
+    form.updateNotificationsAction->trigger();
+    QVERIFY(form.updateNotificationsAction->isChecked());
     QCOMPARE(stored(), QStringLiteral("1"));
-    form.UpdateNotifications1->trigger();
-    QVERIFY(!form.UpdateNotifications1->isChecked());
+    form.updateNotificationsAction->trigger();
+    QVERIFY(!form.updateNotificationsAction->isChecked());
     QCOMPARE(stored(), QStringLiteral("0"));
 }
 
@@ -334,23 +332,26 @@ void TestNewVersion::noticeWhenDue()
     QFETCH(bool, available);
     QFETCH(int, showUpdate);
 
-    TAppForm form;
+    // A check with notices off sends nothing; its result is then replaced
+    // by the case's before the window polls it.
+    IniSettingsStore(settingsKeyPath(md5Hex(appIdentity().title)))
+        .writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
+    CheckerDone = false;
+    MainWindow form(defaultCheckTarget());
+    form.updateCheckTimer->stop(); // the test gives the ticks
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    // The check is already under way: ticks poll until it has finished.
-    CheckerStarted = 1;
-    CheckerDone = false;
-    form.TimerCheckerTimer();
-    QVERIFY(form.TimerChecker->isActive());
-    QVERIFY(!form.UpdateNotifications1->isEnabled());
+    form.pollUpdateCheck();
+    QTRY_VERIFY(CheckerDone.load(std::memory_order_acquire));
+    QVERIFY(!form.updateNotificationsAction->isEnabled());
 
     UpdateAvailable = available;
     ShowUpdateValue = showUpdate;
     CheckerDone.store(true, std::memory_order_release);
-    form.TimerCheckerTimer();
-    QVERIFY(!form.TimerChecker->isActive());
-    QVERIFY(form.UpdateNotifications1->isEnabled());
-    QCOMPARE(form.UpdateNotifications1->isChecked(), showUpdate != 0);
+    form.pollUpdateCheck();
+    QVERIFY(!form.updateCheckTimer->isActive());
+    QVERIFY(form.updateNotificationsAction->isEnabled());
+    QCOMPARE(form.updateNotificationsAction->isChecked(), showUpdate != 0);
     TNewVer *notice = form.findChild<TNewVer *>();
     QCOMPARE(notice != nullptr, available);
     if (!notice)
