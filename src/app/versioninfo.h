@@ -37,7 +37,6 @@ std::uint32_t readFileVersionMajorMinor(const QString &fileName);
 // image is malformed. Bounds are checked against every header field.
 QByteArray findPackageNote(const unsigned char *data, std::size_t size);
 
-
 // Who the executable at `executable` says it is, and its data folder: the
 // executable's own folder when writable, else the per-user one. Names the
 // note lacks (or a note that can't be read) stay empty.
