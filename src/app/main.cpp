@@ -1,6 +1,7 @@
 // Entry: application object, style, title, main window, message loop.
 #include "app/appform.h"
 #include "app/application.h"
+#include "app/platformchoice.h"
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    choosePlatform();
     // Linux has no session-wide named mutex to create, and a second copy of
     // the game is meant to run like the first, so nothing stands in for it.
     TilvaroApplication app(argc, argv);
