@@ -7,14 +7,16 @@
 // update notice would not sit in the screen's top-right corner, and the
 // fixed-size main window would get a maximise button. Under XWayland the
 // game places its windows and keeps its size as on any X11 desktop, so it
-// asks for that whenever the desktop offers it. QT_QPA_PLATFORM=wayland (or
-// -platform wayland) still runs it natively.
+// asks for that whenever the desktop offers it. Qt tries the listed plugins
+// in turn, so a DISPLAY that leads nowhere still ends in a native Wayland
+// window rather than a failed start. QT_QPA_PLATFORM=wayland (or -platform
+// wayland) runs it natively from the outset.
 QByteArray preferredPlatform(const PlatformEnvironment &env)
 {
     if (!env.qpaPlatform.isEmpty() || env.x11Display.isEmpty())
         return {};
     if (env.sessionType == "wayland" || !env.waylandDisplay.isEmpty())
-        return QByteArrayLiteral("xcb");
+        return QByteArrayLiteral("xcb;wayland");
     return {};
 }
 

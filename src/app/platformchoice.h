@@ -11,9 +11,9 @@ struct PlatformEnvironment {
     QByteArray x11Display; // DISPLAY: set where XWayland serves X11 clients
 };
 
-// The platform plugin to ask Qt for: "xcb" on a Wayland desktop that also
-// serves X11 clients, unless the user named a platform; empty to leave the
-// choice to Qt.
+// The platform plugins to ask Qt for, in order: "xcb;wayland" on a Wayland
+// desktop that also serves X11 clients, unless the user named a platform;
+// empty to leave the choice to Qt.
 QByteArray preferredPlatform(const PlatformEnvironment &env);
 
 // Reads the environment and sets QT_QPA_PLATFORM for this process when

@@ -27,9 +27,11 @@ void TestPlatformChoice::preferredPlatform_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("Wayland session with XWayland")
-        << environment("", "wayland", "wayland-0", ":0") << QByteArray("xcb");
-    QTest::newRow("Wayland display, no session type") << environment("", "", "wayland-1", ":1") << QByteArray("xcb");
-    QTest::newRow("Wayland session type, no display name") << environment("", "wayland", "", ":0") << QByteArray("xcb");
+        << environment("", "wayland", "wayland-0", ":0") << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland display, no session type")
+        << environment("", "", "wayland-1", ":1") << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland session type, no display name")
+        << environment("", "wayland", "", ":0") << QByteArray("xcb;wayland");
     QTest::newRow("user chose Wayland") << environment("wayland", "wayland", "wayland-0", ":0") << QByteArray();
     QTest::newRow("user chose offscreen") << environment("offscreen", "wayland", "wayland-0", ":0") << QByteArray();
     QTest::newRow("Wayland without XWayland") << environment("", "wayland", "wayland-0", "") << QByteArray();
@@ -52,8 +54,8 @@ void TestPlatformChoice::choosePlatformKeepsTheUsersChoice_data()
     QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("qpaPlatform");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("unset") << false << QByteArray() << QByteArray("xcb");
-    QTest::newRow("empty") << true << QByteArray("") << QByteArray("xcb");
+    QTest::newRow("unset") << false << QByteArray() << QByteArray("xcb;wayland");
+    QTest::newRow("empty") << true << QByteArray("") << QByteArray("xcb;wayland");
     QTest::newRow("wayland") << true << QByteArray("wayland") << QByteArray("wayland");
 }
 
