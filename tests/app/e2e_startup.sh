@@ -14,8 +14,8 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,6 +34,23 @@ wait_for() {
     ((SECONDS < deadline)) || return 1
     sleep 0.05
   done
+}
+
+# geometry WINDOW: sets X, Y, WIDTH and HEIGHT of the window; fails when it
+# is gone.
+geometry() {
+  local key value
+  X="" Y="" WIDTH="" HEIGHT=""
+  while IFS='=' read -r key value; do
+    [[ $value =~ ^-?[0-9]+$ ]] || continue
+    case $key in
+      X) X=$value ;;
+      Y) Y=$value ;;
+      WIDTH) WIDTH=$value ;;
+      HEIGHT) HEIGHT=$value ;;
+    esac
+  done < <(xdotool getwindowgeometry --shell "$1" 2>/dev/null)
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
 }
 
 cp "$exe" "$work/tilvaro"
@@ -75,7 +92,7 @@ wait_for 60 find_window || fail "the main window never appeared"
 # still be moving or painting, so read its place afresh on every try.
 pixel=""
 board_shows_picture() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
+  geometry "$win" || return 1
   local cx=$((X + 300)) cy=$((Y + HEIGHT - 19 - 300))
   pixel=$(/usr/bin/import -window root -crop "1x1+$cx+$cy" -depth 8 txt:- 2>/dev/null | tail -n 1) || true
   [[ $pixel == *"#FF0000"* ]]
@@ -90,7 +107,7 @@ visible_windows() {
 }
 before=$(visible_windows)
 menu_is_open() { (($(visible_windows) > before)); }
-eval "$(xdotool getwindowgeometry --shell "$win")"
+geometry "$win" || fail "the main window went away"
 xdotool mousemove $((X + 25)) $((Y + 10)) click 1
 wait_for 30 menu_is_open || fail "the Game menu did not open"
 xdotool key Up Return
