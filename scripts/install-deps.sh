@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run, test and measure.
-# Skips apt entirely when everything is already there.
+# Skips apt entirely when everything is already there. As root it runs
+# apt-get itself, otherwise through sudo; with neither it names what to
+# install and fails.
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
-  libgl-dev
-  fonts-dejavu-extra fonts-dejavu-core
+  # Build. qt6-base-dev brings libgl-dev, which Qt's CMake files require.
+  build-essential cmake qt6-base-dev
+  # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
+  # DejaVu Sans Mono.
+  fonts-dejavu-core fonts-dejavu-extra
+  # bench/: Google Benchmark, and Xlib for the first-paint poller.
   libbenchmark-dev libx11-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  # The end-to-end test drives the real game on a virtual X server
+  # (bench/startup.sh uses xvfb-run, which needs xauth).
+  xvfb xauth xdotool imagemagick
+  # The packaging tests validate the installed menu entry and AppStream data.
   desktop-file-utils appstream
-  openssl clang-format
+  # The update-check tests make their TLS server's certificate with it.
+  openssl
+  # The test command's format check.
+  clang-format
 )
 
 missing=()
@@ -22,8 +32,18 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  {
+    echo "These Debian packages are missing, and installing them needs root (there is no sudo here):"
+    echo "  ${missing[*]}"
+    echo "Install them as root, then run this command again:"
+    echo "  apt-get install ${missing[*]}"
+  } >&2
+  exit 1
+fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the game (installing what is missing) and starts it.
+# Builds the game (installing what is missing) into build-play/ and starts
+# it. The test command builds into build/ and build-asan/, so neither run
+# reconfigures the other's folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTILVARO_BENCHMARKS=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target tilvaro
-exec ./build/tilvaro
+cmake -S . -B build-play -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTILVARO_BENCHMARKS=OFF >/dev/null
+cmake --build build-play --parallel "$(nproc)" --target tilvaro
+exec ./build-play/tilvaro

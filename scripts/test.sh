@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: once
-# as built for players, once under AddressSanitizer + UBSan. Fails on any
-# failing test or sanitizer report.
+# as built for players (in build/), once under AddressSanitizer + UBSan (in
+# build-asan/). Fails on any failing test or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -1,6 +1,7 @@
 // Entry: application object, style, identity, main window, message loop.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/platformchoice.h"
 #include "app/style.h"
 #include "app/versioninfo.h"
 #include "common/appearance.h"
@@ -12,9 +13,12 @@
 
 int main(int argc, char *argv[])
 {
+    const bool platformChosen = choosePlatform();
     // Linux has no session-wide named mutex to create, and a second copy of
     // the game is meant to run like the first, so nothing stands in for it.
     TilvaroApplication app(argc, argv);
+    if (platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     runGuarded([&] { applySapphireKamri(app); });
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));

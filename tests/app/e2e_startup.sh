@@ -1,52 +1,121 @@
 #!/usr/bin/env bash
-# Starts the real game as a player would, with a picture.png beside it, under
-# a virtual X server: the window must show the picture over the board, and
-# Game > Exit must end the program cleanly.
+# Starts the real game as a player would, with a picture.png beside it, on a
+# virtual X server of its own: the window must show the picture over the
+# board, and Game > Exit must end the program cleanly.
+#
+#   e2e_startup.sh PATH-TO-TILVARO
+#
+# Nothing here waits a fixed time: every wait polls for what must happen and
+# gives up at a deadline, which only a failing run ever reaches.
 set -euo pipefail
-
-if [ "${1:-}" = "--inner" ]; then
-  work=$2
-  cd "$work"
-  ./tilvaro &
-  pid=$!
-  win=""
-  for _ in $(seq 200); do
-    win=$(xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.05
-  done
-  [ -n "$win" ] || { echo "the main window never appeared"; kill "$pid"; exit 1; }
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  # Centre of the board: below the menu bar and the top bar.
-  cx=$((X + 300)); cy=$((Y + HEIGHT - 19 - 300))
-  /usr/bin/import -window root "$work/shot.png"
-  pixel=$(/usr/bin/convert "$work/shot.png" -crop "1x1+$cx+$cy" -depth 8 txt:- | tail -n 1)
-  echo "board centre: $pixel"
-  case "$pixel" in
-    *"#FF0000"*) ;;
-    *) echo "picture.png is not shown on the board"; kill "$pid"; exit 1 ;;
-  esac
-  # Game > Exit, with the mouse and keys, as a player does.
-  xdotool mousemove $((X + 25)) $((Y + 10)) click 1
-  sleep 0.5
-  xdotool key Up Return
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then echo "Game > Exit did not end the program"; kill "$pid"; exit 1; fi
-  wait "$pid"
-  exit $?
-fi
 
 exe=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once
+# SECONDS have passed without success.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# geometry WINDOW: sets X, Y, WIDTH and HEIGHT of the window; fails when it
+# is gone.
+geometry() {
+  local key value
+  X="" Y="" WIDTH="" HEIGHT=""
+  while IFS='=' read -r key value; do
+    [[ $value =~ ^-?[0-9]+$ ]] || continue
+    case $key in
+      X) X=$value ;;
+      Y) Y=$value ;;
+      WIDTH) WIDTH=$value ;;
+      HEIGHT) HEIGHT=$value ;;
+    esac
+  done < <(xdotool getwindowgeometry --shell "$1" 2>/dev/null)
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
+
 cp "$exe" "$work/tilvaro"
 /usr/bin/convert -size 60x60 xc:'#ff0000' "$work/picture.png"
 export XDG_RUNTIME_DIR="$work/xdg" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home" && mkdir -p "$HOME"
-unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$work"
+# The game must land on this X server, whatever desktop runs the tests.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
+
+# A private X server that only holders of a fresh cookie may use. Xvfb picks
+# a free display itself and writes its number to the pipe once it accepts
+# clients, so no other X server starting meanwhile can take it first.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export XAUTHORITY="$work/xauthority"
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 \
+  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+read -r -t 60 display <"$work/displayfd" || true
+[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
+export DISPLAY=":$display"
+
+cd "$work"
+./tilvaro &
+game_pid=$!
+
+win=""
+find_window() {
+  win=$(xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null | head -n 1) || true
+  [ -n "$win" ]
+}
+wait_for 60 find_window || fail "the main window never appeared"
+
+# Centre of the board: below the menu bar and the top bar. The window may
+# still be moving or painting, so read its place afresh on every try.
+pixel=""
+board_shows_picture() {
+  geometry "$win" || return 1
+  local cx=$((X + 300)) cy=$((Y + HEIGHT - 19 - 300))
+  pixel=$(/usr/bin/import -window root -crop "1x1+$cx+$cy" -depth 8 txt:- 2>/dev/null | tail -n 1) || true
+  [[ $pixel == *"#FF0000"* ]]
+}
+wait_for 60 board_shows_picture || fail "picture.png is not shown on the board (board centre: $pixel)"
+echo "board centre: $pixel"
+
+# Game > Exit, with the mouse and keys, as a player does: open the menu, wait
+# until its popup is on screen, then pick its last entry.
+visible_windows() {
+  xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l
+}
+before=$(visible_windows)
+menu_is_open() { (($(visible_windows) > before)); }
+geometry "$win" || fail "the main window went away"
+xdotool mousemove $((X + 25)) $((Y + 10)) click 1
+wait_for 30 menu_is_open || fail "the Game menu did not open"
+xdotool key Up Return
+
+game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+wait_for 30 game_ended || fail "Game > Exit did not end the program"
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "the game exited with status $status"
 echo "e2e start-up: passed"
