@@ -1,9 +1,13 @@
 // Closes modal message boxes from a timer while it lives, and remembers
-// what each one said.
+// what each one said. Open dialogs are answered with the files queued by
+// answerFileDialog(), in turn, or cancelled when none is queued.
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 struct SeenBox {
@@ -13,20 +17,52 @@ struct SeenBox {
     int buttons = 0;
 };
 
+struct SeenFileDialog {
+    QString title;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QStringList nameFilters;
+    QString selectedNameFilter;
+};
+
 class ModalCloser {
 public:
     ModalCloser()
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
                 box->done(QMessageBox::Ok);
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && dialog != m_answering) {
+                seenFileDialogs.append(
+                    {dialog->windowTitle(), dialog->fileMode(), dialog->nameFilters(), dialog->selectedNameFilter()});
+                if (m_answers.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                // As a player would: the whole path typed as the file name,
+                // then Open. Open runs outside this handler, so that a
+                // warning of the dialog's own is closed here like any box; a
+                // file it refuses leaves it open, to be cancelled next round.
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(m_answers.takeFirst());
+                m_answering = dialog;
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    static_cast<QDialog *>(dialog)->accept();
+                    m_answering = nullptr;
+                });
             }
         });
         m_poll.start(10);
     }
+
+    // The next open dialog chooses `path`.
+    void answerFileDialog(const QString &path) { m_answers.append(path); }
+
     QList<SeenBox> seen;
+    QList<SeenFileDialog> seenFileDialogs;
 
 private:
+    QStringList m_answers;
+    QPointer<QFileDialog> m_answering;
     QTimer m_poll;
 };

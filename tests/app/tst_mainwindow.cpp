@@ -1,0 +1,465 @@
+// The main window: layout, menu, start states, picture loading and its
+// failures, the error box, online help and the open dialog's filters.
+#include "app/application.h"
+#include "app/boardview.h"
+#include "app/mainwindow.h"
+#include "app/picture.h"
+#include "app/versioninfo.h"
+#include "common/appglobals.h"
+#include "common/errors.h"
+#include "modalcloser.h"
+
+#include <QAction>
+#include <QColorSpace>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <limits>
+
+class UrlSpy : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("boom from a handler");
+        return QObject::event(e);
+    }
+};
+
+namespace {
+QString fixture(const char *name)
+{
+    return QStringLiteral(TILVARO_FIXTURES "/pictures/") + QLatin1String(name);
+}
+
+// Pixels alone: a decoded file's colour space would make equal pixels compare
+// unequal, and nothing on screen carries one.
+QImage pixelsOf(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_RGB32);
+    image.setColorSpace(QColorSpace());
+    return image;
+}
+
+// The test is the window's only clock: the timers stay active, as the
+// window left them, but never fire on their own while events are processed
+// (the dialogs' loops, the repaints); the test ticks them itself.
+void holdTimers(MainWindow &window)
+{
+    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+        timer->setInterval(std::numeric_limits<int>::max());
+}
+
+QImage boardPixels(const MainWindow &window)
+{
+    return pixelsOf(window.boardView->grab().toImage());
+}
+
+// What the decoder says about a file it can't read.
+QString decoderMessage(const MainWindow &window, const QString &path)
+{
+    try {
+        decodePicture(path, pictureFormatFromKey(pictureFormatKey(path)), window.boardView->size());
+    } catch (const DecodeError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+// Picks tiles by clicking their centres until one glide has been made and
+// finished.
+void makeOneMove(MainWindow &window)
+{
+    const Game &game = window.game();
+    int picked = 0;
+    for (Cell cell : game.board().stackingOrder()) {
+        if (!game.showsTile(cell))
+            continue;
+        QTest::mouseClick(window.boardView, Qt::LeftButton, {}, game.geometry().tileRect(cell).center());
+        if (++picked == 2)
+            break;
+    }
+    for (int tick = 0; window.glideTimer->isActive() && tick < 100; ++tick)
+        window.advanceGlide();
+}
+
+enum class Route { Button, Menu };
+
+void openPictureThrough(MainWindow &window, Route route)
+{
+    if (route == Route::Button)
+        QTest::mouseClick(window.loadPictureButton, Qt::LeftButton);
+    else
+        window.loadPictureAction->trigger();
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void titleAndStartStates();
+    void layoutIsFixed();
+    void updateCheckRunsOnlyWithATarget();
+    void menuItems();
+    void loadShowsPictureAndEnablesStart_data();
+    void loadShowsPictureAndEnablesStart();
+    void cancelledOpenChangesNothing();
+    void unknownKeyEndsGameAndKeepsPicture();
+    void failedLoadLeavesRunningGameUntouched_data();
+    void failedLoadLeavesRunningGameUntouched();
+    void missingFileLeavesRunningGameUntouched();
+    void escapedExceptionShowsErrorBox();
+    void onlineHelpOpensHelpPage();
+    void helpUrlSlug_data();
+    void helpUrlSlug();
+    void openDialogOffersPictureFilters();
+};
+
+void TestMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+}
+
+void TestMainWindow::titleAndStartStates()
+{
+    MainWindow window(std::nullopt);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tambrix - Tilvaro"));
+    QCOMPARE(appIdentity().version, QStringLiteral("1.0"));
+    QVERIFY(appIdentity().dataFolder.endsWith(QLatin1Char('/')));
+    QVERIFY(!window.game().hasBoard());
+    QVERIFY(!window.startGameButton->isEnabled());
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
+    // No picture yet: a white board and nothing on it.
+    QImage white(600, 600, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(window.boardView->shownPicture(), white);
+    QCOMPARE(boardPixels(window), white);
+    QVERIFY(!window.clockTimer->isActive());
+    QVERIFY(!window.glideTimer->isActive());
+    QCOMPARE(window.clockTimer->interval(), 1000);
+    QCOMPARE(window.glideTimer->interval(), 30);
+
+    // Start Game from the menu does nothing while the button is disabled.
+    window.startGameAction->trigger();
+    QVERIFY(!window.game().hasBoard());
+    QVERIFY(!window.clockTimer->isActive());
+}
+
+void TestMainWindow::layoutIsFixed()
+{
+    MainWindow window(std::nullopt);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int menuHeight = window.menuBar()->height();
+    QCOMPARE(window.size(), QSize(600, 653 + menuHeight));
+    QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window.topBar->height(), 34);
+    QCOMPARE(window.startGameButton->size(), QSize(107, 28));
+    QCOMPARE(window.loadPictureButton->size(), QSize(107, 28));
+    for (QSpinBox *spin : {window.columnsSpinBox, window.rowsSpinBox}) {
+        QCOMPARE(spin->size(), QSize(57, 22));
+        QCOMPARE(spin->value(), 4);
+        QCOMPARE(spin->minimum(), 2);
+        QCOMPARE(spin->maximum(), 10);
+        QCOMPARE(spin->y(), 6);
+    }
+    QCOMPARE(window.startGameButton->text(), QStringLiteral("Start Game"));
+    QCOMPARE(window.loadPictureButton->text(), QStringLiteral("Load Picture..."));
+    QCOMPARE(window.columnsLabel->text(), QStringLiteral("Columns:"));
+    QCOMPARE(window.rowsLabel->text(), QStringLiteral("Rows:"));
+    // Left to right, each after the previous one.
+    QVERIFY(window.startGameButton->x() < window.loadPictureButton->x());
+    QVERIFY(window.loadPictureButton->x() < window.columnsLabel->x());
+    QVERIFY(window.columnsLabel->x() < window.columnsSpinBox->x());
+    QVERIFY(window.columnsSpinBox->x() < window.rowsLabel->x());
+    QVERIFY(window.rowsLabel->x() < window.rowsSpinBox->x());
+    // The board right under the top bar, the status bar right under the board.
+    QCOMPARE(QRect(window.boardView->mapTo(&window, QPoint(0, 0)), window.boardView->size()),
+        QRect(0, menuHeight + 34, 600, 600));
+    QCOMPARE(window.statusBar()->height(), 19);
+    QCOMPARE(window.statusBar()->y(), menuHeight + 34 + 600);
+    QCOMPARE(window.statusLabel->width(), 150);
+    QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(window.font().pointSize(), 8);
+}
+
+void TestMainWindow::updateCheckRunsOnlyWithATarget()
+{
+    MainWindow without(std::nullopt);
+    QVERIFY(!without.updateCheckTimer->isActive());
+    // Only scheduled here; the window is gone long before the first poll.
+    MainWindow with(CheckTarget {QStringLiteral("127.0.0.1:1/check"), QStringLiteral("today"), QString()});
+    QVERIFY(with.updateCheckTimer->isActive());
+    QCOMPARE(with.updateCheckTimer->interval(), 1000);
+}
+
+void TestMainWindow::menuItems()
+{
+    MainWindow window(std::nullopt);
+    QCOMPARE(window.gameMenu->title(), QStringLiteral("Game"));
+    QCOMPARE(window.helpMenu->title(), QStringLiteral("Help"));
+    const QList<QAction *> game = window.gameMenu->actions();
+    QCOMPARE(game.size(), 4);
+    QCOMPARE(game[0], window.startGameAction);
+    QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
+    QCOMPARE(game[1], window.loadPictureAction);
+    QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
+    QVERIFY(game[2]->isSeparator());
+    QCOMPARE(game[3], window.exitAction);
+    QCOMPARE(game[3]->text(), QStringLiteral("Exit"));
+    const QList<QAction *> help = window.helpMenu->actions();
+    QCOMPARE(help.size(), 7);
+    QCOMPARE(help[0], window.onlineHelpAction);
+    QCOMPARE(help[0]->text(), QStringLiteral("Online Help"));
+    QCOMPARE(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(help[1]->isSeparator());
+    QCOMPARE(help[2], window.updateNotificationsAction);
+    QCOMPARE(help[2]->text(), QStringLiteral("Update Notifications"));
+    QVERIFY(!help[2]->isEnabled()); // until this run's check has finished
+    QVERIFY(help[2]->isChecked());
+    QVERIFY(help[3]->isSeparator());
+    QCOMPARE(help[4], window.languageAction);
+    QCOMPARE(help[4]->text(), QStringLiteral("Language..."));
+    QVERIFY(!help[4]->isVisible());
+    QCOMPARE(help[5], window.sendFeedbackAction);
+    QCOMPARE(help[5]->text(), QStringLiteral("Send &Feedback..."));
+    QCOMPARE(help[6], window.aboutAction);
+    QCOMPARE(help[6]->text(), QStringLiteral("&About..."));
+    QVERIFY(help[5]->isVisible() && help[5]->isEnabled());
+    QVERIFY(help[6]->isVisible() && help[6]->isEnabled());
+}
+
+void TestMainWindow::loadShowsPictureAndEnablesStart_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::newRow("Load Picture button") << Route::Button;
+    QTest::newRow("Game > Load Picture...") << Route::Menu;
+}
+
+void TestMainWindow::loadShowsPictureAndEnablesStart()
+{
+    QFETCH(Route, route);
+    MainWindow window(std::nullopt);
+    holdTimers(window);
+    ModalCloser closer;
+    closer.answerFileDialog(fixture("upper.PNG"));
+    openPictureThrough(window, route);
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    QVERIFY(closer.seen.isEmpty());
+    QVERIFY(window.startGameButton->isEnabled());
+    QCOMPARE(window.boardView->picture().size(), QSize(64, 48));
+    // Shown stretched over the whole board: exactly the pixels tiles are cut from.
+    QImage expected = window.boardView->picture();
+    stretchBitmap(expected, 600, 600);
+    QCOMPARE(window.boardView->shownPicture(), expected);
+    QCOMPARE(boardPixels(window), pixelsOf(expected));
+    QCOMPARE(window.statusLabel->text(), QString());
+    QVERIFY(!window.game().hasBoard());
+
+    // Now Start Game works from the menu as well.
+    window.startGameAction->trigger();
+    QVERIFY(window.game().hasBoard());
+    QVERIFY(window.clockTimer->isActive());
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
+}
+
+void TestMainWindow::cancelledOpenChangesNothing()
+{
+    MainWindow window(std::nullopt);
+    holdTimers(window);
+    window.loadPicture(fixture("small.jpg"));
+    window.startGame();
+    makeOneMove(window);
+    const Game before = window.game();
+    const QImage pixels = boardPixels(window);
+    ModalCloser closer; // nothing queued: the dialog is cancelled
+    window.loadPictureAction->trigger();
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    QVERIFY(closer.seen.isEmpty());
+    QVERIFY(window.game() == before);
+    QVERIFY(window.clockTimer->isActive());
+    QCOMPARE(boardPixels(window), pixels);
+}
+
+void TestMainWindow::unknownKeyEndsGameAndKeepsPicture()
+{
+    MainWindow window(std::nullopt);
+    holdTimers(window);
+    window.loadPicture(fixture("small.png"));
+    const QImage before = window.boardView->picture();
+    window.startGame();
+    QVERIFY(window.clockTimer->isActive());
+    ModalCloser closer;
+    closer.answerFileDialog(fixture("small.tif"));
+    QTest::mouseClick(window.loadPictureButton, Qt::LeftButton);
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    QVERIFY(closer.seen.isEmpty());
+    QVERIFY(window.startGameButton->isEnabled());
+    QCOMPARE(window.boardView->picture(), before);
+    QVERIFY(!window.clockTimer->isActive());
+    QCOMPARE(window.statusLabel->text(), QString());
+    QVERIFY(!window.game().hasBoard());
+    QCOMPARE(boardPixels(window), pixelsOf(window.boardView->shownPicture())); // no tiles left
+}
+
+void TestMainWindow::failedLoadLeavesRunningGameUntouched_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Route>("route");
+    const std::pair<const char *, const char *> files[] = {
+        {"zero bytes", "empty.jpg"},
+        {"truncated", "truncated.png"},
+        {"png named .jpg", "png-named.jpg"},
+        {"enormous dimensions", "huge-header.png"},
+    };
+    for (const auto &[name, file] : files) {
+        QTest::addRow("%s, button", name) << fixture(file) << Route::Button;
+        QTest::addRow("%s, menu", name) << fixture(file) << Route::Menu;
+    }
+}
+
+void TestMainWindow::failedLoadLeavesRunningGameUntouched()
+{
+    QFETCH(QString, file);
+    QFETCH(Route, route);
+    MainWindow window(std::nullopt);
+    holdTimers(window);
+    window.loadPicture(fixture("small.jpg"));
+    window.startGame();
+    window.tickClock();
+    makeOneMove(window);
+    QCOMPARE(window.game().moves(), 1);
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    const Game before = window.game();
+    const QImage picture = window.boardView->picture();
+    const QImage pixels = boardPixels(window);
+    const QString expectedMessage = decoderMessage(window, file);
+    QVERIFY(!expectedMessage.isEmpty());
+
+    ModalCloser closer;
+    closer.answerFileDialog(file);
+    openPictureThrough(window, route);
+
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Tilvaro"));
+    QCOMPARE(closer.seen[0].text, expectedMessage);
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(window.game() == before);
+    QVERIFY(window.clockTimer->isActive());
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    QCOMPARE(window.boardView->picture(), picture);
+    QCOMPARE(boardPixels(window), pixels);
+    // And the clock goes on from where it was.
+    window.tickClock();
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (2 sec)"));
+}
+
+void TestMainWindow::missingFileLeavesRunningGameUntouched()
+{
+    // The open dialog only offers files that exist; a file that vanished
+    // after it was chosen reaches loadPicture() alone.
+    MainWindow window(std::nullopt);
+    holdTimers(window);
+    window.loadPicture(fixture("small.jpg"));
+    window.startGame();
+    window.tickClock();
+    makeOneMove(window);
+    const Game before = window.game();
+    const QString status = window.statusLabel->text();
+    QVERIFY_THROWS_EXCEPTION(DecodeError, window.loadPicture(QStringLiteral("/nonexistent/x.gif")));
+    QVERIFY(window.game() == before);
+    QVERIFY(window.clockTimer->isActive());
+    QCOMPARE(window.statusLabel->text(), status);
+}
+
+void TestMainWindow::escapedExceptionShowsErrorBox()
+{
+    ModalCloser closer;
+    ThrowingObject obj;
+    QEvent ev(QEvent::User);
+    QCoreApplication::sendEvent(&obj, &ev); // must not end the program
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Tilvaro"));
+    QCOMPARE(closer.seen[0].text, QStringLiteral("boom from a handler"));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
+}
+
+void TestMainWindow::onlineHelpOpensHelpPage()
+{
+    UrlSpy spy;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &spy, "open");
+    MainWindow window(std::nullopt);
+    window.onlineHelpAction->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(spy.opened.size(), 1);
+    QCOMPARE(spy.opened[0].toString(), QStringLiteral("http://tambrix.example/help/tilvaro/"));
+}
+
+void TestMainWindow::helpUrlSlug_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("one word") << "Tilvaro"
+                              << "http://tambrix.example/help/tilvaro/";
+    QTest::newRow("two words") << "Puzzle Deluxe"
+                               << "http://tambrix.example/help/puzzle-deluxe/";
+    QTest::newRow("other characters stay") << "Tile_Pro 2"
+                                           << "http://tambrix.example/help/tile_pro-2/";
+}
+
+void TestMainWindow::helpUrlSlug()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, url);
+    QCOMPARE(MainWindow::onlineHelpUrl(product), url);
+}
+
+void TestMainWindow::openDialogOffersPictureFilters()
+{
+    const QStringList filters {
+        QStringLiteral("All (*.gif *.png *.jpg *.jpeg *.bmp)"),
+        QStringLiteral("GIF Image (*.gif)"),
+        QStringLiteral("Portable Network Graphics (*.png)"),
+        QStringLiteral("JPEG Image File (*.jpg)"),
+        QStringLiteral("JPEG Image File (*.jpeg)"),
+        QStringLiteral("Bitmaps (*.bmp)"),
+    };
+    QCOMPARE(MainWindow::pictureFileFilters(), filters);
+    MainWindow window(std::nullopt);
+    ModalCloser closer;
+    window.loadPictureAction->trigger();
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    const SeenFileDialog &dialog = closer.seenFileDialogs[0];
+    QCOMPARE(dialog.title, QStringLiteral("Open"));
+    QCOMPARE(dialog.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(dialog.nameFilters, filters);
+    QCOMPARE(dialog.selectedNameFilter, filters[0]);
+}
+
+int main(int argc, char **argv)
+{
+    TilvaroApplication app(argc, argv);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_mainwindow.moc"

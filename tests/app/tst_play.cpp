@@ -1,0 +1,537 @@
+// Playing through the real window: Start Game, picks by mouse clicks on the
+// board, the glide, the clock and the win, and what the board shows.
+#include "app/application.h"
+#include "app/boardview.h"
+#include "app/mainwindow.h"
+#include "app/versioninfo.h"
+#include "common/appglobals.h"
+#include "modalcloser.h"
+
+#include <QColorSpace>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+// A picture whose every pixel differs from its neighbours, so any misplaced
+// pixel shows.
+QString makePicture(const QTemporaryDir &dir)
+{
+    QImage img(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
+    const QString path = dir.filePath(QStringLiteral("board.png"));
+    img.save(path);
+    return path;
+}
+
+// Pixels alone: a decoded file's colour space would make equal pixels compare
+// unequal, and nothing on screen carries one.
+QImage pixelsOf(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_RGB32);
+    image.setColorSpace(QColorSpace());
+    return image;
+}
+
+// The picture the tiles are cut from.
+QImage shownPicture(const MainWindow &window)
+{
+    return pixelsOf(window.boardView->shownPicture());
+}
+
+// The test is the window's only clock: the timers stay active, as the
+// window left them, but never fire on their own while events are processed
+// (the dialogs' loops, the repaints); the test ticks them itself.
+void holdTimers(MainWindow &window)
+{
+    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+        timer->setInterval(std::numeric_limits<int>::max());
+}
+
+// The board freshly painted from the game as it is now.
+QImage boardPixels(const MainWindow &window)
+{
+    return pixelsOf(window.boardView->grab().toImage());
+}
+
+// The board as it stands on screen after the pending repaints: what the
+// partial updates have left in the window's backing store.
+QImage boardOnScreen(MainWindow &window)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = window.boardView->mapTo(&window, QPoint(0, 0));
+    return pixelsOf(
+        window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), window.boardView->width(), window.boardView->height())
+            .toImage());
+}
+
+QPoint centreOf(const MainWindow &window, Cell cell)
+{
+    return window.game().geometry().tileRect(cell).center();
+}
+
+// A left click, and the repaints the event loop would do before the next
+// input. A null point clicks the centre.
+void click(QWidget *widget, QPoint point = QPoint())
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+    QCoreApplication::processEvents();
+}
+
+void clickAt(MainWindow &window, QPoint point)
+{
+    click(window.boardView, point);
+}
+
+void clickCell(MainWindow &window, Cell cell)
+{
+    clickAt(window, centreOf(window, cell));
+}
+
+// One tick of the glide timer, and the repaint that follows it before the
+// next tick, as when the timer drives the glide.
+void stepGlide(MainWindow &window)
+{
+    window.advanceGlide();
+    QCoreApplication::processEvents();
+}
+
+// Steps the glide to its end; the number of ticks it took.
+int finishGlide(MainWindow &window)
+{
+    int ticks = 0;
+    while (window.glideTimer->isActive() && ticks < 100) {
+        stepGlide(window);
+        ++ticks;
+    }
+    return ticks;
+}
+
+// The cell that holds the part belonging home in `home`.
+Cell cellHolding(const Game &game, Cell home)
+{
+    for (Cell cell : game.board().stackingOrder())
+        if (game.board().homeOf(cell) == home)
+            return cell;
+    return Cell {-1, -1};
+}
+
+bool hasRed(const QImage &image, QPoint p)
+{
+    return image.pixel(p) == qRgb(255, 0, 0);
+}
+
+// Every tile shows exactly its part of the shown picture (as far as the board
+// shows it: the last column and row reach past its edge), and every cell at
+// home shows the picture itself.
+void verifyTilesShowTheirParts(const MainWindow &window, const QImage &pixels)
+{
+    const Game &game = window.game();
+    const BoardGeometry &g = game.geometry();
+    const QImage shown = shownPicture(window);
+    for (Cell cell : game.board().stackingOrder()) {
+        const QRect tile = g.tileRect(cell);
+        const QRect visible = tile & pixels.rect();
+        const QPoint source = game.showsTile(cell) ? g.partRect(game.board().homeOf(cell)).topLeft() : tile.topLeft();
+        const QRect part(source + (visible.topLeft() - tile.topLeft()), visible.size());
+        if (pixels.copy(visible) != shown.copy(part))
+            QFAIL(qPrintable(QStringLiteral("cell %1,%2 shows the wrong pixels").arg(cell.column).arg(cell.row)));
+    }
+}
+} // namespace
+
+class TestPlay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startGameDealsTheChosenBoard_data();
+    void startGameDealsTheChosenBoard();
+    void firstPickFramesTileAndSwallowsRepeatClick();
+    void frameLinesSwallowClicks();
+    void adjacentGlideStepsAndSwaps();
+    void cornerGlideDrawsBOverA();
+    void clicksDuringGlideAreIgnored();
+    void clockAndMoveStatus();
+    void wholeGameThroughClicksWinsOnce_data();
+    void wholeGameThroughClicksWinsOnce();
+    void loadDuringGlideStopsIt();
+    void startGameDuringGlideReplacesBoard();
+    void countsFromSpinBoxesAreLimited_data();
+    void countsFromSpinBoxesAreLimited();
+
+private:
+    void deal(int columns, int rows);
+
+    QTemporaryDir m_dir;
+    QString m_picture;
+    MainWindow *m_window = nullptr;
+};
+
+void TestPlay::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    m_picture = makePicture(m_dir);
+}
+
+void TestPlay::init()
+{
+    m_window = new MainWindow(std::nullopt);
+    holdTimers(*m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->loadPicture(m_picture);
+    seedRandom(20261214);
+}
+
+void TestPlay::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestPlay::deal(int columns, int rows)
+{
+    m_window->columnsSpinBox->setValue(columns);
+    m_window->rowsSpinBox->setValue(rows);
+    click(m_window->startGameButton);
+}
+
+void TestPlay::startGameDealsTheChosenBoard_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("4 x 4") << 4 << 4;
+    QTest::newRow("2 x 2") << 2 << 2;
+    QTest::newRow("7 x 3, parts not dividing the picture") << 7 << 3;
+    QTest::newRow("10 x 10") << 10 << 10;
+}
+
+void TestPlay::startGameDealsTheChosenBoard()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    deal(columns, rows);
+    const Game &game = m_window->game();
+    QCOMPARE(game.geometry(), (BoardGeometry {QSize(600, 600), columns, rows}));
+    QCOMPARE(game.moves(), 0);
+    QVERIFY(!game.firstPick() && !game.isGliding());
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    QVERIFY(m_window->clockTimer->isActive());
+    QVERIFY(!m_window->glideTimer->isActive());
+    int tiles = 0;
+    for (Cell cell : game.board().stackingOrder())
+        tiles += game.showsTile(cell);
+    QVERIFY(tiles >= columns * rows - 1); // only the last part may be dealt home
+    const QImage pixels = boardPixels(*m_window);
+    verifyTilesShowTheirParts(*m_window, pixels);
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+}
+
+void TestPlay::firstPickFramesTileAndSwallowsRepeatClick()
+{
+    deal(4, 4);
+    const Cell a {0, 0};
+    QVERIFY(m_window->game().showsTile(a));
+    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
+    clickCell(*m_window, a);
+    QCOMPARE(tileClicks.size(), 1);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+
+    // The red frame lies around the tile; the tile still shows its part.
+    const QRect frame = m_window->game().geometry().frameRect(a);
+    const QImage pixels = boardPixels(*m_window);
+    for (QPoint p : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
+             QPoint(frame.center().x(), frame.top()), QPoint(frame.left(), frame.center().y())})
+        QVERIFY2(hasRed(pixels, p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    QVERIFY(!hasRed(pixels, frame.topLeft() + QPoint(1, 1)));
+    verifyTilesShowTheirParts(*m_window, pixels);
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+
+    // The frame takes the clicks on its area, on the tile and on its lines:
+    // nothing reaches the game.
+    for (QPoint p : {centreOf(*m_window, a), QPoint(frame.left(), frame.center().y()), frame.bottomRight()})
+        clickAt(*m_window, p);
+    QCOMPARE(tileClicks.size(), 1);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+    QCOMPARE(m_window->game().moves(), 0);
+    QVERIFY(!m_window->glideTimer->isActive());
+
+    // The pick is still there: the next tile makes the move.
+    clickCell(*m_window, Cell {1, 0});
+    QCOMPARE(m_window->game().moves(), 1);
+    QVERIFY(m_window->glideTimer->isActive());
+}
+
+void TestPlay::frameLinesSwallowClicks()
+{
+    deal(4, 4);
+    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
+    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    const BoardGeometry &g = m_window->game().geometry();
+    // The line between the two top-left tiles, and the board's outer edge.
+    // (QTest takes a click at 0,0 for one at the centre.)
+    const Cell cell {1, 0};
+    QVERIFY(m_window->game().showsTile(cell) && m_window->game().showsTile(Cell {0, 0}));
+    const int middle = g.frameRect(cell).center().y();
+    for (QPoint p : {QPoint(g.frameRect(cell).left(), middle), QPoint(0, middle)})
+        clickAt(*m_window, p);
+    QCOMPARE(tileClicks.size(), 0);
+    QCOMPARE(pictureClicks.size(), 0);
+    QVERIFY(!m_window->game().firstPick());
+    // One pixel inside is the tile.
+    clickAt(*m_window, QPoint(g.tileRect(cell).left(), middle));
+    QCOMPARE(tileClicks.size(), 1);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(cell));
+}
+
+void TestPlay::adjacentGlideStepsAndSwaps()
+{
+    deal(4, 4);
+    const Cell a {0, 1};
+    const Cell b {1, 1};
+    const Game dealt = m_window->game();
+    const BoardGeometry &g = dealt.geometry();
+    const QImage shown = shownPicture(*m_window);
+    const QRect partA = g.partRect(dealt.board().homeOf(a));
+    const QRect partB = g.partRect(dealt.board().homeOf(b));
+    clickCell(*m_window, a);
+    clickCell(*m_window, b);
+    QCOMPARE(m_window->game().moves(), 1);
+    QVERIFY(m_window->glideTimer->isActive());
+    QVERIFY(m_window->game().glide());
+
+    // One step of 151 * 0.03 = 4.53 pixels each way; B is drawn over A
+    // where they overlap.
+    stepGlide(*m_window);
+    QImage pixels = boardPixels(*m_window);
+    QCOMPARE(pixels.copy(147, 152, 150, 150), shown.copy(partB));
+    QCOMPARE(pixels.copy(6, 152, 141, 150), shown.copy(partA.x(), partA.y(), 141, 150));
+    // The cells they left are covered in white.
+    QCOMPARE(pixels.pixel(2, 153), qRgb(255, 255, 255));
+    QCOMPARE(pixels.pixel(300, 153), qRgb(255, 255, 255));
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+
+    const int ticks = 1 + finishGlide(*m_window);
+    QCOMPARE(ticks, 34);
+    const Game &game = m_window->game();
+    QVERIFY(!game.isGliding());
+    QVERIFY(!game.firstPick());
+    QCOMPARE(game.board().homeOf(a), dealt.board().homeOf(b));
+    QCOMPARE(game.board().homeOf(b), dealt.board().homeOf(a));
+    pixels = boardPixels(*m_window);
+    verifyTilesShowTheirParts(*m_window, pixels);
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+}
+
+void TestPlay::cornerGlideDrawsBOverA()
+{
+    const Cell a {0, 0};
+    const Cell b {3, 3};
+    deal(4, 4);
+    // The far corner is the one part the shuffle may leave at home.
+    for (int again = 0; again < 20 && !m_window->game().showsTile(b); ++again)
+        click(m_window->startGameButton);
+    QVERIFY(m_window->game().showsTile(b));
+    const Game dealt = m_window->game();
+    const BoardGeometry &g = dealt.geometry();
+    const QImage shown = shownPicture(*m_window);
+    clickCell(*m_window, a);
+    clickCell(*m_window, b);
+    for (int k = 0; k < 17; ++k)
+        stepGlide(*m_window);
+
+    // Past the middle of the diagonal: A has crossed B, and B lies on top.
+    const Glide glide = *m_window->game().glide();
+    QVERIFY(glide.positionA().x() > glide.positionB().x());
+    const QPoint crossing(300, 300);
+    const QPoint inB = g.partRect(dealt.board().homeOf(b)).topLeft() + (crossing - glide.positionB());
+    const QPoint inA = g.partRect(dealt.board().homeOf(a)).topLeft() + (crossing - glide.positionA());
+    QVERIFY(shown.pixel(inB) != shown.pixel(inA));
+    const QImage pixels = boardPixels(*m_window);
+    QCOMPARE(pixels.pixel(crossing), shown.pixel(inB));
+    QCOMPARE(pixels.copy(QRect(glide.positionB(), g.tileSize())), shown.copy(g.partRect(dealt.board().homeOf(b))));
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+}
+
+void TestPlay::clicksDuringGlideAreIgnored()
+{
+    deal(4, 4);
+    clickCell(*m_window, Cell {0, 0});
+    clickCell(*m_window, Cell {1, 0});
+    stepGlide(*m_window);
+    const Game gliding = m_window->game();
+    // Another tile, and the moving tile where it is now.
+    clickCell(*m_window, Cell {2, 2});
+    clickAt(*m_window, QRect(gliding.glide()->positionB(), gliding.geometry().tileSize()).center());
+    QVERIFY(m_window->game() == gliding);
+    const QImage pixels = boardPixels(*m_window);
+    QVERIFY(!hasRed(pixels, gliding.geometry().frameRect(Cell {2, 2}).topLeft()));
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+}
+
+void TestPlay::clockAndMoveStatus()
+{
+    deal(4, 4);
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    clickCell(*m_window, Cell {0, 0});
+    clickCell(*m_window, Cell {1, 0});
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 "));
+    m_window->tickClock();
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    m_window->tickClock();
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (2 sec)"));
+}
+
+void TestPlay::wholeGameThroughClicksWinsOnce_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("3 x 3") << 3 << 3;
+    QTest::newRow("4 x 4") << 4 << 4;
+    QTest::newRow("7 x 3, parts not dividing the picture") << 7 << 3;
+}
+
+void TestPlay::wholeGameThroughClicksWinsOnce()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    deal(columns, rows);
+    ModalCloser closer;
+    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    int moves = 0;
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            const Cell home {column, row};
+            const Cell from = cellHolding(m_window->game(), home);
+            if (from == home)
+                continue;
+            QVERIFY(m_window->game().showsTile(home) && m_window->game().showsTile(from));
+            clickCell(*m_window, home);
+            clickCell(*m_window, from);
+            ++moves;
+            QCOMPARE(finishGlide(*m_window), 34);
+            QCOMPARE(boardOnScreen(*m_window), boardPixels(*m_window));
+            // The part now at home is the picture: a click there reaches it,
+            // not a tile.
+            const int before = int(pictureClicks.size());
+            clickCell(*m_window, home);
+            QCOMPARE(pictureClicks.size(), before + 1);
+            QVERIFY(!m_window->game().firstPick());
+        }
+    }
+    QVERIFY(m_window->game().isWon());
+    QCOMPARE(m_window->game().moves(), moves);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Tilvaro"));
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(closer.seen[0].buttons, 1);
+    QVERIFY(!m_window->clockTimer->isActive());
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    m_window->tickClock(); // a tick already on its way changes nothing
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    // The solved board is the picture, pixel for pixel.
+    QCOMPARE(boardPixels(*m_window), shownPicture(*m_window));
+    QCOMPARE(boardOnScreen(*m_window), shownPicture(*m_window));
+    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
+    const int before = int(pictureClicks.size());
+    clickAt(*m_window, QPoint(300, 300));
+    QCOMPARE(pictureClicks.size(), before + 1);
+    QCOMPARE(tileClicks.size(), 0);
+    QCOMPARE(closer.seen.size(), 1);
+}
+
+void TestPlay::loadDuringGlideStopsIt()
+{
+    deal(4, 4);
+    clickCell(*m_window, Cell {0, 0});
+    clickCell(*m_window, Cell {1, 0});
+    for (int k = 0; k < 5; ++k)
+        stepGlide(*m_window);
+    ModalCloser closer;
+    closer.answerFileDialog(m_picture);
+    click(m_window->loadPictureButton);
+    QCOMPARE(closer.seenFileDialogs.size(), 1);
+    QVERIFY(closer.seen.isEmpty());
+    QVERIFY(!m_window->glideTimer->isActive());
+    QVERIFY(!m_window->clockTimer->isActive());
+    QCOMPARE(m_window->statusLabel->text(), QString());
+    QVERIFY(m_window->game() == Game());
+    // Nothing of the board or the glide is left on the picture.
+    QCOMPARE(boardPixels(*m_window), shownPicture(*m_window));
+    QCOMPARE(boardOnScreen(*m_window), shownPicture(*m_window));
+    // A glide tick already on its way finds nothing to move.
+    stepGlide(*m_window);
+    QVERIFY(m_window->game() == Game());
+    click(m_window->startGameButton);
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+}
+
+void TestPlay::startGameDuringGlideReplacesBoard()
+{
+    deal(4, 4);
+    clickCell(*m_window, Cell {0, 0});
+    clickCell(*m_window, Cell {2, 1});
+    stepGlide(*m_window);
+    deal(5, 4);
+    QVERIFY(!m_window->glideTimer->isActive());
+    QVERIFY(m_window->clockTimer->isActive());
+    const Game &game = m_window->game();
+    QCOMPARE(game.geometry().columns, 5);
+    QCOMPARE(game.geometry().rows, 4);
+    QVERIFY(!game.isGliding());
+    QCOMPARE(game.moves(), 0);
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    const QImage pixels = boardPixels(*m_window);
+    verifyTilesShowTheirParts(*m_window, pixels);
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+}
+
+void TestPlay::countsFromSpinBoxesAreLimited_data()
+{
+    QTest::addColumn<QString>("columnsText");
+    QTest::addColumn<QString>("rowsText");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("not a number counts as the least") << "abc"
+                                                      << "10" << 2 << 10;
+    QTest::newRow("out of range is limited") << "1"
+                                             << "99" << 2 << 10;
+}
+
+void TestPlay::countsFromSpinBoxesAreLimited()
+{
+    QFETCH(QString, columnsText);
+    QFETCH(QString, rowsText);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    // Text the spin boxes hold before they have checked it: Start Game reads
+    // the text, not the last value.
+    m_window->columnsSpinBox->findChild<QLineEdit *>()->setText(columnsText);
+    m_window->rowsSpinBox->findChild<QLineEdit *>()->setText(rowsText);
+    click(m_window->startGameButton);
+    QCOMPARE(m_window->game().geometry().columns, columns);
+    QCOMPARE(m_window->game().geometry().rows, rows);
+}
+
+int main(int argc, char **argv)
+{
+    TilvaroApplication app(argc, argv);
+    TestPlay t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_play.moc"
