@@ -11,9 +11,9 @@
 #include "common/buildconfig.h"
 #include "feedback/feedbackform.h"
 #include "localization/translateform.h"
-#include "online/checker.h"
 #include "online/newversion.h"
 #include "online/settingsstore.h"
+#include "online/updatechecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -575,18 +575,20 @@ void TAppForm::TimerCheckerTimer()
 {
     if (CheckerStarted == 0) {
         CheckerStarted = 1;
-        // Frees itself when it has finished; nothing here keeps it.
-        (new TChecker)->start();
+        // A child of this window: stopped and freed with it.
+        (new UpdateChecker(defaultCheckTarget(), this))->start();
         return;
     }
-    if (!CheckerDone.load(std::memory_order_acquire))
+    const auto *checker = findChild<UpdateChecker *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!checker || !checker->isFinished())
         return;
     TimerChecker->stop();
+    const UpdateCheckResult result = checker->result();
     UpdateNotifications1->setEnabled(true);
-    if (ShowUpdateValue == 0)
+    if (!result.showUpdates)
         UpdateNotifications1->setChecked(false);
-    if (UpdateAvailable)
-        new TNewVer(this); // shows itself, and is only hidden when closed
+    if (result.updateAvailable)
+        new TNewVer(result.latestVersion, result.downloadUrl, this); // shows itself, and is only hidden when closed
 }
 
 void TAppForm::PictureClick(PictureBox *Sender)

@@ -5,10 +5,11 @@
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
-#include "online/checker.h"
 #include "online/newversion.h"
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
+#include "online/updatechecker.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -76,6 +78,8 @@ private:
 
     UrlSpy m_spy;
     std::unique_ptr<QWidget> m_owner;
+    QString m_latestVersion;
+    QString m_downloadUrl;
 };
 
 void TestNewVersion::initTestCase()
@@ -94,8 +98,8 @@ void TestNewVersion::init()
         id.productName = QStringLiteral("Tilvaro");
         setAppIdentity(id);
     }
-    LatestVersion = QStringLiteral("2.0");
-    DownloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
+    m_latestVersion = QStringLiteral("2.0");
+    m_downloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
     CloseCountdown = 11;
     m_spy.opened.clear();
     m_owner = std::make_unique<QWidget>();
@@ -120,7 +124,7 @@ TNewVer *TestNewVersion::openNotice()
     m_owner->activateWindow();
     if (!QTest::qWaitForWindowActive(m_owner.get()))
         return nullptr;
-    auto *notice = new TNewVer(m_owner.get());
+    auto *notice = new TNewVer(m_latestVersion, m_downloadUrl, m_owner.get());
     if (!QTest::qWaitFor([&] { return notice->isVisible() && notice->geometry() == TNewVer::HomeGeometry(); }))
         return nullptr;
     return notice;
@@ -131,7 +135,7 @@ void TestNewVersion::opensInTheCornerWithoutFocus()
     m_owner->show();
     m_owner->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_owner.get()));
-    QPointer<TNewVer> notice = new TNewVer(m_owner.get());
+    QPointer<TNewVer> notice = new TNewVer(m_latestVersion, m_downloadUrl, m_owner.get());
     QVERIFY(notice->isHidden()); // created hidden, shown by its start timer
     QVERIFY(notice->isWindow());
     const Qt::WindowFlags flags = notice->windowFlags();
@@ -208,7 +212,7 @@ void TestNewVersion::linkOpensSafeAddress()
     QFETCH(QString, downloadUrl);
     QFETCH(QUrl, opened);
 
-    DownloadUrl = downloadUrl;
+    m_downloadUrl = downloadUrl;
     QPointer<TNewVer> notice = openNotice();
     QVERIFY(notice);
     QTest::mouseClick(notice->Label2, Qt::LeftButton);
@@ -293,15 +297,15 @@ void TestNewVersion::menuWaitsForTheCheck()
     QFile::remove(key);
     IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
     CheckerStarted = 0;
-    CheckerDone = false;
-    UpdateAvailable = false;
 
     form.TimerCheckerTimer();
     QCOMPARE(CheckerStarted, 1);
     QVERIFY(!form.UpdateNotifications1->isEnabled());
-    QTRY_VERIFY(CheckerDone.load(std::memory_order_acquire));
+    const auto *checker = form.findChild<UpdateChecker *>();
+    QVERIFY(checker);
+    QTRY_VERIFY(checker->isFinished());
     QVERIFY(!form.UpdateNotifications1->isEnabled()); // until the next tick sees it
-    QCOMPARE(ShowUpdateValue, 0);
+    QVERIFY(!checker->result().showUpdates);
 
     form.TimerCheckerTimer();
     QVERIFY(!form.TimerChecker->isActive());
@@ -335,18 +339,36 @@ void TestNewVersion::noticeWhenDue()
     QFETCH(int, showUpdate);
 
     TAppForm form;
+    // The check below stands in for the window's own: its timer must not start one.
+    CheckerStarted = 1;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    // The check is already under way: ticks poll until it has finished.
-    CheckerStarted = 1;
-    CheckerDone = false;
+
+    // A server without TLS: the secure attempt fails at once, the plain one gets the reply.
+    TestServer server;
+    server.setRefuseTls(true);
+    ServerAnswer answer;
+    answer.body = "<version>" + (available ? QByteArray("2.0") : appIdentity().version.toLatin1())
+        + "</version>\r\n<url>https://tambrix.example/dl/</url>\r\n\r\n<result>1</result>\r\n";
+    server.setAnswer("/php/check2.php", answer);
+    const QString key = settingsKeyPath(md5Hex(appIdentity().title));
+    QFile::remove(key);
+    IniSettingsStore(key).writeText(
+        QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QString::number(showUpdate));
+    QTemporaryDir folder;
+    CheckTarget target;
+    target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(server.port());
+    target.today = QStringLiteral("14.12.26");
+    target.machineIdPath = folder.filePath(QStringLiteral("no-machine-id"));
+    auto *checker = new UpdateChecker(target, &form);
+
+    // The check is not finished yet: ticks poll until it has.
     form.TimerCheckerTimer();
     QVERIFY(form.TimerChecker->isActive());
     QVERIFY(!form.UpdateNotifications1->isEnabled());
 
-    UpdateAvailable = available;
-    ShowUpdateValue = showUpdate;
-    CheckerDone.store(true, std::memory_order_release);
+    checker->start();
+    QTRY_VERIFY(checker->isFinished());
     form.TimerCheckerTimer();
     QVERIFY(!form.TimerChecker->isActive());
     QVERIFY(form.UpdateNotifications1->isEnabled());
