@@ -1,6 +1,6 @@
 // The update check against loopback servers with scripted replies, its
-// settings in Qt's test locations, and the checker that runs it on a worker
-// thread.
+// settings in Qt's test locations, the checker that runs it on a worker
+// thread, and a program that quits while its check is held up.
 #include "common/appglobals.h"
 #include "common/errors.h"
 #include "online/requestfields.h"
@@ -9,6 +9,7 @@
 #include "testserver.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,6 +72,8 @@ private slots:
     void runCounterUnkept();
     void checkerWorksOnCopies();
     void stopEndsWaitOnStalledServer();
+    void quitWhileChecking_data();
+    void quitWhileChecking();
     void numericVersion_data();
     void numericVersion();
     void linkTarget_data();
@@ -560,6 +563,31 @@ void TestUpdateChecker::stopEndsWaitOnStalledServer()
     QVERIFY(!r.updateAvailable);
     QCOMPARE(setting("LastUpdateCheck"), Missing);
     QCOMPARE(setting("HowMany"), QStringLiteral("1"));
+}
+
+void TestUpdateChecker::quitWhileChecking_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("waiting on a stalled server") << "stalled";
+    QTest::newRow("held up where quitting does not reach") << "stuck";
+}
+
+void TestUpdateChecker::quitWhileChecking()
+{
+    QFETCH(QString, mode);
+
+    // The program holds its checker like the game's main window does, and
+    // quits while the worker is held up. It must end by itself, cleanly;
+    // in a sanitizer build nothing may touch freed memory or leak.
+    QProcess program;
+    program.start(QStringLiteral(QUIT_DURING_CHECK), {mode});
+    QVERIFY2(program.waitForFinished(60000), "the program did not end after quitting");
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, (out + err).constData());
+    QVERIFY2(out.contains("quit while the check was held up"), out.constData());
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
 }
 
 void TestUpdateChecker::numericVersion_data()
