@@ -47,7 +47,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     : QMainWindow(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-    , m_updateCheck(std::move(updateCheck))
+    , m_updateCheckTarget(std::move(updateCheck))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -199,7 +199,7 @@ void MainWindow::setupTimers()
     updateCheckTimer->setObjectName(QStringLiteral("updateCheckTimer"));
     updateCheckTimer->setInterval(UpdateCheckPollMs);
     connect(updateCheckTimer, &QTimer::timeout, this, guarded([this] { pollUpdateCheck(); }));
-    if (m_updateCheck)
+    if (m_updateCheckTarget)
         updateCheckTimer->start();
 }
 
@@ -336,22 +336,24 @@ void MainWindow::tickClock()
 
 void MainWindow::pollUpdateCheck()
 {
-    if (!m_updateCheck)
+    if (!m_updateCheckTarget)
         return;
-    if (!m_updateCheckStarted) {
-        m_updateCheckStarted = true;
-        // Frees itself when it has finished; nothing here keeps it.
-        (new TChecker(*m_updateCheck))->start();
+    if (!m_updateChecker) {
+        // Once per run, on a thread of its own; it works on copies of what
+        // it reads, so the window may close whenever the player likes.
+        m_updateChecker = new UpdateChecker(*m_updateCheckTarget, this);
+        m_updateChecker->start();
         return;
     }
-    if (!CheckerDone.load(std::memory_order_acquire))
+    if (!m_updateChecker->isFinished())
         return;
     updateCheckTimer->stop();
+    const UpdateCheckResult result = m_updateChecker->result();
     updateNotificationsAction->setEnabled(true);
-    if (ShowUpdateValue == 0)
+    if (!result.showUpdates)
         updateNotificationsAction->setChecked(false);
-    if (UpdateAvailable)
-        new TNewVer(this); // shows itself, and is only hidden when closed
+    if (result.updateAvailable)
+        new TNewVer(result.latestVersion, result.downloadUrl, this); // shows itself, and is only hidden when closed
 }
 
 void MainWindow::toggleUpdateNotifications()

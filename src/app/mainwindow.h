@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/game.h"
-#include "online/checker.h"
+#include "online/updatechecker.h"
 
 #include <QMainWindow>
 
@@ -17,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class BoardView;
+class UpdateChecker;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -93,7 +94,8 @@ private:
     void setLanguageFile(const QString &fileName);
 
     Game m_game;
-    std::optional<CheckTarget> m_updateCheck;
-    bool m_updateCheckStarted = false;
+    std::optional<CheckTarget> m_updateCheckTarget;
+    UpdateChecker *m_updateChecker = nullptr; // once started
+
     bool m_shownOnce = false;
 };

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -124,16 +125,32 @@ QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs
     };
 
     QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+    // What the handlers below throw is kept, ends the wait and is thrown
+    // again from here, so nothing unwinds through Qt's frames.
+    std::exception_ptr failure;
+    const auto catching = [&](auto handler) {
+        return [&, handler] {
+            try {
+                handler();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+                loop.quit();
+            }
+        };
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, catching([&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > MaxReplyBytes)
             refuse();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+    }));
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, catching(drain));
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Keep the user's clicks out while a window waits for its send to finish.
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (failure)
+        std::rethrow_exception(failure);
     drain();
 
     if (tooLarge)

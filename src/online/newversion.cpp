@@ -5,7 +5,7 @@
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "localization/languagetexts.h"
-#include "online/checker.h"
+#include "online/updatechecker.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -47,10 +47,12 @@ QRect centredRect(const QPoint &centre)
 }
 } // namespace
 
-TNewVer::TNewVer(QWidget *parent)
+TNewVer::TNewVer(QString latestVersion, QString downloadUrl, QWidget *parent)
     : QWidget(parent,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
             | Qt::NoDropShadowWindowHint)
+    , m_latestVersion(std::move(latestVersion))
+    , m_downloadUrl(std::move(downloadUrl))
 {
     setObjectName(QStringLiteral("NewVer"));
     // Never steals the keyboard focus from the window the user works in.
@@ -167,7 +169,7 @@ void TNewVer::FormCreate()
     setGeometry(HomeGeometry());
     Label1->setText(translateText(QStringLiteral("UPDATE AVAILABLE")));
     Label2->setText(translateText(QStringLiteral("Click to download")) + QLatin1Char(' ') + appIdentity().productName
-        + QLatin1Char(' ') + LatestVersion);
+        + QLatin1Char(' ') + m_latestVersion);
 }
 
 QRect TNewVer::HomeGeometry()
@@ -238,7 +240,7 @@ void TNewVer::TimerLinkTimer()
 
 void TNewVer::Label2Click()
 {
-    QDesktopServices::openUrl(downloadLinkTarget(DownloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)));
+    QDesktopServices::openUrl(downloadLinkTarget(m_downloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)));
     close();
 }
 

@@ -20,13 +20,13 @@ class QTimer;
 extern std::int64_t CloseCountdown;
 
 // Created hidden, at most once per run, after the update check found a newer
-// version (LatestVersion, DownloadUrl). Shows itself on its first TimerStart
+// version (its latestVersion and downloadUrl). Shows itself on its first TimerStart
 // tick without taking the keyboard focus, stays on top, and is only hidden
 // when closed. Give it the main window as parent.
 class TNewVer : public QWidget {
     Q_OBJECT
 public:
-    explicit TNewVer(QWidget *parent = nullptr);
+    TNewVer(QString latestVersion, QString downloadUrl, QWidget *parent = nullptr);
 
     // Handlers, public so that tests reach the same code as the events.
     void FormMouseDown(QMouseEvent *event);
@@ -76,6 +76,8 @@ private:
     // its contents stay where they stand on the screen.
     void animateGeometry(const QRect &from, const QRect &to, std::function<void()> done);
 
+    QString m_latestVersion;
+    QString m_downloadUrl;
     QPropertyAnimation *m_animation = nullptr;
     std::function<void()> m_animationDone;
     QRect m_contentRect; // where the contents stand while animating

@@ -1,4 +1,4 @@
-// Request identity fields, reply checks and the run error log.
+// Request identity fields, reply checks and the update check's error log.
 #include "online/requestfields.h"
 
 #include "common/errors.h"
@@ -12,9 +12,6 @@
 #include <QSysInfo>
 
 #include <algorithm>
-
-QString ErrorLog;
-bool ErrorFlag = false;
 
 QStringList checkRequestLines(const CheckRequestFields &fields)
 {
@@ -39,10 +36,12 @@ QString osVersionText()
 
 QString osVersionText(const QString &productName, const QString &kernelVersion, const QString &cpuArchitecture)
 {
-    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    // No statics on the update check's path: a worker held up at exit must
+    // find nothing destroyed under it.
+    const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
     const QRegularExpressionMatch m = numbers.match(kernelVersion);
     const auto part = [&](int i) { return m.hasMatch() ? m.captured(i).toInt() : 0; };
-    static const QStringList wide {QStringLiteral("x86_64"), QStringLiteral("arm64"), QStringLiteral("ia64"),
+    const QStringList wide {QStringLiteral("x86_64"), QStringLiteral("arm64"), QStringLiteral("ia64"),
         QStringLiteral("mips64"), QStringLiteral("power64"), QStringLiteral("riscv64"), QStringLiteral("s390x"),
         QStringLiteral("sparcv9"), QStringLiteral("loongarch64")};
     const QString edition
@@ -81,7 +80,7 @@ QString localeCode(const QLocale &locale)
 QString machineGuidFromId(const QByteArray &machineIdFileContent)
 {
     const QByteArray id = machineIdFileContent.trimmed().toLower();
-    static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
+    const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
     if (!valid.match(QLatin1String(id)).hasMatch())
         throw DecodeError("The machine id is not 32 hexadecimal digits");
 
@@ -147,20 +146,13 @@ bool isValidCheckReply(const QString &reply)
     return result == QLatin1String("0") || result == QLatin1String("1");
 }
 
-void logError(const QString &message)
+void CheckErrorLog::add(const QString &message)
 {
     const bool blank = std::all_of(message.cbegin(), message.cend(), [](QChar c) { return c.unicode() <= u' '; });
     if (blank)
         return;
-    ErrorFlag = true;
-    if (ErrorLog.isEmpty())
-        ErrorLog = message;
+    if (m_text.isEmpty())
+        m_text = message;
     else
-        ErrorLog += QLatin1String("\r\r") + message;
-}
-
-void clearErrorLog()
-{
-    ErrorFlag = false;
-    ErrorLog.clear();
+        m_text += QLatin1String("\r\r") + message;
 }

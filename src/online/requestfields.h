@@ -1,5 +1,5 @@
 // The identity fields every request to the maker's server carries, the
-// update check's reply layout, and the run error log of the update check.
+// update check's reply layout, and the update check's error log.
 #pragma once
 
 #include <QByteArray>
@@ -56,12 +56,17 @@ QStringList splitReplyLines(const QString &reply);
 // <result>0</result> or <result>1</result>.
 bool isValidCheckReply(const QString &reply);
 
-// Run error log: messages joined by two carriage returns. Written only by the
-// update check on its thread; read by others only after it has finished.
-extern QString ErrorLog;
-extern bool ErrorFlag;
+// What went wrong during one run of the update check: messages joined by two
+// carriage returns. Each run keeps its own.
+class CheckErrorLog {
+public:
+    // Records `message` unchanged, unless it holds nothing but characters up
+    // to and including the space.
+    void add(const QString &message);
+    void clear() { m_text.clear(); }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    const QString &text() const { return m_text; }
 
-// Records `message` unchanged, unless it holds nothing but characters up to
-// and including the space.
-void logError(const QString &message);
-void clearErrorLog();
+private:
+    QString m_text;
+};

@@ -15,9 +15,6 @@
 #include <limits>
 #include <optional>
 
-QString SettingsKey;
-std::unique_ptr<IniSettingsStore> SettingsStore;
-
 namespace {
 QVariant readValue(const QString &file, const QString &section, const QString &name)
 {
@@ -126,29 +123,31 @@ void IniSettingsStore::writeInteger(const QString &section, const QString &name,
     writeText(section, name, QString::number(value));
 }
 
-IniSettingsStore &openSettingsStore(const QString &keyName)
+QString appSettingsPath(const QString &appTitle)
 {
-    const QString path = settingsKeyPath(keyName);
+    return settingsKeyPath(md5Hex(appTitle));
+}
+
+IniSettingsStore openSettingsStore(const QString &path)
+{
     if (path.isEmpty())
         throw OsError(ENOENT, "The user has no configuration folder");
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw OsError(EACCES, QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
-    SettingsStore = std::make_unique<IniSettingsStore>(path);
-    SettingsKey = path;
-    return *SettingsStore;
+    return IniSettingsStore(path);
 }
 
 void turnUpdateNoticesOff()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(appIdentity().title));
-    store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
+    openSettingsStore(appSettingsPath(appIdentity().title))
+        .writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
 }
 
 void turnUpdateNoticesOn()
 {
-    IniSettingsStore &store = SettingsStore ? *SettingsStore : openSettingsStore(md5Hex(appIdentity().title));
-    store.writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
+    openSettingsStore(appSettingsPath(appIdentity().title))
+        .writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
 }
 
 QString scrambleText(const QString &text)

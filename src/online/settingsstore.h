@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <memory>
-
 inline constexpr const char *SettingsSection = "Settings";
 
 // <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
@@ -13,8 +11,8 @@ inline constexpr const char *SettingsSection = "Settings";
 QString settingsKeyPath(const QString &keyName);
 
 // Reads and writes one settings file. Holds no open handle: every call goes
-// to the file, so a store may be handed from one thread to another as long
-// as the two never use it at the same time.
+// to the file, so stores of the same file on different threads may be used
+// side by side (QSettings serialises the file's access).
 class IniSettingsStore {
 public:
     explicit IniSettingsStore(QString fileName);
@@ -37,18 +35,18 @@ private:
     QString m_fileName;
 };
 
-// Path of the settings file once opened; empty before.
-extern QString SettingsKey;
-// The open settings store, from the update check's start to the end of the
-// process; null until opened.
-extern std::unique_ptr<IniSettingsStore> SettingsStore;
+// The settings file of the program titled `appTitle`:
+// settingsKeyPath(md5Hex(appTitle)). Empty when the user has no
+// configuration folder.
+QString appSettingsPath(const QString &appTitle);
 
-// Creates the key's folder when missing and makes the store for `keyName`
-// the open SettingsStore. Throws OsError when the folder cannot be created.
-IniSettingsStore &openSettingsStore(const QString &keyName);
+// A store for the file at `path`, with its folder created when missing.
+// Nobody keeps a store open: each user opens its own when it needs one.
+// Throws OsError when `path` is empty or the folder cannot be created.
+IniSettingsStore openSettingsStore(const QString &path);
 
-// Write ShowUpdate 0 / 1. When no store is open yet they open the one of
-// this program (md5Hex(appIdentity().title)) first. Errors reach the caller.
+// Write ShowUpdate 0 / 1 to this program's settings (appSettingsPath() of
+// appIdentity().title). Errors reach the caller. Call them on the GUI thread.
 void turnUpdateNoticesOff();
 void turnUpdateNoticesOn();
 

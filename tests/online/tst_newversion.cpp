@@ -5,10 +5,11 @@
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
-#include "online/checker.h"
 #include "online/newversion.h"
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
+#include "online/updatechecker.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,6 +52,24 @@ void drag(QWidget *control, Qt::MouseButton button, QPoint delta)
 }
 } // namespace
 
+namespace {
+// A check target that can only reach this machine.
+CheckTarget loopbackTarget(const QTemporaryDir &folder)
+{
+    CheckTarget target;
+    target.endpoint = QStringLiteral("127.0.0.1:9/php/check2.php");
+    target.today = QStringLiteral("14.12.26");
+    target.machineIdPath = folder.filePath(QStringLiteral("no-machine-id"));
+    return target;
+}
+
+// Keeps a timer active but never due, so only the test's own calls tick it.
+void holdTimer(QTimer *timer)
+{
+    timer->setInterval(std::numeric_limits<int>::max());
+}
+} // namespace
+
 class TestNewVersion : public QObject {
     Q_OBJECT
 
@@ -76,6 +96,8 @@ private:
 
     UrlSpy m_spy;
     std::unique_ptr<QWidget> m_owner;
+    QString m_latestVersion;
+    QString m_downloadUrl;
 };
 
 void TestNewVersion::initTestCase()
@@ -94,8 +116,8 @@ void TestNewVersion::init()
         id.productName = QStringLiteral("Tilvaro");
         setAppIdentity(id);
     }
-    LatestVersion = QStringLiteral("2.0");
-    DownloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
+    m_latestVersion = QStringLiteral("2.0");
+    m_downloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
     CloseCountdown = 11;
     m_spy.opened.clear();
     m_owner = std::make_unique<QWidget>();
@@ -120,7 +142,7 @@ TNewVer *TestNewVersion::openNotice()
     m_owner->activateWindow();
     if (!QTest::qWaitForWindowActive(m_owner.get()))
         return nullptr;
-    auto *notice = new TNewVer(m_owner.get());
+    auto *notice = new TNewVer(m_latestVersion, m_downloadUrl, m_owner.get());
     if (!QTest::qWaitFor([&] { return notice->isVisible() && notice->geometry() == TNewVer::HomeGeometry(); }))
         return nullptr;
     return notice;
@@ -131,7 +153,7 @@ void TestNewVersion::opensInTheCornerWithoutFocus()
     m_owner->show();
     m_owner->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_owner.get()));
-    QPointer<TNewVer> notice = new TNewVer(m_owner.get());
+    QPointer<TNewVer> notice = new TNewVer(m_latestVersion, m_downloadUrl, m_owner.get());
     QVERIFY(notice->isHidden()); // created hidden, shown by its start timer
     QVERIFY(notice->isWindow());
     const Qt::WindowFlags flags = notice->windowFlags();
@@ -208,7 +230,7 @@ void TestNewVersion::linkOpensSafeAddress()
     QFETCH(QString, downloadUrl);
     QFETCH(QUrl, opened);
 
-    DownloadUrl = downloadUrl;
+    m_downloadUrl = downloadUrl;
     QPointer<TNewVer> notice = openNotice();
     QVERIFY(notice);
     QTest::mouseClick(notice->Label2, Qt::LeftButton);
@@ -281,9 +303,10 @@ void TestNewVersion::linkColourFollowsPointer()
 
 void TestNewVersion::menuWaitsForTheCheck()
 {
-    // Nothing is sent while notices are off, so the built-in target is safe.
-    MainWindow form(defaultCheckTarget());
-    form.updateCheckTimer->stop(); // the test gives the ticks
+    // Notices off: nothing is sent, and a closed local port stands in for the server anyway.
+    QTemporaryDir folder;
+    MainWindow form(loopbackTarget(folder));
+    holdTimer(form.updateCheckTimer); // the test gives the ticks
     QVERIFY(form.updateNotificationsAction->isVisible());
     QVERIFY(!form.updateNotificationsAction->isEnabled());
     QVERIFY(form.updateNotificationsAction->isChecked());
@@ -292,14 +315,15 @@ void TestNewVersion::menuWaitsForTheCheck()
     const QString key = settingsKeyPath(md5Hex(appIdentity().title));
     QFile::remove(key);
     IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
-    CheckerDone = false;
-    UpdateAvailable = false;
-
-    form.pollUpdateCheck();
+    const auto *checker = form.findChild<UpdateChecker *>();
+    QVERIFY(!checker);
+    form.pollUpdateCheck(); // the first tick starts the check
     QVERIFY(!form.updateNotificationsAction->isEnabled());
-    QTRY_VERIFY(CheckerDone.load(std::memory_order_acquire));
+    checker = form.findChild<UpdateChecker *>();
+    QVERIFY(checker);
+    QTRY_VERIFY(checker->isFinished());
     QVERIFY(!form.updateNotificationsAction->isEnabled()); // until the next tick sees it
-    QCOMPARE(ShowUpdateValue, 0);
+    QVERIFY(!checker->result().showUpdates);
 
     form.pollUpdateCheck();
     QVERIFY(!form.updateCheckTimer->isActive());
@@ -332,22 +356,29 @@ void TestNewVersion::noticeWhenDue()
     QFETCH(bool, available);
     QFETCH(int, showUpdate);
 
-    // A check with notices off sends nothing; its result is then replaced
-    // by the case's before the window polls it.
-    IniSettingsStore(settingsKeyPath(md5Hex(appIdentity().title)))
-        .writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
-    CheckerDone = false;
-    MainWindow form(defaultCheckTarget());
-    form.updateCheckTimer->stop(); // the test gives the ticks
+    // A server without TLS: the secure attempt fails at once, the plain one gets the reply.
+    TestServer server;
+    server.setRefuseTls(true);
+    ServerAnswer answer;
+    answer.body = "<version>" + (available ? QByteArray("2.0") : appIdentity().version.toLatin1())
+        + "</version>\r\n<url>https://tambrix.example/dl/</url>\r\n\r\n<result>1</result>\r\n";
+    server.setAnswer("/php/check2.php", answer);
+    const QString key = settingsKeyPath(md5Hex(appIdentity().title));
+    QFile::remove(key);
+    IniSettingsStore(key).writeText(
+        QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QString::number(showUpdate));
+    QTemporaryDir folder;
+    CheckTarget target = loopbackTarget(folder);
+    target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(server.port());
+
+    MainWindow form(target);
+    holdTimer(form.updateCheckTimer); // the test gives the ticks
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.pollUpdateCheck();
-    QTRY_VERIFY(CheckerDone.load(std::memory_order_acquire));
-    QVERIFY(!form.updateNotificationsAction->isEnabled());
-
-    UpdateAvailable = available;
-    ShowUpdateValue = showUpdate;
-    CheckerDone.store(true, std::memory_order_release);
+    form.pollUpdateCheck(); // starts the check
+    const auto *checker = form.findChild<UpdateChecker *>();
+    QVERIFY(checker);
+    QTRY_VERIFY(checker->isFinished());
     form.pollUpdateCheck();
     QVERIFY(!form.updateCheckTimer->isActive());
     QVERIFY(form.updateNotificationsAction->isEnabled());

@@ -167,28 +167,27 @@ void TestRequestFields::replyValidity()
 
 void TestRequestFields::errorLog()
 {
-    clearErrorLog();
-    QVERIFY(!ErrorFlag);
-    QVERIFY(ErrorLog.isEmpty());
+    CheckErrorLog log;
+    QVERIFY(log.isEmpty());
 
-    logError(QStringLiteral("   "));
-    logError(QString());
-    logError(QStringLiteral("\r\n\t\x01 "));
-    QVERIFY(!ErrorFlag);
-    QVERIFY(ErrorLog.isEmpty());
+    log.add(QStringLiteral("   "));
+    log.add(QString());
+    log.add(QStringLiteral("\r\n\t\x01 "));
+    QVERIFY(log.isEmpty());
+    QVERIFY(log.text().isEmpty());
 
-    logError(QStringLiteral(" Error: MD5 generate problem! "));
-    QVERIFY(ErrorFlag);
-    QCOMPARE(ErrorLog, QStringLiteral(" Error: MD5 generate problem! ")); // stored untrimmed
-    logError(QStringLiteral("HTTPS Response:\rtimed out"));
-    QCOMPARE(ErrorLog, QStringLiteral(" Error: MD5 generate problem! \r\rHTTPS Response:\rtimed out"));
+    log.add(QStringLiteral(" Error: MD5 generate problem! "));
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.text(), QStringLiteral(" Error: MD5 generate problem! ")); // stored untrimmed
+    log.add(QStringLiteral("HTTPS Response:\rtimed out"));
+    QCOMPARE(log.text(), QStringLiteral(" Error: MD5 generate problem! \r\rHTTPS Response:\rtimed out"));
     // A non-breaking space is more than a space: it is a message.
-    logError(QString(QChar(0xa0)));
-    QVERIFY(ErrorLog.endsWith(QStringLiteral("\r\r") + QChar(0xa0)));
+    log.add(QString(QChar(0xa0)));
+    QVERIFY(log.text().endsWith(QStringLiteral("\r\r") + QChar(0xa0)));
 
-    clearErrorLog();
-    QVERIFY(!ErrorFlag);
-    QVERIFY(ErrorLog.isEmpty());
+    log.clear();
+    QVERIFY(log.isEmpty());
+    QVERIFY(log.text().isEmpty());
 }
 
 void TestRequestFields::localeCode_data()

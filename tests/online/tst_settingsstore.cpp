@@ -61,18 +61,14 @@ void TestSettingsStore::initTestCase()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(config.contains(QStringLiteral(".qttest")));
     m_root = config + QStringLiteral("/Tambrix");
-    {
-        AppIdentity id = appIdentity();
-        id.title = QStringLiteral("Tambrix - Tilvaro");
-        setAppIdentity(id);
-    }
+    AppIdentity id;
+    id.title = QStringLiteral("Tambrix - Tilvaro");
+    setAppIdentity(id);
 }
 
 void TestSettingsStore::init()
 {
     QDir(m_root).removeRecursively();
-    SettingsStore.reset();
-    SettingsKey.clear();
 }
 
 void TestSettingsStore::keyLocation()
@@ -80,16 +76,16 @@ void TestSettingsStore::keyLocation()
     const QString key = md5Hex(appIdentity().title);
     QCOMPARE(settingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
 
-    IniSettingsStore &store = openSettingsStore(key);
-    QCOMPARE(SettingsStore.get(), &store);
-    QCOMPARE(SettingsKey, settingsKeyPath(key));
-    QCOMPARE(store.fileName(), SettingsKey);
-    QVERIFY(QFileInfo(SettingsKey).absoluteDir().exists()); // the key is created when opened
+    QCOMPARE(appSettingsPath(appIdentity().title), settingsKeyPath(key));
+
+    const IniSettingsStore store = openSettingsStore(settingsKeyPath(key));
+    QCOMPARE(store.fileName(), settingsKeyPath(key));
+    QVERIFY(QFileInfo(store.fileName()).absoluteDir().exists()); // the key is created when opened
 }
 
 void TestSettingsStore::firstStartDefaults()
 {
-    IniSettingsStore &store = openSettingsStore(md5Hex(appIdentity().title));
+    const IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
     QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
     QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
     QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
@@ -99,7 +95,7 @@ void TestSettingsStore::firstStartDefaults()
 
 void TestSettingsStore::valuesAreText()
 {
-    IniSettingsStore &store = openSettingsStore(md5Hex(appIdentity().title));
+    IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
     store.writeInteger(Section, QStringLiteral("HowMany"), 42);
     store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
     store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
@@ -199,32 +195,32 @@ void TestSettingsStore::unwritableKey()
     // The key's folder cannot be made: opening fails.
     QVERIFY(QDir(m_root).removeRecursively());
     writeFile(m_root + QStringLiteral("/ServiceModules"), "a file, not a folder");
-    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(QStringLiteral("anything")));
-    QVERIFY(!SettingsStore);
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(settingsKeyPath(QStringLiteral("anything"))));
     QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
+    // No configuration folder at all.
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(QString()));
 }
 
 void TestSettingsStore::updateNotices()
 {
-    // Before any store is open, the program's own key is opened first.
+    // The program's own key, created on the way when it is missing.
+    const QString key = appSettingsPath(appIdentity().title);
     turnUpdateNoticesOff();
-    QVERIFY(SettingsStore);
-    QCOMPARE(SettingsKey, settingsKeyPath(md5Hex(appIdentity().title)));
-    QVERIFY(readFile(SettingsKey).contains("ShowUpdate=0"));
-    QCOMPARE(SettingsStore->readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+    QVERIFY(readFile(key).contains("ShowUpdate=0"));
+    QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
 
     turnUpdateNoticesOn();
-    QVERIFY(readFile(SettingsKey).contains("ShowUpdate=1"));
-    QCOMPARE(IniSettingsStore(SettingsKey).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
+    QVERIFY(readFile(key).contains("ShowUpdate=1"));
+    QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
 }
 
 void TestSettingsStore::titlesSharingAKey()
 {
     // Characters above 127 all count as "?", so these two titles share a key.
-    QCOMPARE(settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarö"))),
-        settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarå"))));
-    QVERIFY(settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvaro")))
-        != settingsKeyPath(md5Hex(QStringLiteral("Tambrix - Tilvarö"))));
+    QCOMPARE(
+        appSettingsPath(QStringLiteral("Tambrix - Tilvarö")), appSettingsPath(QStringLiteral("Tambrix - Tilvarå")));
+    QVERIFY(
+        appSettingsPath(QStringLiteral("Tambrix - Tilvaro")) != appSettingsPath(QStringLiteral("Tambrix - Tilvarö")));
 }
 
 void TestSettingsStore::scrambleRoundTrip_data()

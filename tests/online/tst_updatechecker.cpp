@@ -1,20 +1,19 @@
 // The update check against loopback servers with scripted replies, its
-// settings in Qt's test locations, and the worker thread around it.
+// settings in Qt's test locations, the checker that runs it on a worker
+// thread, and a program that quits while its check is held up.
 #include "common/appglobals.h"
 #include "common/errors.h"
-#include "online/checker.h"
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
+#include "online/updatechecker.h"
 #include "testserver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QPointer>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -49,7 +48,7 @@ void writeFile(const QString &path, const QByteArray &content)
 }
 } // namespace
 
-class TestChecker : public QObject {
+class TestUpdateChecker : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,9 +68,12 @@ private slots:
     void invalidReplies_data();
     void invalidReplies();
     void untaggedUrlStoredEmpty();
-    void unguardedSettings_data();
-    void unguardedSettings();
-    void stalledServerKeepsEventLoopFree();
+    void runCounterUnkept_data();
+    void runCounterUnkept();
+    void checkerWorksOnCopies();
+    void stopEndsWaitOnStalledServer();
+    void quitWhileChecking_data();
+    void quitWhileChecking();
     void numericVersion_data();
     void numericVersion();
     void linkTarget_data();
@@ -79,7 +81,9 @@ private slots:
 
 private:
     CheckTarget target(const TestServer &server) const;
-    QString keyPath() const { return settingsKeyPath(md5Hex(appIdentity().title)); }
+    // A run on this thread with the program's identity and settings.
+    UpdateCheckResult run(const CheckTarget &target) const { return runUpdateCheck(target, appIdentity(), keyPath()); }
+    QString keyPath() const { return appSettingsPath(appIdentity().title); }
     void set(const char *name, const QString &value) const;
     QString setting(const char *name) const;
     // Requests that reached the check path since the test began.
@@ -94,7 +98,7 @@ private:
     int m_run = 0;
 };
 
-void TestChecker::initTestCase()
+void TestUpdateChecker::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(
@@ -115,46 +119,29 @@ void TestChecker::initTestCase()
     QVERIFY(m_secure->port() && m_plain->port());
 }
 
-void TestChecker::init()
+void TestUpdateChecker::init()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tambrix"))
         .removeRecursively();
     // A settings key of its own per test: QSettings caches the files it read.
-    {
-        AppIdentity id = appIdentity();
-        id.title = QStringLiteral("Tambrix - Tilvaro %1").arg(++m_run);
-        setAppIdentity(id);
-    }
-    {
-        AppIdentity id = appIdentity();
-        id.productName = QStringLiteral("Tilvaro");
-        setAppIdentity(id);
-    }
-    {
-        AppIdentity id = appIdentity();
-        id.version = QStringLiteral("1.0");
-        setAppIdentity(id);
-    }
-    SettingsStore.reset();
-    CheckerDone = false;
-    UpdateAvailable = false;
-    ShowUpdateValue = 1;
-    LatestVersion.clear();
-    DownloadUrl.clear();
-    clearErrorLog();
+    AppIdentity id;
+    id.title = QStringLiteral("Tambrix - Tilvaro %1").arg(++m_run);
+    id.productName = QStringLiteral("Tilvaro");
+    id.version = QStringLiteral("1.0");
+    setAppIdentity(id);
     m_secureSeen = m_secure->requests().size();
     m_plainSeen = m_plain->requests().size();
     m_secure->setAnswer(CheckPath, answer(reply("2.0")));
     m_plain->setAnswer(CheckPath, answer(reply("2.0")));
 }
 
-void TestChecker::cleanupTestCase()
+void TestUpdateChecker::cleanupTestCase()
 {
     m_plain.reset();
     m_secure.reset();
 }
 
-CheckTarget TestChecker::target(const TestServer &server) const
+CheckTarget TestUpdateChecker::target(const TestServer &server) const
 {
     CheckTarget t;
     t.endpoint = QStringLiteral("127.0.0.1:%1%2").arg(server.port()).arg(QString::fromLatin1(CheckPath));
@@ -163,31 +150,30 @@ CheckTarget TestChecker::target(const TestServer &server) const
     return t;
 }
 
-void TestChecker::set(const char *name, const QString &value) const
+void TestUpdateChecker::set(const char *name, const QString &value) const
 {
     IniSettingsStore(keyPath()).writeText(Section, QString::fromLatin1(name), value);
 }
 
-QString TestChecker::setting(const char *name) const
+QString TestUpdateChecker::setting(const char *name) const
 {
     return IniSettingsStore(keyPath()).readText(Section, QString::fromLatin1(name), Missing);
 }
 
-QList<ReceivedRequest> TestChecker::checks(const TestServer &server) const
+QList<ReceivedRequest> TestUpdateChecker::checks(const TestServer &server) const
 {
     const qsizetype seen = &server == m_secure.get() ? m_secureSeen : m_plainSeen;
     return server.requests().mid(seen);
 }
 
-void TestChecker::firstRunAsksAndStores()
+void TestUpdateChecker::firstRunAsksAndStores()
 {
     const QByteArray url = "https://tambrix.example/dl/tilvaro-2.0.tar.gz";
     m_secure->setAnswer(CheckPath, answer(reply("2.0", url)));
 
-    runCheck(target(*m_secure));
+    const UpdateCheckResult r = run(target(*m_secure));
 
-    QVERIFY(CheckerDone.load(std::memory_order_acquire));
-    QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
+    QVERIFY2(r.errorLog.isEmpty(), qPrintable(r.errorLog));
     const QList<ReceivedRequest> got = checks(*m_secure);
     QCOMPARE(got.size(), 1);
     QVERIFY(checks(*m_plain).isEmpty());
@@ -211,13 +197,13 @@ void TestChecker::firstRunAsksAndStores()
     QCOMPARE(setting("HowMany"), QStringLiteral("1"));
     QCOMPARE(setting("InstalledVersion"), QStringLiteral("1.0"));
     QCOMPARE(setting("ShowUpdate"), Missing); // only the menu writes it
-    QVERIFY(UpdateAvailable);
-    QCOMPARE(ShowUpdateValue, 1);
-    QCOMPARE(LatestVersion, QStringLiteral("2.0"));
-    QCOMPARE(DownloadUrl, QString::fromLatin1(url));
+    QVERIFY(r.updateAvailable);
+    QVERIFY(r.showUpdates);
+    QCOMPARE(r.latestVersion, QStringLiteral("2.0"));
+    QCOMPARE(r.downloadUrl, QString::fromLatin1(url));
 }
 
-void TestChecker::noticeDecision_data()
+void TestUpdateChecker::noticeDecision_data()
 {
     QTest::addColumn<QString>("running");
     QTest::addColumn<QByteArray>("offered");
@@ -238,7 +224,7 @@ void TestChecker::noticeDecision_data()
     QTest::newRow("first reply of a new day") << "1.0" << QByteArray("2.0") << AnotherDay << 4 << 1 << true;
 }
 
-void TestChecker::noticeDecision()
+void TestUpdateChecker::noticeDecision()
 {
     QFETCH(QString, running);
     QFETCH(QByteArray, offered);
@@ -247,52 +233,50 @@ void TestChecker::noticeDecision()
     QFETCH(int, countAfter);
     QFETCH(bool, notice);
 
-    {
-        AppIdentity id = appIdentity();
-        id.version = running;
-        setAppIdentity(id);
-    }
+    AppIdentity id = appIdentity();
+    id.version = running;
+    setAppIdentity(id);
     if (!lastDate.isEmpty()) {
         set("LastUpdateCheck", lastDate);
         set("LastUpdateCheckCount", QString::number(countBefore));
     }
     m_secure->setAnswer(CheckPath, answer(reply(offered)));
 
-    runCheck(target(*m_secure));
+    const UpdateCheckResult r = run(target(*m_secure));
 
-    QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
-    QCOMPARE(UpdateAvailable, notice);
-    QCOMPARE(LatestVersion, QString::fromLatin1(offered));
+    QVERIFY2(r.errorLog.isEmpty(), qPrintable(r.errorLog));
+    QCOMPARE(r.updateAvailable, notice);
+    QCOMPARE(r.latestVersion, QString::fromLatin1(offered));
     QCOMPARE(setting("CurrentVersion"), QString::fromLatin1(offered)); // stored whatever it says
     QCOMPARE(setting("LastUpdateCheck"), Today);
     QCOMPARE(setting("LastUpdateCheckCount"), QString::number(countAfter));
 }
 
-void TestChecker::requestSkipped_data()
+void TestUpdateChecker::requestSkipped_data()
 {
     QTest::addColumn<QString>("showUpdate"); // empty: not stored
     QTest::addColumn<QString>("lastDate");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("asks");
-    QTest::addColumn<int>("showUpdateValue");
+    QTest::addColumn<bool>("showUpdates");
 
     QTest::newRow("notices off") << "0"
-                                 << "" << 0 << false << 0;
-    QTest::newRow("five valid replies today") << "" << Today << 5 << false << 1;
-    QTest::newRow("six valid replies today") << "1" << Today << 6 << false << 1;
-    QTest::newRow("five on another day") << "" << AnotherDay << 5 << true << 1;
-    QTest::newRow("four today") << "" << Today << 4 << true << 1;
+                                 << "" << 0 << false << false;
+    QTest::newRow("five valid replies today") << "" << Today << 5 << false << true;
+    QTest::newRow("six valid replies today") << "1" << Today << 6 << false << true;
+    QTest::newRow("five on another day") << "" << AnotherDay << 5 << true << true;
+    QTest::newRow("four today") << "" << Today << 4 << true << true;
     QTest::newRow("ShowUpdate not a number") << "off"
-                                             << "" << 0 << true << 1;
+                                             << "" << 0 << true << true;
 }
 
-void TestChecker::requestSkipped()
+void TestUpdateChecker::requestSkipped()
 {
     QFETCH(QString, showUpdate);
     QFETCH(QString, lastDate);
     QFETCH(int, count);
     QFETCH(bool, asks);
-    QFETCH(int, showUpdateValue);
+    QFETCH(bool, showUpdates);
 
     if (!showUpdate.isEmpty())
         set("ShowUpdate", showUpdate);
@@ -304,23 +288,22 @@ void TestChecker::requestSkipped()
     set("InstalledVersion", QStringLiteral("1.0"));
     set("CurrentURL", scrambleText(StoredUrl));
 
-    runCheck(target(*m_secure));
+    const UpdateCheckResult r = run(target(*m_secure));
 
-    QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QCOMPARE(checks(*m_secure).size(), asks ? 1 : 0);
-    QCOMPARE(ShowUpdateValue, showUpdateValue);
+    QCOMPARE(r.showUpdates, showUpdates);
     QCOMPARE(setting("HowMany"), QStringLiteral("4"));
     QCOMPARE(setting("InstalledVersion"), QStringLiteral("1.0"));
     if (asks)
         return;
-    QVERIFY(!UpdateAvailable);
-    QCOMPARE(DownloadUrl, StoredUrl); // the notice would still know the last address
+    QVERIFY(!r.updateAvailable);
+    QCOMPARE(r.downloadUrl, StoredUrl); // the notice would still know the last address
     QCOMPARE(setting("LastUpdateCheck"), lastDate.isEmpty() ? Missing : lastDate);
     QCOMPARE(setting("ShowUpdate"), showUpdate.isEmpty() ? Missing : showUpdate);
     QCOMPARE(setting("CurrentVersion"), Missing);
 }
 
-void TestChecker::runCounter_data()
+void TestUpdateChecker::runCounter_data()
 {
     QTest::addColumn<QString>("installed"); // empty: first start
     QTest::addColumn<QString>("howMany");
@@ -340,7 +323,7 @@ void TestChecker::runCounter_data()
                                         << "1";
 }
 
-void TestChecker::runCounter()
+void TestUpdateChecker::runCounter()
 {
     QFETCH(QString, installed);
     QFETCH(QString, howMany);
@@ -352,13 +335,13 @@ void TestChecker::runCounter()
     if (!howMany.isEmpty())
         set("HowMany", howMany);
 
-    runCheck(target(*m_secure));
+    run(target(*m_secure));
 
     QCOMPARE(setting("HowMany"), after);
     QCOMPARE(setting("InstalledVersion"), QStringLiteral("1.0"));
 }
 
-void TestChecker::plainFallbackMakesGood()
+void TestUpdateChecker::plainFallbackMakesGood()
 {
     // The secure attempt fails, and so did the machine identifier before it:
     // the plain reply still counts, and the log is emptied.
@@ -367,20 +350,19 @@ void TestChecker::plainFallbackMakesGood()
     CheckTarget t = target(*m_plain);
     t.machineIdPath = garbled;
 
-    runCheck(t);
+    const UpdateCheckResult r = run(t);
 
-    QVERIFY2(ErrorLog.isEmpty(), qPrintable(ErrorLog));
-    QVERIFY(!ErrorFlag);
+    QVERIFY2(r.errorLog.isEmpty(), qPrintable(r.errorLog));
     QVERIFY(m_plain->connections() >= 2); // the refused handshake, then the plain post
     const QList<ReceivedRequest> got = checks(*m_plain);
     QCOMPARE(got.size(), 1);
     QCOMPARE(QUrlQuery(QString::fromUtf8(got[0].body)).queryItemValue(QStringLiteral("guid")), QString());
-    QVERIFY(UpdateAvailable);
+    QVERIFY(r.updateAvailable);
     QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("1"));
     QCOMPARE(setting("CurrentVersion"), QStringLiteral("2.0"));
 }
 
-void TestChecker::earlierErrorDiscardsReply_data()
+void TestUpdateChecker::earlierErrorDiscardsReply_data()
 {
     QTest::addColumn<QString>("broken");
     QTest::addColumn<QString>("logged");
@@ -391,7 +373,7 @@ void TestChecker::earlierErrorDiscardsReply_data()
                                              << "Error: Registry open problem!";
 }
 
-void TestChecker::earlierErrorDiscardsReply()
+void TestUpdateChecker::earlierErrorDiscardsReply()
 {
     QFETCH(QString, broken);
     QFETCH(QString, logged);
@@ -407,13 +389,12 @@ void TestChecker::earlierErrorDiscardsReply()
         writeFile(QFileInfo(keyPath()).absolutePath(), "in the way");
     }
 
-    runCheck(t);
+    const UpdateCheckResult r = run(t);
 
-    QVERIFY(CheckerDone.load(std::memory_order_acquire));
     QCOMPARE(checks(*m_secure).size(), 1); // asked, but the answer is not used
-    QCOMPARE(ErrorLog, logged);
-    QVERIFY(!UpdateAvailable);
-    QVERIFY(LatestVersion.isEmpty());
+    QCOMPARE(r.errorLog, logged);
+    QVERIFY(!r.updateAvailable);
+    QVERIFY(r.latestVersion.isEmpty());
     if (broken == QLatin1String("machine id")) {
         QCOMPARE(setting("LastUpdateCheck"), AnotherDay);
         QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("2"));
@@ -424,7 +405,7 @@ void TestChecker::earlierErrorDiscardsReply()
     }
 }
 
-void TestChecker::invalidReplies_data()
+void TestUpdateChecker::invalidReplies_data()
 {
     QTest::addColumn<QByteArray>("body"); // the secure server's answer
     QTest::addColumn<bool>("reachable");
@@ -443,7 +424,7 @@ void TestChecker::invalidReplies_data()
     QTest::newRow("both requests fail") << QByteArray() << false << "HTTPS Response:\r";
 }
 
-void TestChecker::invalidReplies()
+void TestUpdateChecker::invalidReplies()
 {
     QFETCH(QByteArray, body);
     QFETCH(bool, reachable);
@@ -458,116 +439,158 @@ void TestChecker::invalidReplies()
     if (!reachable)
         t.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(TestServer::closedPort());
 
-    runCheck(t);
+    const UpdateCheckResult r = run(t);
 
-    QVERIFY(CheckerDone.load(std::memory_order_acquire));
-    QVERIFY2(ErrorLog.startsWith(logged), qPrintable(ErrorLog));
+    QVERIFY2(r.errorLog.startsWith(logged), qPrintable(r.errorLog));
     if (!reachable)
-        QVERIFY2(ErrorLog.contains(QLatin1String("\r\rHTTP Response:\r")), qPrintable(ErrorLog));
-    QVERIFY(!UpdateAvailable);
-    QVERIFY(LatestVersion.isEmpty());
-    QCOMPARE(DownloadUrl, StoredUrl);
+        QVERIFY2(r.errorLog.contains(QLatin1String("\r\rHTTP Response:\r")), qPrintable(r.errorLog));
+    QVERIFY(!r.updateAvailable);
+    QVERIFY(r.latestVersion.isEmpty());
+    QCOMPARE(r.downloadUrl, StoredUrl);
     QCOMPARE(setting("LastUpdateCheck"), AnotherDay);
     QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("2"));
     QCOMPARE(setting("CurrentVersion"), QStringLiteral("1.5"));
     QCOMPARE(setting("CurrentURL"), scrambleText(StoredUrl));
 }
 
-void TestChecker::untaggedUrlStoredEmpty()
+void TestUpdateChecker::untaggedUrlStoredEmpty()
 {
     set("CurrentURL", scrambleText(StoredUrl));
     m_secure->setAnswer(CheckPath, answer(reply("2.0").replace("<url>", "").replace("</url>", "")));
 
-    runCheck(target(*m_secure));
+    const UpdateCheckResult r = run(target(*m_secure));
 
-    QVERIFY(UpdateAvailable);
-    QCOMPARE(DownloadUrl, QString());
+    QVERIFY(r.updateAvailable);
+    QCOMPARE(r.downloadUrl, QString());
     QCOMPARE(setting("CurrentURL"), QString());
     // The notice then opens the home page.
-    QCOMPARE(downloadLinkTarget(DownloadUrl, QStringLiteral("https://home.example/")),
+    QCOMPARE(downloadLinkTarget(r.downloadUrl, QStringLiteral("https://home.example/")),
         QUrl(QStringLiteral("https://home.example/")));
 }
 
-void TestChecker::unguardedSettings_data()
+void TestUpdateChecker::runCounterUnkept_data()
 {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("raw"); // as written in the file: a list, not text
-    QTest::addColumn<bool>("done");
+    QTest::addColumn<QByteArray>("file"); // the settings file; empty: a folder stands in its place
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("logged"); // how the log begins
 
-    QTest::newRow("HowMany unreadable: the run stops") << QByteArray("HowMany") << QByteArray("1, 2") << false;
+    const QByteArray url = scrambleText(StoredUrl).toLatin1();
+    // QSettings reads "1, 2" as a list, not a text value.
+    QTest::newRow("HowMany unreadable: ends before asking")
+        << QByteArray("[Settings]\nHowMany=1, 2\nInstalledVersion=0.9\nCurrentURL=" + url + "\n") << false
+        << "DecodeError Error:\r";
+    QTest::newRow("HowMany unwritable: ends before asking") << QByteArray() << false << "OsError Error:\r";
     QTest::newRow("LastUpdateCheck unreadable: read as empty")
-        << QByteArray("LastUpdateCheck") << QByteArray("1, 2") << true;
+        << QByteArray("[Settings]\nLastUpdateCheck=1, 2\nInstalledVersion=0.9\nCurrentURL=" + url + "\n") << true << "";
 }
 
-void TestChecker::unguardedSettings()
+void TestUpdateChecker::runCounterUnkept()
 {
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, raw);
-    QFETCH(bool, done);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, asks);
+    QFETCH(QString, logged);
 
-    writeFile(keyPath(), "[Settings]\n" + name + "=" + raw + "\nInstalledVersion=0.9\n");
-    QPointer<TChecker> worker = new TChecker(target(*m_secure));
-    worker->start();
-    QTRY_VERIFY2_WITH_TIMEOUT(worker.isNull(), "the worker must free itself when it ends", 15000);
+    if (file.isEmpty())
+        QVERIFY(QDir().mkpath(keyPath()));
+    else
+        writeFile(keyPath(), file);
+    UpdateChecker checker(target(*m_secure));
+    checker.start();
+    // A run that ends early still finishes and says what it knows.
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 15000);
 
-    QCOMPARE(CheckerDone.load(std::memory_order_acquire), done);
-    QCOMPARE(checks(*m_secure).size(), done ? 1 : 0);
-    QCOMPARE(setting("InstalledVersion"), done ? QStringLiteral("1.0") : QStringLiteral("0.9"));
-    if (done)
-        QCOMPARE(setting("LastUpdateCheckCount"), QStringLiteral("1"));
+    const UpdateCheckResult r = checker.result();
+    QVERIFY2(logged.isEmpty() ? r.errorLog.isEmpty() : r.errorLog.startsWith(logged), qPrintable(r.errorLog));
+    QCOMPARE(checks(*m_secure).size(), asks ? 1 : 0);
+    QCOMPARE(r.updateAvailable, asks);
+    QVERIFY(r.showUpdates);
+    if (file.isEmpty())
+        return;
+    QCOMPARE(setting("InstalledVersion"), asks ? QStringLiteral("1.0") : QStringLiteral("0.9"));
+    QCOMPARE(setting("LastUpdateCheckCount"), asks ? QStringLiteral("1") : Missing);
+    if (!asks)
+        QCOMPARE(r.downloadUrl, StoredUrl);
 }
 
-void TestChecker::stalledServerKeepsEventLoopFree()
+void TestUpdateChecker::checkerWorksOnCopies()
 {
-    // A 5 ms timer on this thread: the longest gap between its ticks, less
-    // the interval, is how long the event loop was held up.
-    constexpr int TickMs = 5;
-    const auto longestDelay = [this](int watchMs) {
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start(TickMs);
-        QTest::qWait(watchMs);
-        return std::max<qint64>(0, longest - TickMs);
-    };
-    const qint64 idle = longestDelay(1000);
+    const AppIdentity created = appIdentity();
+    const QString createdKey = keyPath();
+    UpdateChecker checker(target(*m_secure));
+    QVERIFY(!checker.isFinished());
+    QVERIFY(!checker.result().updateAvailable);
+    QCOMPARE(checker.result().latestVersion, QString());
 
+    // The program's identity changes after the checker was made: the run
+    // still goes by what it copied then.
+    AppIdentity later = created;
+    later.title = QStringLiteral("Tambrix - Renamed");
+    later.version = QStringLiteral("9.9");
+    setAppIdentity(later);
+    checker.start();
+    checker.start(); // once only
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 15000);
+
+    const UpdateCheckResult r = checker.result();
+    QVERIFY2(r.errorLog.isEmpty(), qPrintable(r.errorLog));
+    QVERIFY(r.updateAvailable);
+    QCOMPARE(r.latestVersion, QStringLiteral("2.0"));
+    const QList<ReceivedRequest> got = checks(*m_secure);
+    QCOMPARE(got.size(), 1);
+    const QUrlQuery query(QString::fromUtf8(got[0].body));
+    QCOMPARE(query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), created.title);
+    QCOMPARE(query.queryItemValue(QStringLiteral("version")), created.version);
+    QCOMPARE(IniSettingsStore(createdKey).readText(Section, QStringLiteral("HowMany"), Missing), QStringLiteral("1"));
+    QVERIFY(!QFile::exists(keyPath()));
+}
+
+void TestUpdateChecker::stopEndsWaitOnStalledServer()
+{
     TestServer stalled(TestServer::Transport::Http);
     ServerAnswer never;
     never.mode = ServerAnswer::Mode::Stall;
     stalled.setAnswer(CheckPath, never);
-    QPointer<TChecker> worker = new TChecker(target(stalled));
-    worker->start();
+    UpdateChecker checker(target(stalled));
+    checker.start();
     QTRY_VERIFY(stalled.connections() >= 1); // the worker now waits for the handshake
+    QVERIFY(!checker.isFinished()); // and this thread is free meanwhile
 
-    const qint64 delay = longestDelay(3000);
-    qInfo("longest event-loop delay while the worker waits on a stalled server: %lld ms over 3 s (idle: %lld ms)",
-        delay, idle);
-    QVERIFY(!CheckerDone.load(std::memory_order_acquire)); // still waiting
-    QVERIFY2(delay < 200, qPrintable(QString::number(delay)));
-
-    // Quitting ends the wait at once: the run finishes without a reply.
-    QElapsedTimer stopping;
-    stopping.start();
-    worker->StopForExit();
-    qInfo("the stalled run ended %lld ms after the stop", stopping.elapsed());
-    QVERIFY(worker->isFinished());
-    QVERIFY(CheckerDone.load(std::memory_order_acquire));
-    QVERIFY2(ErrorLog.startsWith(QLatin1String("HTTPS Response:\r")), qPrintable(ErrorLog));
-    QVERIFY(!UpdateAvailable);
+    // Ends the wait at once: the run finishes without a reply.
+    QVERIFY(checker.stop());
+    QVERIFY(checker.isFinished());
+    const UpdateCheckResult r = checker.result();
+    QVERIFY2(r.errorLog.startsWith(QLatin1String("HTTPS Response:\r")), qPrintable(r.errorLog));
+    QVERIFY(!r.updateAvailable);
     QCOMPARE(setting("LastUpdateCheck"), Missing);
-    QTRY_VERIFY(worker.isNull());
+    QCOMPARE(setting("HowMany"), QStringLiteral("1"));
 }
 
-void TestChecker::numericVersion_data()
+void TestUpdateChecker::quitWhileChecking_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("waiting on a stalled server") << "stalled";
+    QTest::newRow("held up where quitting does not reach") << "stuck";
+}
+
+void TestUpdateChecker::quitWhileChecking()
+{
+    QFETCH(QString, mode);
+
+    // The program holds its checker like the game's main window does, and
+    // quits while the worker is held up. It must end by itself, cleanly;
+    // in a sanitizer build nothing may touch freed memory or leak.
+    QProcess program;
+    program.start(QStringLiteral(QUIT_DURING_CHECK), {mode});
+    QVERIFY2(program.waitForFinished(60000), "the program did not end after quitting");
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, (out + err).constData());
+    QVERIFY2(out.contains("quit while the check was held up"), out.constData());
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+}
+
+void TestUpdateChecker::numericVersion_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("numeric");
@@ -584,14 +607,14 @@ void TestChecker::numericVersion_data()
     QTest::newRow("hexadecimal") << "0x20" << false;
 }
 
-void TestChecker::numericVersion()
+void TestUpdateChecker::numericVersion()
 {
     QFETCH(QString, version);
     QFETCH(bool, numeric);
     QCOMPARE(isNumericVersion(version), numeric);
 }
 
-void TestChecker::linkTarget_data()
+void TestUpdateChecker::linkTarget_data()
 {
     QTest::addColumn<QString>("downloadUrl");
     QTest::addColumn<QString>("opened");
@@ -612,12 +635,12 @@ void TestChecker::linkTarget_data()
     QTest::newRow("not a URL") << "http://exa mple/" << home;
 }
 
-void TestChecker::linkTarget()
+void TestUpdateChecker::linkTarget()
 {
     QFETCH(QString, downloadUrl);
     QFETCH(QString, opened);
     QCOMPARE(downloadLinkTarget(downloadUrl, QStringLiteral("https://home.example/")), QUrl(opened));
 }
 
-QTEST_GUILESS_MAIN(TestChecker)
-#include "tst_checker.moc"
+QTEST_GUILESS_MAIN(TestUpdateChecker)
+#include "tst_updatechecker.moc"

@@ -1,0 +1,354 @@
+// The update check's run and the worker thread that carries it.
+#include "online/updatechecker.h"
+
+#include "common/buildconfig.h"
+#include "online/httppost.h"
+#include "online/requestfields.h"
+#include "online/settingsstore.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <optional>
+#include <typeinfo>
+#include <utility>
+
+// Everything on the worker's path builds its texts per use: a worker left
+// running at exit must find no static destroyed under it.
+namespace {
+constexpr int DailyReplyLimit = 5;
+
+QString settingsSection()
+{
+    return QString::fromLatin1(SettingsSection);
+}
+
+// The class name of an escaped error, as the log names it.
+QString errorTypeName(const std::exception &e)
+{
+    const char *mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && plain ? plain.get() : mangled);
+}
+
+void logEscaped(CheckErrorLog &log, const std::exception &e)
+{
+    log.add(errorTypeName(e) + QStringLiteral(" Error:\r") + QString::fromUtf8(e.what()));
+}
+
+void logUnknown(CheckErrorLog &log)
+{
+    log.add(QStringLiteral("Exception Error:\rAn unexpected error occurred."));
+}
+
+// Each guarded read falls back to its default on any failure.
+QString readTextOr(const IniSettingsStore *store, const char *name, const QString &fallback)
+{
+    if (!store)
+        return fallback;
+    try {
+        return store->readText(settingsSection(), QString::fromLatin1(name), fallback);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+int readIntegerOr(const IniSettingsStore *store, const char *name, int fallback)
+{
+    if (!store)
+        return fallback;
+    try {
+        return store->readInteger(settingsSection(), QString::fromLatin1(name), fallback);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// What a run has read before it asks the server.
+struct RunState {
+    QString guid;
+    int runCount = 0;
+    QString lastCheckDate;
+    int dayCount = 0;
+};
+
+// The steps that send the request and use its reply. Anything that escapes
+// them is logged by the caller.
+void askServer(const CheckTarget &target, const AppIdentity &identity, IniSettingsStore *store, const RunState &state,
+    UpdateCheckResult &result, CheckErrorLog &log)
+{
+    CheckRequestFields fields;
+    fields.appName = identity.title;
+    fields.version = identity.version;
+    fields.os = osVersionText();
+    // A line that cannot be built is left out; the others keep their order.
+    try {
+        fields.locale = localeCode();
+    } catch (...) {
+        log.add(QStringLiteral("Error: LocaleName2 problem!"));
+    }
+    fields.guid = state.guid;
+    try {
+        fields.runCount = state.runCount;
+    } catch (...) {
+        log.add(QStringLiteral("Error: HM variable problem!"));
+    }
+    const QStringList lines = checkRequestLines(fields);
+
+    QString reply;
+    try {
+        reply = httpPostForm(QStringLiteral("https://") + target.endpoint, lines, CheckTimeoutMs);
+    } catch (const std::exception &secureError) {
+        log.add(QStringLiteral("HTTPS Response:\r") + QString::fromUtf8(secureError.what()));
+        try {
+            reply = httpPostForm(QStringLiteral("http://") + target.endpoint, lines, CheckTimeoutMs);
+            // A reply came in after all: whatever went wrong before no
+            // longer counts against it.
+            log.clear();
+        } catch (const std::exception &plainError) {
+            log.add(QStringLiteral("HTTP Response:\r") + QString::fromUtf8(plainError.what()));
+        }
+    }
+    const QStringList replyLines = splitReplyLines(reply);
+
+    if (reply.startsWith(QLatin1String("ERROR")))
+        log.add(QStringLiteral("INVALIDSERVERRESPONSE"));
+    if (log.isEmpty()) {
+        const QString valid = extractTagValue(replyLines.value(3), QStringLiteral("result"));
+        if (valid != QLatin1String("0") && valid != QLatin1String("1"))
+            log.add(QStringLiteral("INVALIDSERVERRESPONSE"));
+    }
+    // Any error of the run so far, not only of the reply, leaves it unused.
+    if (!log.isEmpty())
+        return;
+
+    const QString section = settingsSection();
+    // Only valid replies count toward the daily limit.
+    const int dayCount = state.lastCheckDate == target.today ? state.dayCount + 1 : 1;
+    try {
+        if (store) {
+            store->writeText(section, QStringLiteral("LastUpdateCheck"), target.today);
+            store->writeInteger(section, QStringLiteral("LastUpdateCheckCount"), dayCount);
+        }
+    } catch (...) {
+    }
+    try {
+        result.latestVersion = extractTagValue(replyLines.value(0), QStringLiteral("version"));
+        if (store)
+            store->writeText(section, QStringLiteral("CurrentVersion"), result.latestVersion);
+    } catch (...) {
+    }
+    try {
+        result.downloadUrl = extractTagValue(replyLines.value(1), QStringLiteral("url"));
+        if (store)
+            store->writeText(section, QStringLiteral("CurrentURL"), scrambleText(result.downloadUrl));
+    } catch (...) {
+    }
+
+    // Versions have no order: any other version counts, a lower one too.
+    result.updateAvailable = result.latestVersion != identity.version && isNumericVersion(result.latestVersion)
+        && (state.lastCheckDate != target.today || dayCount < DailyReplyLimit);
+}
+
+// The run; it throws only where the run counter cannot be kept.
+void checkForUpdate(const CheckTarget &target, const AppIdentity &identity, const QString &settingsPath,
+    UpdateCheckResult &result, CheckErrorLog &log)
+{
+    RunState state;
+    try {
+        state.guid = readMachineGuid(target.machineIdPath);
+    } catch (...) {
+        log.add(QStringLiteral("Error: GUID generate problem!"));
+    }
+
+    // Without a store the run goes on: reads give their defaults and writes
+    // go nowhere.
+    std::optional<IniSettingsStore> opened;
+    try {
+        opened = openSettingsStore(settingsPath);
+    } catch (...) {
+        log.add(QStringLiteral("Error: Registry open problem!"));
+    }
+    IniSettingsStore *store = opened ? &*opened : nullptr;
+    const QString section = settingsSection();
+
+    state.lastCheckDate = readTextOr(store, "LastUpdateCheck", QString());
+    state.dayCount = readIntegerOr(store, "LastUpdateCheckCount", 0);
+    const QString installedVersion = readTextOr(store, "InstalledVersion", QString());
+    // Read before the run counter, so that a run that ends there still tells
+    // the menu and the notice what is stored.
+    const QString storedUrl = readTextOr(store, "CurrentURL", QString());
+    result.downloadUrl = storedUrl.isEmpty() ? QString() : unscrambleText(storedUrl);
+    result.showUpdates = readIntegerOr(store, "ShowUpdate", 1) != 0;
+
+    // Counts the runs of the installed version. Unguarded on purpose: when
+    // the store cannot keep the count the run ends here.
+    state.runCount = store ? store->readInteger(section, QStringLiteral("HowMany"), 0) : 0;
+    if (installedVersion != identity.version)
+        state.runCount = 0;
+    ++state.runCount;
+    if (store) {
+        store->writeInteger(section, QStringLiteral("HowMany"), state.runCount);
+        store->writeText(section, QStringLiteral("InstalledVersion"), identity.version);
+    }
+
+    const bool limitReached = state.lastCheckDate == target.today && state.dayCount >= DailyReplyLimit;
+    if (!result.showUpdates || limitReached)
+        return;
+    try {
+        askServer(target, identity, store, state, result, log);
+    } catch (const std::exception &e) {
+        logEscaped(log, e);
+    } catch (...) {
+        logUnknown(log);
+    }
+}
+} // namespace
+
+CheckTarget defaultCheckTarget()
+{
+    CheckTarget target;
+    target.endpoint = QString::fromUtf8(BuildConfig::WebHost) + QStringLiteral("/php/check2.php");
+    target.today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return target;
+}
+
+UpdateCheckResult runUpdateCheck(const CheckTarget &target, const AppIdentity &identity, const QString &settingsPath)
+{
+    UpdateCheckResult result;
+    CheckErrorLog log;
+    try {
+        checkForUpdate(target, identity, settingsPath, result, log);
+    } catch (const std::exception &e) {
+        logEscaped(log, e);
+    } catch (...) {
+        logUnknown(log);
+    }
+    result.errorLog = log.text();
+    return result;
+}
+
+bool isNumericVersion(const QString &version)
+{
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    qsizetype i = 0;
+    if (i < digits.size() && (digits.at(i) == QLatin1Char('-') || digits.at(i) == QLatin1Char('+')))
+        ++i;
+    if (i == digits.size())
+        return false;
+    for (qsizetype j = i; j < digits.size(); ++j)
+        if (digits.at(j) < QLatin1Char('0') || digits.at(j) > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    digits.toInt(&ok, 10);
+    return ok;
+}
+
+QUrl downloadLinkTarget(const QString &downloadUrl, const QString &homeUrl)
+{
+    const QUrl url(downloadUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url;
+    return QUrl(homeUrl);
+}
+
+// Written once by the worker, then `finished` is stored with release; the
+// owner loads `finished` with acquire before it reads `result`.
+struct UpdateChecker::ResultSlot {
+    std::atomic<bool> finished {false};
+    UpdateCheckResult result;
+};
+
+// Holds its own copies of all it reads and its share of the slot, so it may
+// outlive the UpdateChecker that started it.
+class UpdateChecker::Worker : public QThread {
+public:
+    Worker(CheckTarget target, AppIdentity identity, QString settingsPath, std::shared_ptr<ResultSlot> slot)
+        : m_target(std::move(target))
+        , m_identity(std::move(identity))
+        , m_settingsPath(std::move(settingsPath))
+        , m_slot(std::move(slot))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        // Nothing leaves run(): whatever happens, the result is published.
+        UpdateCheckResult result;
+        try {
+            result = runUpdateCheck(m_target, m_identity, m_settingsPath);
+        } catch (...) {
+            // Only running out of memory while reporting a failure gets
+            // here; the empty result says that no notice is due.
+            result = UpdateCheckResult();
+        }
+        m_slot->result = std::move(result);
+        m_slot->finished.store(true, std::memory_order_release);
+    }
+
+private:
+    const CheckTarget m_target;
+    const AppIdentity m_identity;
+    const QString m_settingsPath;
+    const std::shared_ptr<ResultSlot> m_slot;
+};
+
+UpdateChecker::UpdateChecker(CheckTarget target, QObject *parent)
+    : QObject(parent)
+    , m_slot(std::make_shared<ResultSlot>())
+    , m_target(std::move(target))
+    , m_identity(appIdentity())
+    , m_settingsPath(appSettingsPath(m_identity.title))
+{
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    // An ended worker goes now, with its pending deleteLater(); one that is
+    // still held up frees itself when it ends, if an event loop is left.
+    if (stop())
+        delete m_worker.data();
+}
+
+void UpdateChecker::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    auto *worker = new Worker(m_target, m_identity, m_settingsPath, m_slot);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    worker->start();
+}
+
+bool UpdateChecker::isFinished() const
+{
+    return m_slot->finished.load(std::memory_order_acquire);
+}
+
+UpdateCheckResult UpdateChecker::result() const
+{
+    if (!isFinished())
+        return UpdateCheckResult();
+    return m_slot->result;
+}
+
+bool UpdateChecker::stop(int waitMs)
+{
+    if (!m_worker)
+        return true;
+    // Leaves the request's wait at once; a request started after this fails
+    // straight away, so the run ends without a reply.
+    m_worker->quit();
+    return m_worker->wait(QDeadlineTimer(waitMs));
+}
