@@ -10,7 +10,7 @@
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "feedback/feedbackform.h"
-#include "localization/translateform.h"
+#include "localization/languagewindow.h"
 #include "online/checker.h"
 #include "online/newversion.h"
 #include "online/settingsstore.h"
@@ -543,7 +543,7 @@ void TAppForm::UpdateNotifications1Click()
 void TAppForm::Language1Click()
 {
     // A new window each time; a confirmed choice comes back through SetLanguageFile.
-    TTranslateForm form(this, [this](const QString &fileName) { SetLanguageFile(fileName); });
+    LanguageWindow form(this, [this](const QString &fileName) { SetLanguageFile(fileName); });
     form.exec();
 }
 

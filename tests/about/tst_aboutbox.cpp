@@ -117,8 +117,7 @@ void TestAboutBox::init()
 void TestAboutBox::cleanup()
 {
     delete m_box;
-    ActiveLanguage.clear();
-    LanguageTexts.clear();
+    setLanguageCatalog({});
     QFile::remove(TAboutBox::LicensePath());
 }
 
@@ -190,9 +189,11 @@ void TestAboutBox::textsAndLayout()
 
 void TestAboutBox::translatedCaptionKeepsTheName()
 {
-    ActiveLanguage = QStringLiteral("Deutsch");
-    LanguageTexts = QStringList {
+    LanguageCatalog german;
+    german.activeLanguage = QStringLiteral("Deutsch");
+    german.texts = QStringList {
         QString::fromUtf8("{About %s}Über %s"), QStringLiteral("{OK}Gut"), QString::fromUtf8("{License...}Lizenz...")};
+    setLanguageCatalog(german);
     m_box = new TAboutBox(m_form.get());
     QCOMPARE(m_box->windowTitle(), QString::fromUtf8("Über Tilvaro"));
     QCOMPARE(m_box->BitBtn1->text(), QStringLiteral("Gut"));

@@ -567,13 +567,12 @@ void TestFeedbackForm::closeDuringSendWaitsForIt()
 
 void TestFeedbackForm::translatedCaptionFollowsEnglish()
 {
-    ActiveLanguage = QStringLiteral("Deutsch");
-    LanguageTexts = QStringList {QStringLiteral("{I like it!}Gef\u00e4llt mir!"),
+    LanguageCatalog german;
+    german.activeLanguage = QStringLiteral("Deutsch");
+    german.texts = QStringList {QStringLiteral("{I like it!}Gef\u00e4llt mir!"),
         QStringLiteral("{feedback}R\u00fcckmeldung"), QStringLiteral("{Success}Erfolg")};
-    auto restore = qScopeGuard([] {
-        ActiveLanguage.clear();
-        LanguageTexts.clear();
-    });
+    setLanguageCatalog(german);
+    auto restore = qScopeGuard([] { setLanguageCatalog({}); });
     QPointer<TFeedbackForm> form = openForm(secureTarget());
     QCOMPARE(form->windowTitle(), QStringLiteral("Tilvaro R\u00fcckmeldung"));
     QCOMPARE(form->Panel4->caption(), QStringLiteral("Gef\u00e4llt mir!"));
