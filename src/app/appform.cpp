@@ -9,7 +9,7 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
-#include "feedback/feedbackform.h"
+#include "feedback/feedbackwindow.h"
 #include "localization/languagewindow.h"
 #include "online/checker.h"
 #include "online/newversion.h"
@@ -550,7 +550,7 @@ void TAppForm::Language1Click()
 void TAppForm::SendFeedback1Click()
 {
     // A new window each time; it is destroyed when it closes.
-    (new TFeedbackForm(this))->exec();
+    (new FeedbackWindow(this))->exec();
 }
 
 void TAppForm::About1Click()
