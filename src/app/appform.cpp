@@ -1,7 +1,7 @@
 // The main window and the game played on it.
 #include "appform.h"
 
-#include "about/aboutbox.h"
+#include "about/aboutwindow.h"
 #include "app/boardlogic.h"
 #include "app/boardwidgets.h"
 #include "app/gamestate.h"
@@ -556,7 +556,7 @@ void TAppForm::SendFeedback1Click()
 void TAppForm::About1Click()
 {
     // A new window each time; it frees itself when it closes.
-    (new TAboutBox(this))->exec();
+    (new AboutWindow(this))->exec();
 }
 
 void TAppForm::SetLanguageFile(const QString &)
