@@ -12,8 +12,8 @@
 #include "feedback/feedbackwindow.h"
 #include "localization/languagewindow.h"
 #include "online/checker.h"
-#include "online/newversion.h"
 #include "online/settingsstore.h"
+#include "online/updatenotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -586,7 +586,7 @@ void TAppForm::TimerCheckerTimer()
     if (ShowUpdateValue == 0)
         UpdateNotifications1->setChecked(false);
     if (UpdateAvailable)
-        new TNewVer(this); // shows itself, and is only hidden when closed
+        new UpdateNotice(LatestVersion, DownloadUrl, this); // shows itself, and is only hidden when closed
 }
 
 void TAppForm::PictureClick(PictureBox *Sender)

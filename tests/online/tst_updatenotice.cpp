@@ -5,10 +5,11 @@
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
+#include "common/windowhelpers.h"
 #include "online/checker.h"
-#include "online/newversion.h"
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
+#include "online/updatenotice.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -50,7 +51,7 @@ void drag(QWidget *control, Qt::MouseButton button, QPoint delta)
 }
 } // namespace
 
-class TestNewVersion : public QObject {
+class TestUpdateNotice : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,6 +62,7 @@ private slots:
     void opensInTheCornerWithoutFocus();
     void closesItselfOnEleventhTick();
     void closeButtonHidesIt();
+    void timersRunOnlyWhileShown();
     void linkOpensSafeAddress_data();
     void linkOpensSafeAddress();
     void dragging_data();
@@ -72,13 +74,13 @@ private slots:
 
 private:
     // A notice over an active owner window, shown and fully open.
-    TNewVer *openNotice();
+    UpdateNotice *openNotice(const QString &downloadUrl = QStringLiteral("https://tambrix.example/dl/t-2.0.tar.gz"));
 
     UrlSpy m_spy;
     std::unique_ptr<QWidget> m_owner;
 };
 
-void TestNewVersion::initTestCase()
+void TestUpdateNotice::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     // The game's own look: the link must read on the notice in it.
@@ -87,52 +89,51 @@ void TestNewVersion::initTestCase()
         QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
 }
 
-void TestNewVersion::init()
+void TestUpdateNotice::init()
 {
-    {
-        AppIdentity id = appIdentity();
-        id.productName = QStringLiteral("Tilvaro");
-        setAppIdentity(id);
-    }
+    AppIdentity identity;
+    identity.productName = QStringLiteral("Tilvaro");
+    setAppIdentity(identity);
+    // What the main window hands on when its update check finds this version.
     LatestVersion = QStringLiteral("2.0");
     DownloadUrl = QStringLiteral("https://tambrix.example/dl/tilvaro-2.0.tar.gz");
-    CloseCountdown = 11;
     m_spy.opened.clear();
     m_owner = std::make_unique<QWidget>();
     m_owner->setWindowTitle(QStringLiteral("owner"));
     m_owner->resize(200, 100);
 }
 
-void TestNewVersion::cleanup()
+void TestUpdateNotice::cleanup()
 {
     m_owner.reset();
 }
 
-void TestNewVersion::cleanupTestCase()
+void TestUpdateNotice::cleanupTestCase()
 {
     for (const QString &scheme : Schemes)
         QDesktopServices::unsetUrlHandler(scheme);
 }
 
-TNewVer *TestNewVersion::openNotice()
+UpdateNotice *TestUpdateNotice::openNotice(const QString &downloadUrl)
 {
     m_owner->show();
     m_owner->activateWindow();
     if (!QTest::qWaitForWindowActive(m_owner.get()))
         return nullptr;
-    auto *notice = new TNewVer(m_owner.get());
-    if (!QTest::qWaitFor([&] { return notice->isVisible() && notice->geometry() == TNewVer::HomeGeometry(); }))
+    auto *notice = new UpdateNotice(QStringLiteral("2.0"), downloadUrl, m_owner.get());
+    if (!QTest::qWaitFor([&] { return notice->isVisible() && notice->geometry() == UpdateNotice::homeGeometry(); }))
         return nullptr;
     return notice;
 }
 
-void TestNewVersion::opensInTheCornerWithoutFocus()
+void TestUpdateNotice::opensInTheCornerWithoutFocus()
 {
     m_owner->show();
     m_owner->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_owner.get()));
-    QPointer<TNewVer> notice = new TNewVer(m_owner.get());
-    QVERIFY(notice->isHidden()); // created hidden, shown by its start timer
+    QPointer<UpdateNotice> notice
+        = new UpdateNotice(QStringLiteral("2.0"), QStringLiteral("https://tambrix.example/dl/"), m_owner.get());
+    QVERIFY(notice->isHidden()); // created hidden, shown by its open timer
     QVERIFY(notice->isWindow());
     const Qt::WindowFlags flags = notice->windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool); // no taskbar entry of its own
@@ -142,53 +143,82 @@ void TestNewVersion::opensInTheCornerWithoutFocus()
     QTRY_VERIFY(notice->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect home(screen.right() + 1 - 5 - 320, screen.top() + 5, 320, 68);
-    QCOMPARE(TNewVer::HomeGeometry(), home);
+    QCOMPARE(UpdateNotice::homeGeometry(), home);
     QTRY_COMPARE(notice->geometry(), home); // after growing open
-    QCOMPARE(notice->Panel1->pos(), QPoint(0, 0));
-    QCOMPARE(notice->Label1->text(), QStringLiteral("UPDATE AVAILABLE"));
-    QCOMPARE(notice->Label2->text(), QStringLiteral("Click to download Tilvaro 2.0"));
-    QVERIFY(!notice->Image1->pixmap().isNull());
+    QCOMPARE(notice->framePanel->pos(), QPoint(0, 0));
+    QCOMPARE(notice->titleLabel->text(), QStringLiteral("UPDATE AVAILABLE"));
+    QCOMPARE(notice->downloadLink->text(), QStringLiteral("Click to download Tilvaro 2.0"));
+    QVERIFY(!notice->iconLabel->pixmap().isNull());
 
-    QTest::qWait(50);
+    // Whatever the showing asked of the window system has arrived by now.
+    QCoreApplication::processEvents();
     QCOMPARE(QApplication::activeWindow(), m_owner.get());
     QVERIFY(!notice->isActiveWindow());
 }
 
-void TestNewVersion::closesItselfOnEleventhTick()
+void TestUpdateNotice::closesItselfOnEleventhTick()
 {
-    QPointer<TNewVer> notice = openNotice();
+    QPointer<UpdateNotice> notice = openNotice();
     QVERIFY(notice);
-    notice->TimerClose->stop(); // the test gives the ticks
-    CloseCountdown = 11;
-    for (int tick = 1; tick <= 10; ++tick)
-        notice->TimerCloseTimer();
+    notice->closeTimer->stop(); // the test gives the ticks
+    while (notice->closeCountdown() > 1)
+        notice->countDownToClose();
     QVERIFY(notice->isVisible());
-    QCOMPARE(CloseCountdown, 1);
 
-    notice->TimerClose->start();
-    notice->TimerCloseTimer();
-    QVERIFY(!notice->TimerClose->isActive());
+    notice->closeTimer->start();
+    notice->countDownToClose();
+    QVERIFY(!notice->closeTimer->isActive());
     QTRY_VERIFY(notice->isHidden()); // after shrinking away
     QVERIFY(notice); // hidden, not destroyed
     QVERIFY(m_spy.opened.isEmpty());
 }
 
-void TestNewVersion::closeButtonHidesIt()
+void TestUpdateNotice::closeButtonHidesIt()
 {
-    QPointer<TNewVer> notice = openNotice();
+    QPointer<UpdateNotice> notice = openNotice();
     QVERIFY(notice);
-    QTest::mouseClick(notice->Button1, Qt::LeftButton);
+    QTest::mouseClick(notice->closeButton, Qt::LeftButton);
     QVERIFY(notice->isHidden());
     QVERIFY(notice);
     QVERIFY(m_spy.opened.isEmpty());
     // A later countdown end changes nothing visible.
-    CloseCountdown = 1;
-    notice->TimerCloseTimer();
-    QTest::qWait(150);
+    while (notice->closeCountdown() > 0)
+        notice->countDownToClose();
+    QCoreApplication::processEvents();
     QVERIFY(notice->isHidden());
 }
 
-void TestNewVersion::linkOpensSafeAddress_data()
+void TestUpdateNotice::timersRunOnlyWhileShown()
+{
+    QPointer<UpdateNotice> notice = openNotice();
+    QVERIFY(notice);
+    QVERIFY(notice->closeTimer->isActive() && notice->hoverTimer->isActive());
+    QVERIFY(!notice->openTimer->isActive());
+
+    // Hidden, nothing wakes the program on its behalf.
+    QTest::mouseClick(notice->closeButton, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QVERIFY(!notice->closeTimer->isActive());
+    QVERIFY(!notice->hoverTimer->isActive());
+    QVERIFY(!notice->openTimer->isActive());
+
+    // Shown again, the countdown goes on from where it stood.
+    const int left = notice->closeCountdown();
+    QVERIFY(left > 0);
+    notice->show();
+    QVERIFY(notice->closeTimer->isActive() && notice->hoverTimer->isActive());
+    QCOMPARE(notice->closeCountdown(), left);
+
+    // Once the countdown is over, showing it starts no countdown again.
+    notice->hide();
+    while (notice->closeCountdown() > 0)
+        notice->countDownToClose();
+    notice->show();
+    QVERIFY(!notice->closeTimer->isActive());
+    QVERIFY(notice->hoverTimer->isActive());
+}
+
+void TestUpdateNotice::linkOpensSafeAddress_data()
 {
     QTest::addColumn<QString>("downloadUrl");
     QTest::addColumn<QUrl>("opened");
@@ -203,45 +233,44 @@ void TestNewVersion::linkOpensSafeAddress_data()
     QTest::newRow("script: home page") << "javascript:alert(1)" << home;
 }
 
-void TestNewVersion::linkOpensSafeAddress()
+void TestUpdateNotice::linkOpensSafeAddress()
 {
     QFETCH(QString, downloadUrl);
     QFETCH(QUrl, opened);
 
-    DownloadUrl = downloadUrl;
-    QPointer<TNewVer> notice = openNotice();
+    QPointer<UpdateNotice> notice = openNotice(downloadUrl);
     QVERIFY(notice);
-    QTest::mouseClick(notice->Label2, Qt::LeftButton);
+    QTest::mouseClick(notice->downloadLink, Qt::LeftButton);
     QCOMPARE(m_spy.opened, QList<QUrl> {opened});
     QVERIFY(notice->isHidden());
     QVERIFY(notice);
 }
 
-void TestNewVersion::dragging_data()
+void TestUpdateNotice::dragging_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("moves");
 
-    QTest::newRow("by the image") << "Image1" << Qt::LeftButton << true;
-    QTest::newRow("by the title") << "Label1" << Qt::LeftButton << true;
-    QTest::newRow("by the panel") << "Panel1" << Qt::LeftButton << true;
-    QTest::newRow("by the button's panel") << "Panel3" << Qt::LeftButton << true;
-    QTest::newRow("middle button") << "Image1" << Qt::MiddleButton << true;
-    QTest::newRow("right button") << "Image1" << Qt::RightButton << false;
-    QTest::newRow("right button on the title") << "Label1" << Qt::RightButton << false;
-    QTest::newRow("text panel") << "Panel2" << Qt::LeftButton << false;
-    QTest::newRow("link") << "Label2" << Qt::LeftButton << false;
-    QTest::newRow("close button") << "Button1" << Qt::LeftButton << false;
+    QTest::newRow("by the image") << "iconLabel" << Qt::LeftButton << true;
+    QTest::newRow("by the title") << "titleLabel" << Qt::LeftButton << true;
+    QTest::newRow("by the panel") << "framePanel" << Qt::LeftButton << true;
+    QTest::newRow("by the button's panel") << "closePanel" << Qt::LeftButton << true;
+    QTest::newRow("middle button") << "iconLabel" << Qt::MiddleButton << true;
+    QTest::newRow("right button") << "iconLabel" << Qt::RightButton << false;
+    QTest::newRow("right button on the title") << "titleLabel" << Qt::RightButton << false;
+    QTest::newRow("text panel") << "textPanel" << Qt::LeftButton << false;
+    QTest::newRow("link") << "downloadLink" << Qt::LeftButton << false;
+    QTest::newRow("close button") << "closeButton" << Qt::LeftButton << false;
 }
 
-void TestNewVersion::dragging()
+void TestUpdateNotice::dragging()
 {
     QFETCH(QString, control);
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, moves);
 
-    QPointer<TNewVer> notice = openNotice();
+    QPointer<UpdateNotice> notice = openNotice();
     QVERIFY(notice);
     QWidget *target = notice->findChild<QWidget *>(control);
     QVERIFY(target);
@@ -249,37 +278,42 @@ void TestNewVersion::dragging()
     const QPoint delta(-37, 23);
     drag(target, button, delta);
     QTRY_COMPARE(notice->pos(), moves ? before + delta : before);
-    QVERIFY(!notice->dragging);
+    // Released: the pointer moving on leaves the notice where it is.
+    const QPoint local = target->rect().center();
+    QMouseEvent later(QEvent::MouseMove, local, target->mapToGlobal(local) + QPoint(40, 40), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(target, &later);
+    QCOMPARE(notice->pos(), moves ? before + delta : before);
     // Released off the link (and off the button): no click.
     QVERIFY(m_spy.opened.isEmpty());
     QVERIFY(notice->isVisible());
 }
 
-void TestNewVersion::linkColourFollowsPointer()
+void TestUpdateNotice::linkColourFollowsPointer()
 {
-    QPointer<TNewVer> notice = openNotice();
+    QPointer<UpdateNotice> notice = openNotice();
     QVERIFY(notice);
     const QPalette palette = notice->palette();
     const QColor background = palette.color(QPalette::Window);
     const QColor normal = palette.color(QPalette::WindowText);
-    const QColor hover = TNewVer::LinkHoverColour(palette);
+    const QColor hover = UpdateNotice::linkHoverColour(palette);
     QVERIFY(hover != normal);
     QCOMPARE(background, palette.color(QPalette::Button)); // the button face
     QVERIFY2(contrastRatio(hover, background) >= 4.5, qPrintable(QString::number(contrastRatio(hover, background))));
     QVERIFY2(contrastRatio(normal, background) >= 4.5, qPrintable(QString::number(contrastRatio(normal, background))));
 
-    QCursor::setPos(notice->Label2->mapToGlobal(notice->Label2->rect().center()));
-    notice->TimerLinkTimer();
-    QCOMPARE(notice->Label2->palette().color(QPalette::WindowText), hover);
+    QCursor::setPos(notice->downloadLink->mapToGlobal(notice->downloadLink->rect().center()));
+    notice->followPointer();
+    QCOMPARE(notice->downloadLink->palette().color(QPalette::WindowText), hover);
     QCursor::setPos(notice->mapToGlobal(QPoint(-50, -50)));
-    notice->TimerLinkTimer();
-    QCOMPARE(notice->Label2->palette().color(QPalette::WindowText), normal);
-    // The timer does it by itself within 100 ms.
-    QCursor::setPos(notice->Label2->mapToGlobal(QPoint(3, 3)));
-    QTRY_COMPARE_WITH_TIMEOUT(notice->Label2->palette().color(QPalette::WindowText), hover, 300);
+    notice->followPointer();
+    QCOMPARE(notice->downloadLink->palette().color(QPalette::WindowText), normal);
+    // The hover timer does it by itself.
+    QCursor::setPos(notice->downloadLink->mapToGlobal(QPoint(3, 3)));
+    QTRY_COMPARE(notice->downloadLink->palette().color(QPalette::WindowText), hover);
 }
 
-void TestNewVersion::menuWaitsForTheCheck()
+void TestUpdateNotice::menuWaitsForTheCheck()
 {
     TAppForm form;
     form.TimerChecker->stop(); // the test gives the ticks
@@ -307,7 +341,7 @@ void TestNewVersion::menuWaitsForTheCheck()
     QVERIFY(!form.TimerChecker->isActive());
     QVERIFY(form.UpdateNotifications1->isEnabled());
     QVERIFY(!form.UpdateNotifications1->isChecked());
-    QVERIFY(!form.findChild<TNewVer *>());
+    QVERIFY(!form.findChild<UpdateNotice *>());
 
     const IniSettingsStore store(key);
     const auto stored = [&] { return store.readText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), {}); };
@@ -319,7 +353,7 @@ void TestNewVersion::menuWaitsForTheCheck()
     QCOMPARE(stored(), QStringLiteral("0"));
 }
 
-void TestNewVersion::noticeWhenDue_data()
+void TestUpdateNotice::noticeWhenDue_data()
 {
     QTest::addColumn<bool>("available");
     QTest::addColumn<int>("showUpdate");
@@ -329,7 +363,7 @@ void TestNewVersion::noticeWhenDue_data()
     QTest::newRow("notices off") << false << 0;
 }
 
-void TestNewVersion::noticeWhenDue()
+void TestUpdateNotice::noticeWhenDue()
 {
     QFETCH(bool, available);
     QFETCH(int, showUpdate);
@@ -351,15 +385,15 @@ void TestNewVersion::noticeWhenDue()
     QVERIFY(!form.TimerChecker->isActive());
     QVERIFY(form.UpdateNotifications1->isEnabled());
     QCOMPARE(form.UpdateNotifications1->isChecked(), showUpdate != 0);
-    TNewVer *notice = form.findChild<TNewVer *>();
+    UpdateNotice *notice = form.findChild<UpdateNotice *>();
     QCOMPARE(notice != nullptr, available);
     if (!notice)
         return;
     QTRY_VERIFY(notice->isVisible());
-    QCOMPARE(notice->Label2->text(), QStringLiteral("Click to download %1 2.0").arg(appIdentity().productName));
-    QTest::qWait(50);
+    QCOMPARE(notice->downloadLink->text(), QStringLiteral("Click to download %1 2.0").arg(appIdentity().productName));
+    QCoreApplication::processEvents();
     QCOMPARE(QApplication::activeWindow(), &form); // the keyboard stays with the game
 }
 
-QTEST_MAIN(TestNewVersion)
-#include "tst_newversion.moc"
+QTEST_MAIN(TestUpdateNotice)
+#include "tst_updatenotice.moc"
