@@ -1,16 +1,17 @@
 // The main window and the game played on it.
 #include "mainwindow.h"
 
-#include "about/aboutbox.h"
+#include "about/aboutwindow.h"
 #include "app/boardview.h"
 #include "app/picture.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
-#include "feedback/feedbackform.h"
-#include "localization/translateform.h"
-#include "online/newversion.h"
+#include "common/windowhelpers.h"
+#include "feedback/feedbackwindow.h"
+#include "localization/languagewindow.h"
 #include "online/settingsstore.h"
+#include "online/updatenotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -56,7 +56,8 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setupMenus();
     setupTimers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    centreOnScreen();
+    adjustSize();
+    centreOnScreen(this, ScreenArea::Available);
 }
 
 MainWindow::~MainWindow()
@@ -203,16 +204,6 @@ void MainWindow::setupTimers()
         updateCheckTimer->start();
 }
 
-void MainWindow::centreOnScreen()
-{
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        adjustSize();
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-}
-
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -353,7 +344,8 @@ void MainWindow::pollUpdateCheck()
     if (!result.showUpdates)
         updateNotificationsAction->setChecked(false);
     if (result.updateAvailable)
-        new TNewVer(result.latestVersion, result.downloadUrl, this); // shows itself, and is only hidden when closed
+        new UpdateNotice(
+            result.latestVersion, result.downloadUrl, this); // shows itself, and is only hidden when closed
 }
 
 void MainWindow::toggleUpdateNotifications()
@@ -375,20 +367,20 @@ void MainWindow::openOnlineHelp()
 void MainWindow::openLanguageWindow()
 {
     // A new window each time; a confirmed choice comes back through setLanguageFile().
-    TTranslateForm window(this, [this](const QString &fileName) { setLanguageFile(fileName); });
+    LanguageWindow window(this, [this](const QString &fileName) { setLanguageFile(fileName); });
     window.exec();
 }
 
 void MainWindow::openFeedbackWindow()
 {
     // A new window each time; it is destroyed when it closes.
-    (new TFeedbackForm(this))->exec();
+    (new FeedbackWindow(this))->exec();
 }
 
 void MainWindow::openAboutWindow()
 {
     // A new window each time; it frees itself when it closes.
-    (new TAboutBox(this))->exec();
+    (new AboutWindow(this))->exec();
 }
 
 void MainWindow::setLanguageFile(const QString &) { }

@@ -79,7 +79,6 @@ private:
     void setupWidgets();
     void setupMenus();
     void setupTimers();
-    void centreOnScreen();
     void loadStartupPicture();
     void pickTile(Cell cell);
     // Replaces the game and shows what changed.

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <optional>
 
-QString ActiveLanguage;
-QStringList LanguageTexts;
-QStringList LanguageFiles;
-QString CurrentLanguageName;
-QString LanguageFolder;
-
 namespace {
+LanguageCatalog &catalogStore()
+{
+    static LanguageCatalog catalog;
+    return catalog;
+}
+
 // The translation on `line` when the line begins with "{key}". It starts
 // right after the key's own closing brace, so a key that itself holds "}"
 // still finds the text that follows it.
@@ -29,11 +29,22 @@ std::optional<QString> translationAfterKey(const QString &line, const QString &k
 }
 } // namespace
 
+const LanguageCatalog &languageCatalog()
+{
+    return catalogStore();
+}
+
+void setLanguageCatalog(const LanguageCatalog &catalog)
+{
+    catalogStore() = catalog;
+}
+
 QString translateText(const QString &english)
 {
-    if (ActiveLanguage.isEmpty())
+    const LanguageCatalog &catalog = languageCatalog();
+    if (catalog.activeLanguage.isEmpty())
         return english;
-    for (const QString &line : std::as_const(LanguageTexts)) {
+    for (const QString &line : catalog.texts) {
         if (const auto found = translationAfterKey(line, english))
             return found->isEmpty() ? english : *found;
     }

@@ -6,17 +6,23 @@
 #include <QString>
 #include <QStringList>
 
-// Localization state. Empty ActiveLanguage means no language is active and
-// every lookup answers in English; nothing in the program activates one yet.
-extern QString ActiveLanguage;
-extern QStringList LanguageTexts; // lines of the active language file, in file order
-extern QStringList LanguageFiles; // "<language>.lang.txt" of every installed language
-extern QString CurrentLanguageName; // running language, file name without ".lang.txt"
-extern QString LanguageFolder; // folder of the language files, no trailing '/'
+// What the program knows about its languages. Set once at start, before any
+// other thread runs, and read-only afterwards (tests set their own), so any
+// thread may look texts up. Nothing in the program activates a language yet.
+struct LanguageCatalog {
+    QString activeLanguage; // empty: no language is active, every lookup answers in English
+    QStringList texts; // lines of the active language file, in file order
+    QStringList files; // "<language>.lang.txt" of every installed language
+    QString currentLanguageName; // running language, file name without ".lang.txt"
+    QString folder; // folder of the language files, no trailing '/'
+};
+
+const LanguageCatalog &languageCatalog();
+void setLanguageCatalog(const LanguageCatalog &catalog);
 
 // The active language's text for `english`, or `english` itself when no
 // language is active, the key is missing or its translation is empty.
-// Only reads the state above, so it may be called from any thread.
+// Reads only languageCatalog().
 QString translateText(const QString &english);
 
 // The text after "{key}" on the first line of `lines` that begins with it;

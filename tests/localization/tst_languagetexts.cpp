@@ -42,16 +42,18 @@ const QStringList German {
 
 void TestLanguageTexts::cleanup()
 {
-    ActiveLanguage.clear();
-    LanguageTexts.clear();
+    setLanguageCatalog({});
 }
 
 void TestLanguageTexts::noLanguageAnswersEnglish()
 {
     // The state the program runs in: nothing active, so the list is never read.
-    QVERIFY(ActiveLanguage.isEmpty());
-    QVERIFY(LanguageFiles.isEmpty() && CurrentLanguageName.isEmpty() && LanguageFolder.isEmpty());
-    LanguageTexts = German;
+    const LanguageCatalog &start = languageCatalog();
+    QVERIFY(start.activeLanguage.isEmpty() && start.texts.isEmpty());
+    QVERIFY(start.files.isEmpty() && start.currentLanguageName.isEmpty() && start.folder.isEmpty());
+    LanguageCatalog catalog;
+    catalog.texts = German;
+    setLanguageCatalog(catalog);
     QCOMPARE(::translateText(QStringLiteral("About %s")), QStringLiteral("About %s"));
     QCOMPARE(::translateText(QStringLiteral("Send")), QStringLiteral("Send"));
     QCOMPARE(::translateText(QString()), QString());
@@ -92,8 +94,10 @@ void TestLanguageTexts::translateText()
 {
     QFETCH(QString, english);
     QFETCH(QString, shown);
-    ActiveLanguage = QStringLiteral("Deutsch");
-    LanguageTexts = German;
+    LanguageCatalog catalog;
+    catalog.activeLanguage = QStringLiteral("Deutsch");
+    catalog.texts = German;
+    setLanguageCatalog(catalog);
     QCOMPARE(::translateText(english), shown);
 }
 

@@ -5,12 +5,11 @@
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
-#include "feedback/feedbackform.h"
+#include "feedback/feedbackwindow.h"
 #include "localization/languagetexts.h"
 #include "online/testserver.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +42,7 @@ ServerAnswer answer(const QByteArray &body, int status = 200)
     return a;
 }
 
-// The form fields of a request body, in order, decoded.
+// The window fields of a request body, in order, decoded.
 QList<std::pair<QString, QString>> formFields(const QByteArray &body)
 {
     const auto decode
@@ -70,7 +69,7 @@ void clickOn(QWidget *widget)
 }
 } // namespace
 
-class TestFeedbackForm : public QObject {
+class TestFeedbackWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,8 +80,8 @@ private slots:
     void choicePanelsReadable();
     void escapeClosesWithoutSending_data();
     void escapeClosesWithoutSending();
-    void enterInMemoIsNewLine();
-    void memoHoldsAtMost10000();
+    void enterInRemarksIsNewLine();
+    void remarksHoldAtMost10000();
     void nothingToSendBeeps_data();
     void nothingToSendBeeps();
     void invalidEmailStopsSend_data();
@@ -98,7 +97,7 @@ private slots:
 
 private:
     // Shown, with Send pointed at `target`.
-    QPointer<TFeedbackForm> openForm(const FeedbackTarget &target);
+    QPointer<FeedbackWindow> openWindow(const FeedbackTarget &target);
     FeedbackTarget secureTarget() const;
     FeedbackTarget fallbackTarget() const; // https raises at once, http answers
 
@@ -109,7 +108,7 @@ private:
     qsizetype m_plainSeen = 0;
 };
 
-void TestFeedbackForm::initTestCase()
+void TestFeedbackWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     // The font and look the game runs with.
@@ -129,132 +128,122 @@ void TestFeedbackForm::initTestCase()
     QVERIFY(m_secure->port() && m_plain->port());
 }
 
-void TestFeedbackForm::init()
+void TestFeedbackWindow::init()
 {
-    {
-        AppIdentity id = appIdentity();
-        id.productName = QStringLiteral("Tilvaro");
-        setAppIdentity(id);
-    }
-    {
-        AppIdentity id = appIdentity();
-        id.title = QStringLiteral("Tambrix - Tilvaro");
-        setAppIdentity(id);
-    }
-    {
-        AppIdentity id = appIdentity();
-        id.version = QStringLiteral("1.0");
-        setAppIdentity(id);
-    }
+    AppIdentity identity;
+    identity.productName = QStringLiteral("Tilvaro");
+    identity.title = QStringLiteral("Tambrix - Tilvaro");
+    identity.version = QStringLiteral("1.0");
+    setAppIdentity(identity);
     m_secure->setAnswer(FeedbackPath, answer("OK"));
     m_plain->setAnswer(FeedbackPath, answer("OK"));
     m_secureSeen = m_secure->requests().size();
     m_plainSeen = m_plain->requests().size();
 }
 
-QPointer<TFeedbackForm> TestFeedbackForm::openForm(const FeedbackTarget &target)
+QPointer<FeedbackWindow> TestFeedbackWindow::openWindow(const FeedbackTarget &target)
 {
-    QPointer<TFeedbackForm> form = new TFeedbackForm(nullptr, target);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form))
+    QPointer<FeedbackWindow> window = new FeedbackWindow(nullptr, target);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
         qWarning("feedback window not exposed");
-    return form;
+    return window;
 }
 
-FeedbackTarget TestFeedbackForm::secureTarget() const
+FeedbackTarget TestFeedbackWindow::secureTarget() const
 {
     return {m_secure->url(QString::fromLatin1(FeedbackPath)), m_plain->url(QString::fromLatin1(FeedbackPath))};
 }
 
-FeedbackTarget TestFeedbackForm::fallbackTarget() const
+FeedbackTarget TestFeedbackWindow::fallbackTarget() const
 {
     return feedbackTargetFor(QStringLiteral("127.0.0.1:%1").arg(m_plain->port()));
 }
 
-void TestFeedbackForm::layoutAndTexts()
+void TestFeedbackWindow::layoutAndTexts()
 {
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    QCOMPARE(form->objectName(), QStringLiteral("FeedbackForm"));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Tilvaro feedback"));
-    QCOMPARE(form->size(), QSize(525, 326));
-    QCOMPARE(form->minimumSize(), form->maximumSize());
-    const Qt::WindowFlags flags = form->windowFlags();
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    QCOMPARE(window->objectName(), QStringLiteral("FeedbackWindow"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tilvaro feedback"));
+    QCOMPARE(window->size(), QSize(525, 326));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QVERIFY(form->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Placed before the frame is known, so off by the frame's width at most.
-    QVERIFY((form->frameGeometry().center() - screen.center()).manhattanLength() <= 6);
+    QVERIFY((window->frameGeometry().center() - screen.center()).manhattanLength() <= 6);
 
-    QCOMPARE(form->Panel3->geometry(), QRect(0, 0, 525, 46));
-    QCOMPARE(form->Panel4->geometry(), QRect(0, 0, 269, 46));
-    QCOMPARE(form->Panel5->geometry(), QRect(269, 0, 256, 46));
-    QCOMPARE(form->Image1->size(), QSize(32, 32));
-    QVERIFY(!form->Image1->pixmap().isNull() && !form->Image2->pixmap().isNull());
-    QCOMPARE(form->Panel1->geometry(), QRect(0, 256, 525, 30));
-    QCOMPARE(form->Panel2->geometry(), QRect(0, 286, 525, 40));
-    QVERIFY(form->Label3->width() >= 107);
-    QCOMPARE(form->Edit1->geometry().left(), form->Label3->geometry().right() + 1);
-    QVERIFY(form->Edit1->width() > 300);
-    QCOMPARE(form->BitBtn1->size(), QSize(180, 34));
-    QCOMPARE(form->BitBtn1->geometry().right(), 525 - 1 - 6);
-    QVERIFY(form->Memo1->geometry().top() > form->Label2->geometry().bottom());
-    QVERIFY(form->Memo1->geometry().bottom() < form->Panel1->geometry().top());
+    QCOMPARE(window->choiceStrip->geometry(), QRect(0, 0, 525, 46));
+    QCOMPARE(window->likePanel->geometry(), QRect(0, 0, 269, 46));
+    QCOMPARE(window->dislikePanel->geometry(), QRect(269, 0, 256, 46));
+    QCOMPARE(window->likeFace->size(), QSize(32, 32));
+    QVERIFY(!window->likeFace->pixmap().isNull() && !window->dislikeFace->pixmap().isNull());
+    QCOMPARE(window->emailRow->geometry(), QRect(0, 256, 525, 30));
+    QCOMPARE(window->sendRow->geometry(), QRect(0, 286, 525, 40));
+    QVERIFY(window->emailLabel->width() >= 107);
+    QCOMPARE(window->emailEdit->geometry().left(), window->emailLabel->geometry().right() + 1);
+    QVERIFY(window->emailEdit->width() > 300);
+    QCOMPARE(window->sendButton->size(), QSize(180, 34));
+    QCOMPARE(window->sendButton->geometry().right(), 525 - 1 - 6);
+    QVERIFY(window->remarksEdit->geometry().top() > window->questionLabel->geometry().bottom());
+    QVERIFY(window->remarksEdit->geometry().bottom() < window->emailRow->geometry().top());
 
-    QCOMPARE(form->Panel4->caption(), QStringLiteral("I like it!"));
-    QCOMPARE(form->Panel5->caption(), QStringLiteral("I dislike it!"));
-    QCOMPARE(form->Label1->text(), QStringLiteral("We would really appreciate your feedback."));
-    QCOMPARE(form->Label2->text(), QStringLiteral("What did you like or dislike?"));
-    QCOMPARE(form->Label3->text(), QStringLiteral("Include my e-mail:"));
-    QCOMPARE(form->BitBtn1->text(), QStringLiteral("Send"));
-    QVERIFY(form->BitBtn1->isDefault());
-    QVERIFY(!form->BitBtn1->icon().isNull());
-    QCOMPARE(form->Edit1->maxLength(), 100);
-    QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form->Label2->font().pixelSize(), 13);
-    QVERIFY(form->Label2->font().bold() && form->BitBtn1->font().bold());
+    QCOMPARE(window->likePanel->caption(), QStringLiteral("I like it!"));
+    QCOMPARE(window->dislikePanel->caption(), QStringLiteral("I dislike it!"));
+    QCOMPARE(window->appealLabel->text(), QStringLiteral("We would really appreciate your feedback."));
+    QCOMPARE(window->questionLabel->text(), QStringLiteral("What did you like or dislike?"));
+    QCOMPARE(window->emailLabel->text(), QStringLiteral("Include my e-mail:"));
+    QCOMPARE(window->sendButton->text(), QStringLiteral("Send"));
+    QVERIFY(window->sendButton->isDefault());
+    QVERIFY(!window->sendButton->icon().isNull());
+    QCOMPARE(window->emailEdit->maxLength(), 100);
+    QCOMPARE(window->remarksEdit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(window->questionLabel->font().pixelSize(), 13);
+    QVERIFY(window->questionLabel->font().bold() && window->sendButton->font().bold());
     // Every text fits where it is shown.
-    for (QLabel *label : {form->Label1, form->Label2, form->Label3})
+    for (QLabel *label : {window->appealLabel, window->questionLabel, window->emailLabel})
         QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
 
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    QCOMPARE(QApplication::focusWidget(), form->Memo1);
-    QCOMPARE(form->Rating(), FeedbackRating::None);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::focusWidget(), window->remarksEdit);
+    QCOMPARE(window->rating(), FeedbackRating::None);
 }
 
-void TestFeedbackForm::choosingSwitchesButNeverClears()
+void TestFeedbackWindow::choosingSwitchesButNeverClears()
 {
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    const QPalette p = form->palette();
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    const QPalette p = window->palette();
     const auto looks = [&](CaptionPanel *panel, bool chosen) {
         return panel->palette().color(QPalette::Window) == p.color(chosen ? QPalette::Highlight : QPalette::Button)
             && panel->palette().color(QPalette::WindowText)
             == p.color(chosen ? QPalette::HighlightedText : QPalette::WindowText)
             && panel->frameShadow() == (chosen ? QFrame::Sunken : QFrame::Raised);
     };
-    QVERIFY(looks(form->Panel4, false) && looks(form->Panel5, false));
+    QVERIFY(looks(window->likePanel, false) && looks(window->dislikePanel, false));
 
-    clickOn(form->Image1); // the face counts as its panel
-    QCOMPARE(form->Rating(), FeedbackRating::Like);
-    QVERIFY(looks(form->Panel4, true) && looks(form->Panel5, false));
-    clickOn(form->Panel4); // the chosen panel again: nothing changes
-    QCOMPARE(form->Rating(), FeedbackRating::Like);
-    QVERIFY(looks(form->Panel4, true));
+    clickOn(window->likeFace); // the face counts as its panel
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    QVERIFY(looks(window->likePanel, true) && looks(window->dislikePanel, false));
+    clickOn(window->likePanel); // the chosen panel again: nothing changes
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    QVERIFY(looks(window->likePanel, true));
 
-    clickOn(form->Panel5);
-    QCOMPARE(form->Rating(), FeedbackRating::Dislike);
-    QVERIFY(looks(form->Panel4, false) && looks(form->Panel5, true));
-    clickOn(form->Image1);
-    QCOMPARE(form->Rating(), FeedbackRating::Like);
-    QVERIFY(looks(form->Panel4, true) && looks(form->Panel5, false));
+    clickOn(window->dislikePanel);
+    QCOMPARE(window->rating(), FeedbackRating::Dislike);
+    QVERIFY(looks(window->likePanel, false) && looks(window->dislikePanel, true));
+    clickOn(window->likeFace);
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    QVERIFY(looks(window->likePanel, true) && looks(window->dislikePanel, false));
 }
 
-void TestFeedbackForm::choicePanelsReadable()
+void TestFeedbackWindow::choicePanelsReadable()
 {
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
     const auto check = [&](CaptionPanel *panel) {
         const QImage shot = panel->grab().toImage();
         const QColor background = panel->palette().color(QPalette::Window);
@@ -268,98 +257,99 @@ void TestFeedbackForm::choicePanelsReadable()
                 textPixels += near(shot.pixel(x, y), text) ? 1 : 0;
         QVERIFY2(textPixels >= 20, qPrintable(panel->objectName()));
     };
-    check(form->Panel4);
-    check(form->Panel5);
-    form->Image1Click();
-    check(form->Panel4);
-    check(form->Panel5);
-    QVERIFY(form->Panel4->palette().color(QPalette::Window) != form->Panel5->palette().color(QPalette::Window));
+    check(window->likePanel);
+    check(window->dislikePanel);
+    window->chooseLike();
+    check(window->likePanel);
+    check(window->dislikePanel);
+    QVERIFY(window->likePanel->palette().color(QPalette::Window)
+        != window->dislikePanel->palette().color(QPalette::Window));
 }
 
-void TestFeedbackForm::escapeClosesWithoutSending_data()
+void TestFeedbackWindow::escapeClosesWithoutSending_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::newRow("memo") << "Memo1";
-    QTest::newRow("e-mail box") << "Edit1";
-    QTest::newRow("Send button") << "BitBtn1";
+    QTest::newRow("remarks") << "remarksEdit";
+    QTest::newRow("e-mail box") << "emailEdit";
+    QTest::newRow("Send button") << "sendButton";
 }
 
-void TestFeedbackForm::escapeClosesWithoutSending()
+void TestFeedbackWindow::escapeClosesWithoutSending()
 {
     QFETCH(QString, control);
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    form->Image1Click();
-    QTest::keyClicks(form->Memo1, QStringLiteral("Typed and thrown away"));
-    form->Edit1->setText(QStringLiteral("me@example.com"));
-    auto *widget = form->findChild<QWidget *>(control);
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    window->chooseLike();
+    QTest::keyClicks(window->remarksEdit, QStringLiteral("Typed and thrown away"));
+    window->emailEdit->setText(QStringLiteral("me@example.com"));
+    auto *widget = window->findChild<QWidget *>(control);
     QVERIFY(widget);
     widget->setFocus();
     QTest::keyClick(widget, Qt::Key_Escape);
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY(window.isNull());
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
     QCOMPARE(m_plain->requests().size(), m_plainSeen);
 }
 
-void TestFeedbackForm::enterInMemoIsNewLine()
+void TestFeedbackWindow::enterInRemarksIsNewLine()
 {
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    QTest::keyClicks(form->Memo1, QStringLiteral("one"));
-    QTest::keyClick(form->Memo1, Qt::Key_Return);
-    QTest::keyClicks(form->Memo1, QStringLiteral("two"));
-    QCOMPARE(form->MemoText(), QStringLiteral("one\r\ntwo"));
-    QVERIFY(!form.isNull());
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    QTest::keyClicks(window->remarksEdit, QStringLiteral("one"));
+    QTest::keyClick(window->remarksEdit, Qt::Key_Return);
+    QTest::keyClicks(window->remarksEdit, QStringLiteral("two"));
+    QCOMPARE(window->remarks(), QStringLiteral("one\r\ntwo"));
+    QVERIFY(!window.isNull());
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
 }
 
-void TestFeedbackForm::memoHoldsAtMost10000()
+void TestFeedbackWindow::remarksHoldAtMost10000()
 {
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    // A paste longer than the memo takes keeps its beginning.
-    form->Memo1->insertPlainText(QString(9990, QLatin1Char('a')) + QString(20, QLatin1Char('b')));
-    QCOMPARE(form->MemoText().size(), 10000);
-    QVERIFY(form->MemoText().endsWith(QString(10, QLatin1Char('b'))));
-    QTest::keyClick(form->Memo1, Qt::Key_C);
-    QCOMPARE(form->MemoText().size(), 10000);
-    QVERIFY(!form->MemoText().contains(QLatin1Char('c')));
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    // A paste longer than the remarks take keeps its beginning.
+    window->remarksEdit->insertPlainText(QString(9990, QLatin1Char('a')) + QString(20, QLatin1Char('b')));
+    QCOMPARE(window->remarks().size(), 10000);
+    QVERIFY(window->remarks().endsWith(QString(10, QLatin1Char('b'))));
+    QTest::keyClick(window->remarksEdit, Qt::Key_C);
+    QCOMPARE(window->remarks().size(), 10000);
+    QVERIFY(!window->remarks().contains(QLatin1Char('c')));
 
     // Line breaks count as the two characters they are sent as.
-    form->Memo1->setPlainText(QString(9997, QLatin1Char('a')));
-    form->Memo1->moveCursor(QTextCursor::End);
-    form->Memo1->insertPlainText(QStringLiteral("\nxyz"));
-    QCOMPARE(form->MemoText(), QString(9997, QLatin1Char('a')) + QStringLiteral("\r\nx"));
+    window->remarksEdit->setPlainText(QString(9997, QLatin1Char('a')));
+    window->remarksEdit->moveCursor(QTextCursor::End);
+    window->remarksEdit->insertPlainText(QStringLiteral("\nxyz"));
+    QCOMPARE(window->remarks(), QString(9997, QLatin1Char('a')) + QStringLiteral("\r\nx"));
 }
 
-void TestFeedbackForm::nothingToSendBeeps_data()
+void TestFeedbackWindow::nothingToSendBeeps_data()
 {
-    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("remarks");
     QTest::addColumn<QString>("email");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blanks and empty lines, e-mail never examined") << "   \n\n \t\n"
                                                                    << "not an address";
 }
 
-void TestFeedbackForm::nothingToSendBeeps()
+void TestFeedbackWindow::nothingToSendBeeps()
 {
-    QFETCH(QString, memo);
+    QFETCH(QString, remarks);
     QFETCH(QString, email);
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    form->Memo1->setPlainText(memo);
-    form->Edit1->setText(email);
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->remarksEdit->setPlainText(remarks);
+    window->emailEdit->setText(email);
     ModalCloser closer;
-    form->BitBtn1->click();
-    QTest::qWait(50);
+    window->sendButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(closer.seen.isEmpty());
-    QVERIFY(!form.isNull() && form->isVisible());
-    QCOMPARE(form->Memo1->toPlainText(), memo);
-    QCOMPARE(form->Edit1->text(), email);
+    QVERIFY(!window.isNull() && window->isVisible());
+    QCOMPARE(window->remarksEdit->toPlainText(), remarks);
+    QCOMPARE(window->emailEdit->text(), email);
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
     QCOMPARE(m_plain->requests().size(), m_plainSeen);
 }
 
-void TestFeedbackForm::invalidEmailStopsSend_data()
+void TestFeedbackWindow::invalidEmailStopsSend_data()
 {
     QTest::addColumn<QString>("email");
     QTest::newRow("no dot after the at sign") << "me@localhost";
@@ -367,41 +357,41 @@ void TestFeedbackForm::invalidEmailStopsSend_data()
     QTest::newRow("letter outside ASCII") << QStringLiteral("m\u00e9@example.com");
 }
 
-void TestFeedbackForm::invalidEmailStopsSend()
+void TestFeedbackWindow::invalidEmailStopsSend()
 {
     QFETCH(QString, email);
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    form->Image2Click();
-    form->Memo1->setPlainText(QStringLiteral("Too easy"));
-    form->Edit1->setText(email);
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->chooseDislike();
+    window->remarksEdit->setPlainText(QStringLiteral("Too easy"));
+    window->emailEdit->setText(email);
     ModalCloser closer;
-    form->BitBtn1Click();
+    window->send();
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Failure"));
     QCOMPARE(closer.seen[0].text, QStringLiteral("Invalid e-mail address!"));
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
     QCOMPARE(closer.seen[0].buttons, 1);
-    QTest::qWait(20);
-    QVERIFY(!form.isNull());
-    QCOMPARE(form->Rating(), FeedbackRating::Dislike);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Too easy"));
-    QCOMPARE(form->Edit1->text(), email);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.isNull());
+    QCOMPARE(window->rating(), FeedbackRating::Dislike);
+    QCOMPARE(window->remarksEdit->toPlainText(), QStringLiteral("Too easy"));
+    QCOMPARE(window->emailEdit->text(), email);
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
     QCOMPARE(m_plain->requests().size(), m_plainSeen);
 }
 
-void TestFeedbackForm::deliveredClosesWindow_data()
+void TestFeedbackWindow::deliveredClosesWindow_data()
 {
     QTest::addColumn<QString>("clicks"); // "L" like, "D" dislike, in order
-    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("remarks");
     QTest::addColumn<QString>("email");
     QTest::addColumn<bool>("fallback"); // the secure attempt raises
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("feedback");
     QTest::addColumn<std::optional<QString>>("sentEmail");
 
-    QTest::newRow("like, empty memo") << "L" << QString() << QString() << false << QByteArray("OK") << "I like it!\r"
+    QTest::newRow("like, no remarks") << "L" << QString() << QString() << false << QByteArray("OK") << "I like it!\r"
                                       << std::optional<QString>();
     QTest::newRow("like then dislike, lines of remarks")
         << "LD"
@@ -429,10 +419,10 @@ void TestFeedbackForm::deliveredClosesWindow_data()
         << std::optional<QString>(QStringLiteral("me@example.com"));
 }
 
-void TestFeedbackForm::deliveredClosesWindow()
+void TestFeedbackWindow::deliveredClosesWindow()
 {
     QFETCH(QString, clicks);
-    QFETCH(QString, memo);
+    QFETCH(QString, remarks);
     QFETCH(QString, email);
     QFETCH(bool, fallback);
     QFETCH(QByteArray, reply);
@@ -443,24 +433,24 @@ void TestFeedbackForm::deliveredClosesWindow()
 
     TestServer &answering = fallback ? *m_plain : *m_secure;
     answering.setAnswer(FeedbackPath, answer(reply));
-    QPointer<TFeedbackForm> form = openForm(fallback ? fallbackTarget() : secureTarget());
+    QPointer<FeedbackWindow> window = openWindow(fallback ? fallbackTarget() : secureTarget());
     for (const QChar c : clicks)
-        clickOn(c == QLatin1Char('L') ? static_cast<QWidget *>(form->Panel4) : form->Panel5);
-    form->Memo1->setPlainText(memo);
-    form->Edit1->setText(email);
+        clickOn(c == QLatin1Char('L') ? static_cast<QWidget *>(window->likePanel) : window->dislikePanel);
+    window->remarksEdit->setPlainText(remarks);
+    window->emailEdit->setText(email);
 
     ModalCloser closer;
     if (byEnter) {
-        form->Edit1->setFocus();
-        QTest::keyClick(form->Edit1, Qt::Key_Return);
+        window->emailEdit->setFocus();
+        QTest::keyClick(window->emailEdit, Qt::Key_Return);
     } else {
-        clickOn(form->BitBtn1);
+        clickOn(window->sendButton);
     }
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Success"));
     QCOMPARE(closer.seen[0].text, Received);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Information);
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY(window.isNull());
 
     const QList<ReceivedRequest> requests = answering.requests().mid(fallback ? m_plainSeen : m_secureSeen);
     QCOMPARE(requests.size(), 1);
@@ -474,7 +464,7 @@ void TestFeedbackForm::deliveredClosesWindow()
         QCOMPARE(m_plain->requests().size(), m_plainSeen);
 }
 
-void TestFeedbackForm::failureKeepsWindowAndInput_data()
+void TestFeedbackWindow::failureKeepsWindowAndInput_data()
 {
     QTest::addColumn<bool>("fallback");
     QTest::addColumn<int>("status");
@@ -487,7 +477,7 @@ void TestFeedbackForm::failureKeepsWindowAndInput_data()
     QTest::newRow("secure raises, plain raises") << true << 503 << QByteArray("OK") << 1;
 }
 
-void TestFeedbackForm::failureKeepsWindowAndInput()
+void TestFeedbackWindow::failureKeepsWindowAndInput()
 {
     QFETCH(bool, fallback);
     QFETCH(int, status);
@@ -495,35 +485,35 @@ void TestFeedbackForm::failureKeepsWindowAndInput()
     QFETCH(int, plainRequests);
     (fallback ? *m_plain : *m_secure).setAnswer(FeedbackPath, answer(reply, status));
 
-    QPointer<TFeedbackForm> form = openForm(fallback ? fallbackTarget() : secureTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    form->Image1Click();
-    form->Memo1->setPlainText(QStringLiteral("Lovely\nthanks"));
-    form->Edit1->setText(QStringLiteral(" me@example.com "));
+    QPointer<FeedbackWindow> window = openWindow(fallback ? fallbackTarget() : secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->chooseLike();
+    window->remarksEdit->setPlainText(QStringLiteral("Lovely\nthanks"));
+    window->emailEdit->setText(QStringLiteral(" me@example.com "));
     ModalCloser closer;
-    form->BitBtn1Click();
+    window->send();
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Failure"));
     QCOMPARE(closer.seen[0].text, NotDelivered);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
-    QTest::qWait(20);
-    QVERIFY(!form.isNull() && form->isVisible());
-    QCOMPARE(form->Rating(), FeedbackRating::Like);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Lovely\nthanks"));
-    QCOMPARE(form->Edit1->text(), QStringLiteral(" me@example.com "));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.isNull() && window->isVisible());
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    QCOMPARE(window->remarksEdit->toPlainText(), QStringLiteral("Lovely\nthanks"));
+    QCOMPARE(window->emailEdit->text(), QStringLiteral(" me@example.com "));
     QCOMPARE(m_plain->requests().size() - m_plainSeen, plainRequests);
 }
 
-void TestFeedbackForm::sendAgainRepeatsWholeSend()
+void TestFeedbackWindow::sendAgainRepeatsWholeSend()
 {
     // Both attempts raise: TLS turned away, then an error status over HTTP.
     m_plain->setAnswer(FeedbackPath, answer("OK", 500));
     const int connectionsBefore = m_plain->connections();
-    QPointer<TFeedbackForm> form = openForm(fallbackTarget());
-    form->Image2Click();
+    QPointer<FeedbackWindow> window = openWindow(fallbackTarget());
+    window->chooseDislike();
     ModalCloser closer;
-    form->BitBtn1Click();
-    form->BitBtn1Click();
+    window->send();
+    window->send();
     QCOMPARE(closer.seen.size(), 2);
     QCOMPARE(closer.seen[1].text, NotDelivered);
     // Each press: a secure attempt and a plain one.
@@ -531,82 +521,83 @@ void TestFeedbackForm::sendAgainRepeatsWholeSend()
     QCOMPARE(m_plain->requests().size() - m_plainSeen, 2);
 
     m_plain->setAnswer(FeedbackPath, answer("OK"));
-    form->BitBtn1Click();
+    window->send();
     QCOMPARE(closer.seen.size(), 3);
     QCOMPARE(closer.seen[2].text, Received);
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY(window.isNull());
 }
 
-void TestFeedbackForm::closeDuringSendWaitsForIt()
+void TestFeedbackWindow::closeDuringSendWaitsForIt()
 {
     // TLS turned away at once, then the plain attempt runs into its time-out:
-    // the title bar's close box still reaches the window meanwhile.
+    // the title bar's close box still reaches the window meanwhile, once the
+    // stalled server holds the request.
     ServerAnswer stall;
     stall.mode = ServerAnswer::Mode::Stall;
     m_plain->setAnswer(FeedbackPath, stall);
-    QPointer<TFeedbackForm> form = openForm(fallbackTarget());
-    auto cleanup = qScopeGuard([&] { delete form; });
-    form->Memo1->setPlainText(QStringLiteral("Still here?"));
+    QPointer<FeedbackWindow> window = openWindow(fallbackTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->remarksEdit->setPlainText(QStringLiteral("Still here?"));
     bool closeTried = false;
-    QTimer::singleShot(300, form, [&] {
+    QTimer closeWhileStalled;
+    connect(&closeWhileStalled, &QTimer::timeout, window, [&] {
+        if (closeTried || m_plain->requests().size() == m_plainSeen)
+            return;
         closeTried = true;
-        form->close();
+        window->close();
     });
+    closeWhileStalled.start(10);
     ModalCloser closer;
-    QElapsedTimer clock;
-    clock.start();
-    form->BitBtn1Click();
-    qInfo("send with a stalled server ended after %lld ms", clock.elapsed());
+    window->send();
     QVERIFY(closeTried);
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].text, NotDelivered);
-    QTest::qWait(20);
-    QVERIFY(!form.isNull() && form->isVisible());
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Still here?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.isNull() && window->isVisible());
+    QCOMPARE(window->remarksEdit->toPlainText(), QStringLiteral("Still here?"));
 }
 
-void TestFeedbackForm::translatedCaptionFollowsEnglish()
+void TestFeedbackWindow::translatedCaptionFollowsEnglish()
 {
-    ActiveLanguage = QStringLiteral("Deutsch");
-    LanguageTexts = QStringList {QStringLiteral("{I like it!}Gef\u00e4llt mir!"),
+    LanguageCatalog german;
+    german.activeLanguage = QStringLiteral("Deutsch");
+    german.texts = QStringList {QStringLiteral("{I like it!}Gef\u00e4llt mir!"),
         QStringLiteral("{feedback}R\u00fcckmeldung"), QStringLiteral("{Success}Erfolg")};
-    auto restore = qScopeGuard([] {
-        ActiveLanguage.clear();
-        LanguageTexts.clear();
-    });
-    QPointer<TFeedbackForm> form = openForm(secureTarget());
-    QCOMPARE(form->windowTitle(), QStringLiteral("Tilvaro R\u00fcckmeldung"));
-    QCOMPARE(form->Panel4->caption(), QStringLiteral("Gef\u00e4llt mir!"));
-    QCOMPARE(form->Panel5->caption(), QStringLiteral("I dislike it!"));
-    form->Image1Click();
+    setLanguageCatalog(german);
+    auto restore = qScopeGuard([] { setLanguageCatalog({}); });
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tilvaro R\u00fcckmeldung"));
+    QCOMPARE(window->likePanel->caption(), QStringLiteral("Gef\u00e4llt mir!"));
+    QCOMPARE(window->dislikePanel->caption(), QStringLiteral("I dislike it!"));
+    window->chooseLike();
     ModalCloser closer;
-    form->BitBtn1Click();
+    window->send();
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Erfolg"));
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY(window.isNull());
     const QList<ReceivedRequest> requests = m_secure->requests().mid(m_secureSeen);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(formFields(requests[0].body).value(3).second, QStringLiteral("I like it! (Gef\u00e4llt mir!)\r"));
 }
 
-void TestFeedbackForm::menuOpensNewModalWindowEachTime()
+void TestFeedbackWindow::menuOpensNewModalWindowEachTime()
 {
     MainWindow app(std::nullopt); // no update check from this test
-    QList<QPointer<TFeedbackForm>> opened;
-    QStringList memoAtOpen;
+    QList<QPointer<FeedbackWindow>> opened;
+    QStringList remarksAtOpen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-        auto *form = qobject_cast<TFeedbackForm *>(QApplication::activeModalWidget());
-        if (!form || opened.contains(form))
+        auto *window = qobject_cast<FeedbackWindow *>(QApplication::activeModalWidget());
+        if (!window || opened.contains(window))
             return;
-        opened << form;
-        memoAtOpen << form->Memo1->toPlainText();
-        QTest::keyClicks(form->Memo1, QStringLiteral("typed"));
+        opened << window;
+        remarksAtOpen << window->remarksEdit->toPlainText();
+        QTest::keyClicks(window->remarksEdit, QStringLiteral("typed"));
         // The first by Escape, the second by the title bar's close box.
         if (opened.size() == 1)
-            QTest::keyClick(form->Memo1, Qt::Key_Escape);
+            QTest::keyClick(window->remarksEdit, Qt::Key_Escape);
         else
-            form->close();
+            window->close();
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
@@ -615,9 +606,9 @@ void TestFeedbackForm::menuOpensNewModalWindowEachTime()
         // The call returns once the window is closed, and it is gone then.
         QVERIFY(opened[i].isNull());
     }
-    QCOMPARE(memoAtOpen, QStringList({QString(), QString()}));
+    QCOMPARE(remarksAtOpen, QStringList({QString(), QString()}));
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
 }
 
-QTEST_MAIN(TestFeedbackForm)
-#include "tst_feedbackform.moc"
+QTEST_MAIN(TestFeedbackWindow)
+#include "tst_feedbackwindow.moc"

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QString>
 
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -42,59 +41,55 @@ private:
 // Create it anew for each opening and show it with exec(): it is destroyed
 // when it closes, and nothing is kept from one opening to the next.
 // `target` is where Send posts; the maker's server unless a test says else.
-class TFeedbackForm : public QDialog {
+class FeedbackWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFeedbackForm(QWidget *parent = nullptr, FeedbackTarget target = defaultFeedbackTarget());
+    explicit FeedbackWindow(QWidget *parent = nullptr, FeedbackTarget target = defaultFeedbackTarget());
 
     // Handlers, public so that tests reach the same code as the events.
-    void Image1Click();
-    void Image2Click();
-    void BitBtn1Click();
-    // Key handlers of the three controls; true when the key was handled.
-    bool Memo1KeyDown(QKeyEvent *event);
-    bool Edit1KeyDown(QKeyEvent *event);
-    bool BitBtn1KeyDown(QKeyEvent *event);
+    void chooseLike();
+    void chooseDislike();
+    // Sends the feedback and says how it went; beeps when there is nothing
+    // to send.
+    void send();
 
     // The rating as the two panels show it: a panel is chosen while its
     // colour differs from the button face.
-    FeedbackRating Rating() const;
-    // The memo's text with its lines separated by CR LF.
-    QString MemoText() const;
+    FeedbackRating rating() const;
+    // The remarks with their lines separated by CR LF, as they are sent.
+    QString remarks() const;
 
-    // Controls, named as designed.
-    QFrame *Panel3 = nullptr;
-    CaptionPanel *Panel4 = nullptr;
-    QLabel *Image1 = nullptr;
-    CaptionPanel *Panel5 = nullptr;
-    QLabel *Image2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
+    QFrame *choiceStrip = nullptr;
+    CaptionPanel *likePanel = nullptr;
+    QLabel *likeFace = nullptr;
+    CaptionPanel *dislikePanel = nullptr;
+    QLabel *dislikeFace = nullptr;
+    QLabel *appealLabel = nullptr;
+    QLabel *questionLabel = nullptr;
+    QPlainTextEdit *remarksEdit = nullptr;
+    QFrame *emailRow = nullptr;
+    QLabel *emailLabel = nullptr;
+    QLineEdit *emailEdit = nullptr;
+    QFrame *sendRow = nullptr;
+    QPushButton *sendButton = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
     void setupWidgets();
     void setupChoices();
-    void setupMemo();
+    void setupRemarks();
     void setupEmailRow();
     void setupSendRow();
+    void setTexts();
     void fitEmailLabel();
-    bool closeOnEscape(QKeyEvent *event);
 
     bool isChosen(const CaptionPanel *panel) const;
     void choose(CaptionPanel *panel);
     void unchoose(CaptionPanel *panel);
-    void capMemoLength(int position, int added);
+    void capRemarksLength(int position, int added);
     void showBox(QMessageBox::Icon icon, const QString &title, const QString &text);
 
     FeedbackTarget m_target;

@@ -6,9 +6,10 @@
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
+#include "common/windowhelpers.h"
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
-#include "localization/translateform.h"
+#include "localization/languagewindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -68,25 +68,6 @@ public:
 private:
     QList<QMessageBox::StandardButton> m_answers;
     QTimer m_poll;
-};
-
-// Calls `call` when it receives a User event.
-class CallOnEvent : public QObject {
-public:
-    explicit CallOnEvent(std::function<void()> call)
-        : m_call(std::move(call))
-    {
-    }
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        m_call();
-        return true;
-    }
-
-private:
-    std::function<void()> m_call;
 };
 
 class UrlSpy : public QObject {
@@ -143,7 +124,7 @@ int flagDifference(const QImage &shot, QPoint at, const QImage &flag)
 
 } // namespace
 
-class TestTranslateForm : public QObject {
+class TestLanguageWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -167,8 +148,10 @@ private slots:
     void menuOpensItModally();
 
 private:
+    // The language files listed from the test's folder, and the running language.
+    void installLanguages(const QStringList &files, const QString &running = {});
     // A window over the language folder, recording what it hands on.
-    std::unique_ptr<TTranslateForm> openForm();
+    std::unique_ptr<LanguageWindow> openWindow();
 
     QTemporaryDir m_folder;
     QString m_languages;
@@ -178,7 +161,7 @@ private:
     QString m_launchedFolder;
 };
 
-void TestTranslateForm::initTestCase()
+void TestLanguageWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
@@ -191,31 +174,35 @@ void TestTranslateForm::initTestCase()
     writeFile(m_languages + "/French.lang.txt", "{OK}D'accord\n");
 }
 
-void TestTranslateForm::init()
+void TestLanguageWindow::init()
 {
     m_data = m_folder.filePath(QStringLiteral("data%1/").arg(QRandomGenerator::global()->generate()));
     QVERIFY(QDir().mkpath(m_data));
-    {
-        AppIdentity id = appIdentity();
-        id.dataFolder = m_data;
-        setAppIdentity(id);
-    }
-    LanguageFiles.clear();
-    LanguageFolder.clear();
-    CurrentLanguageName.clear();
+    AppIdentity identity;
+    identity.productName = QStringLiteral("Tilvaro");
+    identity.dataFolder = m_data;
+    setAppIdentity(identity);
+    setLanguageCatalog({});
     m_events.clear();
     m_launchedScript.clear();
     m_launchedFolder.clear();
 }
 
-void TestTranslateForm::cleanup()
+void TestLanguageWindow::cleanup()
 {
-    LanguageFiles.clear();
-    LanguageFolder.clear();
-    CurrentLanguageName.clear();
+    setLanguageCatalog({});
 }
 
-std::unique_ptr<TTranslateForm> TestTranslateForm::openForm()
+void TestLanguageWindow::installLanguages(const QStringList &files, const QString &running)
+{
+    LanguageCatalog catalog;
+    catalog.files = files;
+    catalog.folder = m_languages;
+    catalog.currentLanguageName = running;
+    setLanguageCatalog(catalog);
+}
+
+std::unique_ptr<LanguageWindow> TestLanguageWindow::openWindow()
 {
     RestartActions restart {
         [this](const QString &script, const QString &folder) {
@@ -225,62 +212,65 @@ std::unique_ptr<TTranslateForm> TestTranslateForm::openForm()
         },
         [this] { m_events << QStringLiteral("quit"); },
     };
-    auto form = std::make_unique<TTranslateForm>(
+    auto window = std::make_unique<LanguageWindow>(
         nullptr, [this](const QString &file) { m_events << QStringLiteral("set ") + file; }, restart);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("language window not exposed");
-    return form;
+    return window;
 }
 
-void TestTranslateForm::layoutAndTexts()
+void TestLanguageWindow::layoutAndTexts()
 {
-    const auto form = openForm();
-    QCOMPARE(form->objectName(), QStringLiteral("TranslateForm"));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Language"));
-    QCOMPARE(form->size(), QSize(622, 227));
-    QCOMPARE(form->minimumSize(), form->maximumSize());
-    QCOMPARE(form->font().pixelSize(), 11);
+    const auto window = openWindow();
+    QCOMPARE(window->objectName(), QStringLiteral("LanguageWindow"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Language"));
+    QCOMPARE(window->size(), QSize(622, 227));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->font().pixelSize(), 11);
 
-    QCOMPARE(form->Label1->text(), QStringLiteral("User Interface Language:"));
-    QCOMPARE(form->Label1->geometry().adjusted(0, 0, 178 - form->Label1->width(), 0), QRect(8, 8, 178, 19));
-    QCOMPARE(form->ComboBox1->geometry(), QRect(263, 8, 350, 24));
-    QCOMPARE(form->ComboBox1->font().pixelSize(), 13);
-    QCOMPARE(form->Label2->text(), QStringLiteral("Translated by:"));
-    QCOMPARE(form->Label2->geometry().adjusted(0, 0, 102 - form->Label2->width(), 0), QRect(8, 45, 102, 19));
-    QCOMPARE(form->RichEdit1->geometry(), QRect(263, 42, 350, 130));
-    QVERIFY(form->RichEdit1->isReadOnly());
-    QCOMPARE(form->RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(form->RichEdit1->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
-    QCOMPARE(form->Panel2->geometry(), QRect(0, 181, 622, 1));
-    QCOMPARE(form->Panel1->geometry(), QRect(0, 182, 622, 45));
-    QCOMPARE(form->Label3->text(), QStringLiteral("Contribute to Translation"));
-    QCOMPARE(form->Label3->geometry().adjusted(0, 0, 177 - form->Label3->width(), 0), QRect(8, 0, 177, 45));
-    QVERIFY(form->Label3->font().underline());
-    QCOMPARE(form->Label3->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(form->Label3->toolTip(), QString::fromUtf8(BuildConfig::TranslationUrl));
-    QCOMPARE(form->BitBtn1->text(), QStringLiteral("OK"));
-    QCOMPARE(form->BitBtn1->geometry(), QRect(263, 6, 165, 33));
-    QVERIFY(form->BitBtn1->isDefault());
-    QCOMPARE(form->BitBtn2->text(), QStringLiteral("Cancel"));
-    QCOMPARE(form->BitBtn2->geometry(), QRect(448, 6, 165, 33));
+    QCOMPARE(window->languageLabel->text(), QStringLiteral("User Interface Language:"));
+    QCOMPARE(window->languageLabel->geometry().adjusted(0, 0, 178 - window->languageLabel->width(), 0),
+        QRect(8, 8, 178, 19));
+    QCOMPARE(window->languageBox->geometry(), QRect(263, 8, 350, 24));
+    QCOMPARE(window->languageBox->font().pixelSize(), 13);
+    QCOMPARE(window->creditLabel->text(), QStringLiteral("Translated by:"));
+    QCOMPARE(
+        window->creditLabel->geometry().adjusted(0, 0, 102 - window->creditLabel->width(), 0), QRect(8, 45, 102, 19));
+    QCOMPARE(window->creditView->geometry(), QRect(263, 42, 350, 130));
+    QVERIFY(window->creditView->isReadOnly());
+    QCOMPARE(window->creditView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(window->creditView->palette().color(QPalette::Base), window->palette().color(QPalette::Button));
+    QCOMPARE(window->separatorLine->geometry(), QRect(0, 181, 622, 1));
+    QCOMPARE(window->buttonPanel->geometry(), QRect(0, 182, 622, 45));
+    QCOMPARE(window->contributeLink->text(), QStringLiteral("Contribute to Translation"));
+    QCOMPARE(window->contributeLink->geometry().adjusted(0, 0, 177 - window->contributeLink->width(), 0),
+        QRect(8, 0, 177, 45));
+    QVERIFY(window->contributeLink->font().underline());
+    QCOMPARE(window->contributeLink->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(window->contributeLink->toolTip(), QString::fromUtf8(BuildConfig::TranslationUrl));
+    QCOMPARE(window->okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(window->okButton->geometry(), QRect(263, 6, 165, 33));
+    QVERIFY(window->okButton->isDefault());
+    QCOMPARE(window->cancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(window->cancelButton->geometry(), QRect(448, 6, 165, 33));
     // Labels keep at least their designed widths and show their whole text
     // in the substituted font, clear of the controls on their right.
-    QCOMPARE(std::max(form->Label1->width(), 178), form->Label1->width());
-    QCOMPARE(std::max(form->Label2->width(), 102), form->Label2->width());
-    QCOMPARE(std::max(form->Label3->width(), 177), form->Label3->width());
-    for (QLabel *label : {form->Label1, form->Label2, form->Label3}) {
+    QCOMPARE(std::max(window->languageLabel->width(), 178), window->languageLabel->width());
+    QCOMPARE(std::max(window->creditLabel->width(), 102), window->creditLabel->width());
+    QCOMPARE(std::max(window->contributeLink->width(), 177), window->contributeLink->width());
+    for (QLabel *label : {window->languageLabel, window->creditLabel, static_cast<QLabel *>(window->contributeLink)}) {
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
         QVERIFY2(label->geometry().right() < 263, qPrintable(label->text()));
     }
 
     // Every flag of the list is there.
-    QCOMPARE(form->VirtualImageList1.size(), FlagCount);
-    for (const QIcon &flag : form->VirtualImageList1)
+    QCOMPARE(window->flagIcons().size(), FlagCount);
+    for (const QIcon &flag : window->flagIcons())
         QVERIFY(!flag.pixmap(16, 16).isNull());
 }
 
-void TestTranslateForm::englishOnlyClosesWithoutAsking_data()
+void TestLanguageWindow::englishOnlyClosesWithoutAsking_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
@@ -291,36 +281,36 @@ void TestTranslateForm::englishOnlyClosesWithoutAsking_data()
     QTest::newRow("title bar") << QStringLiteral("close") << int(QDialog::Rejected);
 }
 
-void TestTranslateForm::englishOnlyClosesWithoutAsking()
+void TestLanguageWindow::englishOnlyClosesWithoutAsking()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
     BoxAnswerer boxes;
-    const auto form = openForm();
-    QCOMPARE(form->ComboBox1->count(), 1);
-    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("English"));
-    QCOMPARE(form->RichEdit1->toPlainText(), QStringLiteral("Tambrix"));
-    QCOMPARE(InitialLanguage, QStringLiteral("English"));
+    const auto window = openWindow();
+    QCOMPARE(window->languageBox->count(), 1);
+    QCOMPARE(window->languageBox->currentText(), QStringLiteral("English"));
+    QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
+    QCOMPARE(window->initialLanguage(), QStringLiteral("English"));
 
     if (how == "ok")
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(window->okButton, Qt::LeftButton);
     else if (how == "enter")
-        QTest::keyClick(form->ComboBox1, Qt::Key_Return);
+        QTest::keyClick(window->languageBox, Qt::Key_Return);
     else if (how == "cancel")
-        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(window->cancelButton, Qt::LeftButton);
     else if (how == "escape")
-        QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+        QTest::keyClick(window->languageBox, Qt::Key_Escape);
     else
-        form->close();
-    QVERIFY(!form->isVisible());
-    QCOMPARE(form->result(), result);
-    QTest::qWait(30);
+        window->close();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->result(), result);
+    QCoreApplication::processEvents();
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(m_events, QStringList());
     QVERIFY(!QFile::exists(m_data + "start.bat"));
 }
 
-void TestTranslateForm::itemsDrawnWithTheirFlags_data()
+void TestLanguageWindow::itemsDrawnWithTheirFlags_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("flag");
@@ -331,15 +321,14 @@ void TestTranslateForm::itemsDrawnWithTheirFlags_data()
     QTest::newRow("entry without suffix") << QString() << 0;
 }
 
-void TestTranslateForm::itemsDrawnWithTheirFlags()
+void TestLanguageWindow::itemsDrawnWithTheirFlags()
 {
     QFETCH(QString, item);
     QFETCH(int, flag);
-    LanguageFiles = {"German.lang.txt", "english.lang.txt", "junk", "Ukrainian.lang.txt"};
-    LanguageFolder = m_languages;
-    const auto form = openForm();
-    QCOMPARE(form->ComboBox1->count(), 5);
-    const int index = form->ComboBox1->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    installLanguages({"German.lang.txt", "english.lang.txt", "junk", "Ukrainian.lang.txt"});
+    const auto window = openWindow();
+    QCOMPARE(window->languageBox->count(), 5);
+    const int index = window->languageBox->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     QVERIFY(index >= 0);
 
     QImage line(200, 18, QImage::Format_ARGB32_Premultiplied);
@@ -347,9 +336,9 @@ void TestTranslateForm::itemsDrawnWithTheirFlags()
     {
         QPainter p(&line);
         p.setPen(Qt::black);
-        form->ComboBox1DrawItem(&p, index, line.rect());
+        window->drawLanguageItem(&p, index, line.rect());
     }
-    QCOMPARE(flagDifference(line, QPoint(0, 0), flagImage(form->VirtualImageList1[flag])), 0);
+    QCOMPARE(flagDifference(line, QPoint(0, 0), flagImage(window->flagIcons()[flag])), 0);
     // The text starts right of the flag, and is there for a named item.
     bool inked = false;
     for (int x = 16; x < line.width() && !inked; ++x)
@@ -358,10 +347,10 @@ void TestTranslateForm::itemsDrawnWithTheirFlags()
     QCOMPARE(inked, !item.isEmpty());
 }
 
-void TestTranslateForm::closedBoxAndListShowTheFlag()
+void TestLanguageWindow::closedBoxAndListShowTheFlag()
 {
-    const auto form = openForm();
-    const QImage english = flagImage(form->VirtualImageList1[1]);
+    const auto window = openWindow();
+    const QImage english = flagImage(window->flagIcons()[1]);
     const auto containsFlag = [&](const QImage &shot, const QRect &area) {
         for (int y = area.top(); y + 16 <= area.bottom() + 1; ++y)
             for (int x = area.left(); x + 16 <= area.right() + 1; ++x)
@@ -369,22 +358,22 @@ void TestTranslateForm::closedBoxAndListShowTheFlag()
                     return QPoint(x, y);
         return QPoint(-1, -1);
     };
-    const QImage closed = form->ComboBox1->grab().toImage();
+    const QImage closed = window->languageBox->grab().toImage();
     const QPoint at = containsFlag(closed, closed.rect());
     QVERIFY2(at.x() >= 0, "no flag in the closed box");
     QVERIFY(at.x() < 12);
 
-    form->ComboBox1->showPopup();
-    QAbstractItemView *view = form->ComboBox1->view();
+    window->languageBox->showPopup();
+    QAbstractItemView *view = window->languageBox->view();
     QTRY_VERIFY(view->isVisible());
     const QRect row = view->visualRect(view->model()->index(0, 0));
     QCOMPARE(row.height(), 18);
     const QImage list = view->viewport()->grab().toImage();
     QCOMPARE(containsFlag(list, QRect(row.topLeft(), QSize(16, 16))), row.topLeft());
-    form->ComboBox1->hidePopup();
+    window->languageBox->hidePopup();
 }
 
-void TestTranslateForm::creditFollowsChoice_data()
+void TestLanguageWindow::creditFollowsChoice_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("credit");
@@ -394,26 +383,25 @@ void TestTranslateForm::creditFollowsChoice_data()
     QTest::newRow("back to English") << QStringLiteral("English") << QStringLiteral("Tambrix");
 }
 
-void TestTranslateForm::creditFollowsChoice()
+void TestLanguageWindow::creditFollowsChoice()
 {
     QFETCH(QString, item);
     QFETCH(QString, credit);
-    LanguageFiles = {"German.lang.txt", "French.lang.txt", "Italian.lang.txt"};
-    LanguageFolder = m_languages;
+    installLanguages({"German.lang.txt", "French.lang.txt", "Italian.lang.txt"});
     BoxAnswerer boxes;
-    const auto form = openForm();
-    QCOMPARE(form->RichEdit1->toPlainText(), QStringLiteral("Tambrix"));
+    const auto window = openWindow();
+    QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
     // Away from English by the keyboard first, so a real change event runs.
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("French"));
-    QCOMPARE(form->RichEdit1->toPlainText(), QStringLiteral("INFO:Translated By"));
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(item));
-    QCOMPARE(form->RichEdit1->toPlainText(), credit);
-    QTest::qWait(30);
+    QTest::keyClick(window->languageBox, Qt::Key_Down);
+    QCOMPARE(window->languageBox->currentText(), QStringLiteral("French"));
+    QCOMPARE(window->creditView->toPlainText(), QStringLiteral("INFO:Translated By"));
+    window->languageBox->setCurrentIndex(window->languageBox->findText(item));
+    QCOMPARE(window->creditView->toPlainText(), credit);
+    QCoreApplication::processEvents();
     QCOMPARE(boxes.seen.size(), 0); // an unreadable file says nothing
 }
 
-void TestTranslateForm::preselectsRunningLanguage_data()
+void TestLanguageWindow::preselectsRunningLanguage_data()
 {
     QTest::addColumn<QString>("running");
     QTest::addColumn<QString>("selected");
@@ -424,41 +412,38 @@ void TestTranslateForm::preselectsRunningLanguage_data()
     QTest::newRow("not listed") << QStringLiteral("Klingon") << QStringLiteral("English") << QStringLiteral("Tambrix");
 }
 
-void TestTranslateForm::preselectsRunningLanguage()
+void TestLanguageWindow::preselectsRunningLanguage()
 {
     QFETCH(QString, running);
     QFETCH(QString, selected);
     QFETCH(QString, credit);
-    LanguageFiles = {"German.lang.txt", "French.lang.txt"};
-    LanguageFolder = m_languages;
-    CurrentLanguageName = running;
+    installLanguages({"German.lang.txt", "French.lang.txt"}, running);
     BoxAnswerer boxes;
-    const auto form = openForm();
-    QCOMPARE(form->ComboBox1->currentText(), selected);
-    QCOMPARE(InitialLanguage, selected);
-    QCOMPARE(form->RichEdit1->toPlainText(), credit);
+    const auto window = openWindow();
+    QCOMPARE(window->languageBox->currentText(), selected);
+    QCOMPARE(window->initialLanguage(), selected);
+    QCOMPARE(window->creditView->toPlainText(), credit);
     // The language it opened with counts as no change.
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    QVERIFY(!form->isVisible());
+    QTest::mouseClick(window->okButton, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
     QCOMPARE(boxes.seen.size(), 0);
 }
 
-void TestTranslateForm::notConfirmedChangesNothing_data()
+void TestLanguageWindow::notConfirmedChangesNothing_data()
 {
     QTest::addColumn<int>("answer");
     QTest::newRow("No") << int(QMessageBox::No);
     QTest::newRow("Escape") << int(QMessageBox::NoButton);
 }
 
-void TestTranslateForm::notConfirmedChangesNothing()
+void TestLanguageWindow::notConfirmedChangesNothing()
 {
     QFETCH(int, answer);
-    LanguageFiles = {"German.lang.txt"};
-    LanguageFolder = m_languages;
+    installLanguages({"German.lang.txt"});
     BoxAnswerer boxes({QMessageBox::StandardButton(answer)});
-    const auto form = openForm();
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("German"));
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    const auto window = openWindow();
+    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Confirmation"));
@@ -466,21 +451,20 @@ void TestTranslateForm::notConfirmedChangesNothing()
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
     QCOMPARE(boxes.seen[0].captions, QStringList({"Yes", "No"}));
     QCOMPARE(boxes.seen[0].defaultCaption, QStringLiteral("Yes"));
-    QVERIFY(form->isVisible());
-    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("German"));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
     QCOMPARE(m_events, QStringList());
     QVERIFY(QDir(m_data).isEmpty());
 }
 
-void TestTranslateForm::confirmedWritesScriptThenRestarts()
+void TestLanguageWindow::confirmedWritesScriptThenRestarts()
 {
-    LanguageFiles = {"German.lang.txt"};
-    LanguageFolder = m_languages;
+    installLanguages({"German.lang.txt"});
     writeFile(m_data + "start.bat", QByteArray(2000, '#'));
     BoxAnswerer boxes({QMessageBox::Yes});
-    const auto form = openForm();
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("German"));
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    const auto window = openWindow();
+    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(m_events, QStringList({"set German.lang.txt", "launch", "quit"}));
@@ -489,70 +473,66 @@ void TestTranslateForm::confirmedWritesScriptThenRestarts()
     QCOMPARE(readFile(m_launchedScript), restartScriptText(QCoreApplication::applicationFilePath()));
 }
 
-void TestTranslateForm::unwritableScriptShowsErrorAndStaysOpen()
+void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
 {
-    LanguageFiles = {"German.lang.txt"};
-    LanguageFolder = m_languages;
+    installLanguages({"German.lang.txt"});
     // A data folder that is a file: the script cannot be created, even by root.
     writeFile(m_data + "file", "x");
-    {
-        AppIdentity id = appIdentity();
-        id.dataFolder = m_data + "file/";
-        setAppIdentity(id);
-    }
+    AppIdentity identity = appIdentity();
+    identity.dataFolder = m_data + "file/";
+    setAppIdentity(identity);
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
-    const auto form = openForm();
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("German"));
-    // Run as an event handler runs, so the exception reaches the
-    // application's notify(). (Not through the button itself: Qt's own frames
-    // between there and notify() are built without unwinding clean-ups.)
-    CallOnEvent handler([&] { form->BitBtn1Click(); });
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&handler, &event);
+    const auto window = openWindow();
+    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    QTest::mouseClick(window->okButton, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 2);
 
     QCOMPARE(boxes.seen[1].title, QStringLiteral("Tilvaro"));
     QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
     QCOMPARE(boxes.seen[1].text,
-        QStringLiteral("Cannot create file \"%1start.bat\". Not a directory").arg(appIdentity().dataFolder));
-    QVERIFY(form->isVisible());
+        QStringLiteral("Cannot create file \"%1start.bat\". Not a directory").arg(identity.dataFolder));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->result(), int(QDialog::Rejected));
+    QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
+    QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Anna Berg\nCarl Dorn"));
+    QCOMPARE(readFile(m_data + "file"), QByteArray("x"));
     // The choice was handed on before the write; nothing was started.
     QCOMPARE(m_events, QStringList({"set German.lang.txt"}));
 }
 
-void TestTranslateForm::linkOpensTranslationPage()
+void TestLanguageWindow::linkOpensTranslationPage()
 {
     UrlSpy spy;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &spy, "open");
     auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
-    const auto form = openForm();
-    QTest::mouseClick(form->Label3, Qt::LeftButton);
+    const auto window = openWindow();
+    QTest::mouseClick(window->contributeLink, Qt::LeftButton);
     QCOMPARE(spy.opened.size(), 1);
     const QUrl url = spy.opened[0];
     QCOMPARE(url.scheme(), QStringLiteral("https"));
     QCOMPARE(url.host(), QString::fromUtf8(BuildConfig::WebHost));
     QCOMPARE(url.path(), QStringLiteral("/translation/"));
-    QVERIFY(form->isVisible());
+    QVERIFY(window->isVisible());
 
     // Readable on the dark window: the style's link colour, not a fixed blue.
-    const QColor text = form->Label3->palette().color(QPalette::WindowText);
+    const QColor text = window->contributeLink->palette().color(QPalette::WindowText);
     QCOMPARE(text, qApp->palette().color(QPalette::Link));
-    const QColor back = form->Panel1->palette().color(QPalette::Window);
+    const QColor back = window->buttonPanel->palette().color(QPalette::Window);
     QVERIFY2(contrastRatio(text, back) >= 4.5, qPrintable(QString::number(contrastRatio(text, back))));
 }
 
-void TestTranslateForm::menuOpensItModally()
+void TestLanguageWindow::menuOpensItModally()
 {
     MainWindow app(std::nullopt); // no update check from this test
     QVERIFY(!app.languageAction->isVisible());
-    QList<QPointer<TTranslateForm>> opened;
+    QList<QPointer<LanguageWindow>> opened;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-        auto *form = qobject_cast<TTranslateForm *>(QApplication::activeModalWidget());
-        if (!form || opened.contains(form))
+        auto *window = qobject_cast<LanguageWindow *>(QApplication::activeModalWidget());
+        if (!window || opened.contains(window))
             return;
-        opened << form;
-        QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+        opened << window;
+        QTest::keyClick(window->languageBox, Qt::Key_Escape);
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
@@ -562,10 +542,6 @@ void TestTranslateForm::menuOpensItModally()
     }
 }
 
-int main(int argc, char **argv)
-{
-    TilvaroApplication app(argc, argv);
-    TestTranslateForm t;
-    return QTest::qExec(&t, argc, argv);
-}
-#include "tst_translateform.moc"
+// A plain application: an exception that left a handler would end the test.
+QTEST_MAIN(TestLanguageWindow)
+#include "tst_languagewindow.moc"

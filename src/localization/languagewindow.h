@@ -10,14 +10,12 @@
 
 #include <functional>
 
+class LinkLabel;
 class QFrame;
 class QLabel;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
-
-// The item that was selected when the window last finished opening.
-extern QString InitialLanguage;
 
 // Hands the chosen language file ("<language>.lang.txt") to the main window.
 using LanguageFileSetter = std::function<void(const QString &fileName)>;
@@ -54,40 +52,41 @@ private:
 
 // Create it anew for each opening and show it with exec(). `setLanguageFile`
 // receives the choice when the player confirms a restart.
-class TTranslateForm : public QDialog {
+class LanguageWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TTranslateForm(
+    explicit LanguageWindow(
         QWidget *parent, LanguageFileSetter setLanguageFile, RestartActions restart = defaultRestartActions());
 
-    // Handlers, public so that tests reach the same code as the events.
-    void ComboBox1Change();
-    void ComboBox1DrawItem(QPainter *painter, int index, const QRect &rect);
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void Label3Click();
+    // Draws list item `index` into `rect`: its flag, then its name.
+    void drawLanguageItem(QPainter *painter, int index, const QRect &rect);
 
-    // Controls, named as designed.
-    QLabel *Label1 = nullptr;
-    FlagComboBox *ComboBox1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPlainTextEdit *RichEdit1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
     // The flag pictures, indexed as flagIndex() counts them.
-    QList<QIcon> VirtualImageList1;
+    const QList<QIcon> &flagIcons() const { return m_flagIcons; }
+    // The item that was selected when the window finished opening.
+    QString initialLanguage() const { return m_initialLanguage; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    QLabel *languageLabel = nullptr;
+    FlagComboBox *languageBox = nullptr;
+    QLabel *creditLabel = nullptr;
+    QPlainTextEdit *creditView = nullptr;
+    QFrame *separatorLine = nullptr;
+    QFrame *buttonPanel = nullptr;
+    LinkLabel *contributeLink = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
 private:
-    void FormCreate();
     void setupWidgets();
     void setupButtonPanel();
+    void setTexts();
+    void fillLanguageList();
+    void showCredit();
+    void acceptChoice();
+    void openTranslationPage();
 
     LanguageFileSetter m_setLanguageFile;
     RestartActions m_restart;
+    QList<QIcon> m_flagIcons;
+    QString m_initialLanguage;
 };

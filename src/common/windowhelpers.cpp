@@ -1,0 +1,162 @@
+// Fonts, placing, dragging and link labels of the secondary windows.
+#include "common/windowhelpers.h"
+
+#include "common/guarded.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+QFont pixelFont(int pixels, FontTraits traits, const QString &family)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(traits.testFlag(FontTrait::Bold));
+    font.setUnderline(traits.testFlag(FontTrait::Underline));
+    return font;
+}
+
+QPoint centredTopLeft(QSize frameSize, const QRect &area)
+{
+    QRect frame(QPoint(0, 0), frameSize);
+    frame.moveCenter(area.center());
+    return frame.topLeft();
+}
+
+void centreOnScreen(QWidget *window, ScreenArea area)
+{
+    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect rect = area == ScreenArea::Whole ? screen->geometry() : screen->availableGeometry();
+    window->move(centredTopLeft(window->frameGeometry().size(), rect));
+}
+
+WindowDragger::WindowDragger(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+void WindowDragger::addHandles(std::initializer_list<QWidget *> handles)
+{
+    for (QWidget *handle : handles)
+        handle->installEventFilter(this);
+}
+
+bool WindowDragger::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    runGuarded([&] {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: press(mouse); break;
+        case QEvent::MouseMove: follow(mouse); break;
+        default: m_dragging = false; break;
+        }
+    });
+    return true;
+}
+
+void WindowDragger::press(const QMouseEvent *event)
+{
+    // The right button is left for context menus.
+    if (event->button() == Qt::RightButton)
+        return;
+    QWindow *handle = m_window->windowHandle();
+    if (handle && handle->startSystemMove()) {
+        m_dragging = false;
+        return;
+    }
+    m_dragging = true;
+    m_lastPointer = event->globalPosition().toPoint();
+}
+
+void WindowDragger::follow(const QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    const QPoint at = event->globalPosition().toPoint();
+    m_window->move(m_window->pos() + (at - m_lastPointer));
+    m_lastPointer = at;
+}
+
+LinkLabel::LinkLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    // Texts from outside (a server's version, a host name) never become markup.
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+    showColour();
+}
+
+void LinkLabel::setTextColour(const QColor &colour)
+{
+    m_textColour = colour;
+    showColour();
+}
+
+void LinkLabel::setHoverColour(const QColor &colour)
+{
+    m_hoverColour = colour;
+    showColour();
+}
+
+void LinkLabel::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    showColour();
+}
+
+void LinkLabel::showColour()
+{
+    QPalette look = palette();
+    const QColor shown = m_hovered && m_hoverColour.isValid() ? m_hoverColour : m_textColour;
+    if (shown.isValid()) {
+        look.setColor(QPalette::WindowText, shown);
+    } else {
+        // The style's link colour rather than a fixed blue, so the link stays
+        // readable on a dark window.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            look.setColor(group, QPalette::WindowText, look.color(group, QPalette::Link));
+    }
+    setPalette(look);
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void LinkLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool click = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        runGuarded([this] { emit clicked(); });
+}
+
+void LinkLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no new click.
+    event->accept();
+}
