@@ -109,12 +109,24 @@ void BoardView::paintEvent(QPaintEvent *event)
     if (!qFuzzyCompare(m_shown.devicePixelRatio(), devicePixelRatioF()))
         prepareShownPicture(); // moved to a screen of another density
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_shown);
+    // A glide touches a few small rects far apart; painting them one by one
+    // with a plain rectangular clip costs what they cover, not what their
+    // bounding box covers.
+    for (const QRect &area : event->region()) {
+        painter.setClipRect(area);
+        paintArea(painter, area);
+    }
+}
+
+void BoardView::paintArea(QPainter &painter, const QRect &area) const
+{
+    const qreal ratio = m_shown.devicePixelRatio();
+    painter.drawImage(
+        QRectF(area), m_shown, QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
     if (!m_game || !m_game->hasBoard())
         return;
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
-    const QRect dirty = event->rect();
     const auto &glide = game.glide();
 
     // The cells the gliding tiles have left: white under every tile and frame.
@@ -122,23 +134,26 @@ void BoardView::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::white);
         for (Cell left : {glide->a, glide->b})
-            painter.drawRect(g.frameRect(left).adjusted(0, 0, -1, -1));
+            if (g.frameRect(left).intersects(area))
+                painter.drawRect(g.frameRect(left).adjusted(0, 0, -1, -1));
     }
     for (Cell cell : game.board().stackingOrder()) {
         if (!game.showsTile(cell))
             continue;
         const QRect frame = g.frameRect(cell);
-        if (!frame.intersects(dirty))
+        if (!frame.intersects(area))
             continue;
         paintFrame(painter, frame);
         if (!glide || (cell != glide->a && cell != glide->b))
             paintTile(painter, game.board().homeOf(cell), g.tileRect(cell).topLeft());
     }
     if (glide) {
-        paintTile(painter, game.board().homeOf(glide->a), glide->positionA());
-        paintTile(painter, game.board().homeOf(glide->b), glide->positionB());
+        for (const auto &[cell, at] :
+            {std::pair {glide->a, glide->positionA()}, std::pair {glide->b, glide->positionB()}})
+            if (QRect(at, g.tileSize()).intersects(area))
+                paintTile(painter, game.board().homeOf(cell), at);
     }
-    if (const auto pick = game.firstPick()) {
+    if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
         painter.setPen(QPen(Qt::red, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(g.frameRect(*pick).adjusted(0, 0, -1, -1));

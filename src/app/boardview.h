@@ -58,7 +58,9 @@ private:
     };
     Target targetAt(QPoint point) const;
     void prepareShownPicture();
-    void paintFrame(class QPainter &painter, const QRect &frame) const;
+    // Everything that shows inside `area`, bottom to top.
+    void paintArea(class QPainter &painter, const QRect &area) const;
+    void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
     // The screen area a game occupies beyond the plain picture.
     QRegion dirtyRegion(const Game &game) const;
