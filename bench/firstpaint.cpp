@@ -34,7 +34,7 @@ double nowMs()
 {
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 void sleepUs(long us)
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     Window win = None;
     int width = 0, height = 0;
     bool exited = false;
-    while (nowMs() - t0 < timeoutMs) {
+    while (nowMs() - t0 < double(timeoutMs)) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             exited = true;
             break;
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
 
     long rss = -1;
     if (!exited) {
-        const double wait = rssAtMs - (nowMs() - t0);
+        const double wait = double(rssAtMs) - (nowMs() - t0);
         if (wait > 0)
             sleepUs(long(wait * 1000));
         rss = rssKiB(pid);

@@ -122,7 +122,7 @@ void runCase(benchmark::State &state, Case c)
     state.counters["peak_MB"] = peakAboveIdleMB(c, file);
     state.counters["out_w"] = shown.width();
     state.counters["out_h"] = shown.height();
-    state.counters["file_MB"] = QFileInfo(file).size() / 1e6;
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;
 }
 
 void BM_DecodePicture(benchmark::State &state)

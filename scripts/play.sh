@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game (installing what is missing) into build-play/ and starts
 # it. The test command builds into build/ and build-asan/, so neither run
-# reconfigures the other's folder.
+# reconfigures the other's folder. No -Werror here: a warning that a newer
+# compiler adds must not keep anybody from playing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

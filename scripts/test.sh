@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: once
 # as built for players (in build/), once under AddressSanitizer + UBSan (in
-# build-asan/). Fails on any failing test or sanitizer report.
+# build-asan/). Fails on any compiler warning in our own code, failing test or
+# sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,13 +20,13 @@ if command -v clang-format >/dev/null; then
 fi
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTILVARO_WERROR=ON >/dev/null
 cmake --build build --parallel "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== build (sanitizers)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTILVARO_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTILVARO_SANITIZE=ON -DTILVARO_WERROR=ON >/dev/null
 cmake --build build-asan --parallel "$jobs"
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"

@@ -48,8 +48,8 @@ QByteArray scanNotes(const unsigned char *data, std::size_t size, std::uint64_t 
         if (descAt > end || next > end || descAt + hdr.n_descsz > end)
             return {};
         if (hdr.n_type == PackageNoteType && hdr.n_namesz == 4 && std::memcmp(data + nameAt, "FDO", 4) == 0) {
-            QByteArray payload(reinterpret_cast<const char *>(data + descAt), int(hdr.n_descsz));
-            const int nul = payload.indexOf('\0');
+            QByteArray payload(reinterpret_cast<const char *>(data + descAt), qsizetype(hdr.n_descsz));
+            const qsizetype nul = payload.indexOf('\0');
             if (nul >= 0)
                 payload.truncate(nul);
             return payload;

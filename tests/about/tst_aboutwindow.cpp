@@ -31,7 +31,7 @@ public slots:
 };
 
 namespace {
-const QStringList Schemes {"http", "https", "file"};
+const QStringList Schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")};
 
 // Press on the control at `local`, move in two steps by `delta`, release.
 void drag(QWidget *control, QPoint local, Qt::MouseButton button, QPoint delta)

@@ -129,10 +129,10 @@ void TestVersionInfo::damagedImagesNeverCrash()
     // Scribbled header fields: offsets and counts pointing anywhere.
     QByteArray scribbled = image;
     for (int offset : {0x20, 0x28, 0x3a, 0x3c, 0x3e}) { // e_phoff, e_shoff, e_shentsize, e_shnum, e_shstrndx
-        for (unsigned char v : {0x00, 0x7f, 0xff}) {
+        for (const char v : {'\x00', '\x7f', '\xff'}) {
             scribbled = image;
             for (int k = 0; k < 8 && offset + k < scribbled.size(); ++k)
-                scribbled[offset + k] = char(v);
+                scribbled[offset + k] = v;
             findPackageNote(
                 reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
         }

@@ -455,8 +455,9 @@ void TestFeedbackWindow::deliveredClosesWindow()
     const QList<ReceivedRequest> requests = answering.requests().mid(fallback ? m_plainSeen : m_secureSeen);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].target, FeedbackPath);
-    QList<std::pair<QString, QString>> expected {
-        {"cmd", "feedback"}, {"appname", "Tambrix - Tilvaro"}, {"version", "1.0"}, {"feedback", feedback}};
+    QList<std::pair<QString, QString>> expected {{QStringLiteral("cmd"), QStringLiteral("feedback")},
+        {QStringLiteral("appname"), QStringLiteral("Tambrix - Tilvaro")},
+        {QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("feedback"), feedback}};
     if (sentEmail)
         expected.append({QStringLiteral("email"), *sentEmail});
     QCOMPARE(formFields(requests[0].body), expected);

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 struct Seen {
     QString title;
@@ -77,20 +79,20 @@ void TestCustomDialog::captionsInFixedOrder_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("expected"); // per present button, in the fixed order
 
-    QTest::newRow("yes and no") << DialogButtons(DialogYes | DialogNo) << QStringList {"Ja", "Nein"}
-                                << QStringList {"Ja", "Nein"};
+    QTest::newRow("yes and no") << DialogButtons(DialogYes | DialogNo) << QStringList {u"Ja"_s, u"Nein"_s}
+                                << QStringList {u"Ja"_s, u"Nein"_s};
     QTest::newRow("one caption relabels Yes only")
-        << DialogButtons(DialogYes | DialogNo) << QStringList {"Ja"} << QStringList {"Ja", "&No"};
+        << DialogButtons(DialogYes | DialogNo) << QStringList {u"Ja"_s} << QStringList {u"Ja"_s, u"&No"_s};
     QTest::newRow("extra captions ignored")
-        << DialogButtons(DialogOk) << QStringList {"Gut", "Zuviel"} << QStringList {"Gut"};
+        << DialogButtons(DialogOk) << QStringList {u"Gut"_s, u"Zuviel"_s} << QStringList {u"Gut"_s};
     QTest::newRow("caller's order does not count")
-        << DialogButtons(DialogCancel | DialogNo | DialogYes) << QStringList {"1", "2", "3"}
-        << QStringList {"1", "2", "3"}; // Yes, No, Cancel
+        << DialogButtons(DialogCancel | DialogNo | DialogYes) << QStringList {u"1"_s, u"2"_s, u"3"_s}
+        << QStringList {u"1"_s, u"2"_s, u"3"_s}; // Yes, No, Cancel
     QTest::newRow("all with a caption of its own")
-        << DialogButtons(DialogAll | DialogYes | DialogClose) << QStringList {"A", "B", "C"}
-        << QStringList {"A", "B", "C"}; // Yes, All, Close
+        << DialogButtons(DialogAll | DialogYes | DialogClose) << QStringList {u"A"_s, u"B"_s, u"C"_s}
+        << QStringList {u"A"_s, u"B"_s, u"C"_s}; // Yes, All, Close
     QTest::newRow("no captions") << DialogButtons(DialogOk | DialogCancel) << QStringList {}
-                                 << QStringList {"&OK", "&Cancel"};
+                                 << QStringList {u"&OK"_s, u"&Cancel"_s};
 }
 
 void TestCustomDialog::captionsInFixedOrder()
@@ -124,7 +126,7 @@ void TestCustomDialog::captionsInFixedOrder()
             continue;
         const QString want = expected.at(k++);
         if (standard == QMessageBox::NoButton) // "All" is the one custom button
-            QVERIFY2(seen.allCaptions.contains(want), qPrintable(seen.allCaptions.join('|')));
+            QVERIFY2(seen.allCaptions.contains(want), qPrintable(seen.allCaptions.join(u'|')));
         else
             QCOMPARE(seen.captions.value(standard).remove(QLatin1Char('&')), QString(want).remove(QLatin1Char('&')));
     }
@@ -159,8 +161,8 @@ void TestCustomDialog::defaultAndEscape()
 
     // One caption per possible button, in the fixed order; only present ones are used.
     QStringList captions;
-    const QList<std::pair<DialogButton, QString>> names {{DialogYes, "Y"}, {DialogNo, "N"}, {DialogOk, "O"},
-        {DialogCancel, "C"}, {DialogAbort, "A"}, {DialogRetry, "R"}, {DialogIgnore, "I"}};
+    const QList<std::pair<DialogButton, QString>> names {{DialogYes, u"Y"_s}, {DialogNo, u"N"_s}, {DialogOk, u"O"_s},
+        {DialogCancel, u"C"_s}, {DialogAbort, u"A"_s}, {DialogRetry, u"R"_s}, {DialogIgnore, u"I"_s}};
     for (const auto &[button, name] : names)
         if (buttons.testFlag(button))
             captions.append(name);
@@ -198,7 +200,7 @@ void TestCustomDialog::results()
 
     QStringList captions;
     for (const auto &[button, name] : QList<std::pair<DialogButton, QString>> {
-             {DialogYes, "Y"}, {DialogNo, "N"}, {DialogOk, "O"}, {DialogCancel, "C"}})
+             {DialogYes, u"Y"_s}, {DialogNo, u"N"_s}, {DialogOk, u"O"_s}, {DialogCancel, u"C"_s}})
         if (buttons.testFlag(button))
             captions.append(name);
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -80,8 +82,9 @@ void TestLanguageChoice::flagIndex()
 
 void TestLanguageChoice::flagPicturePath()
 {
-    const QStringList names = {"xx", "flag", "de", "fr", "tr", "al", "sa", "bg", "cn", "tw", "cz", "nl", "fi", "gr",
-        "il", "hu", "it", "jp", "kr", "ir", "pl", "br", "pt", "ru", "si", "es", "se", "ua", "us"};
+    const QStringList names = {u"xx"_s, u"flag"_s, u"de"_s, u"fr"_s, u"tr"_s, u"al"_s, u"sa"_s, u"bg"_s, u"cn"_s,
+        u"tw"_s, u"cz"_s, u"nl"_s, u"fi"_s, u"gr"_s, u"il"_s, u"hu"_s, u"it"_s, u"jp"_s, u"kr"_s, u"ir"_s, u"pl"_s,
+        u"br"_s, u"pt"_s, u"ru"_s, u"si"_s, u"es"_s, u"se"_s, u"ua"_s, u"us"_s};
     QCOMPARE(names.size(), FlagCount);
     for (int i = 0; i < FlagCount; ++i)
         QCOMPARE(::flagPicturePath(i), QStringLiteral(":/flags/%1.png").arg(names[i]));
@@ -114,13 +117,14 @@ void TestLanguageChoice::languageName()
 
 void TestLanguageChoice::languageItemsSorted()
 {
-    QCOMPARE(languageItems({}), QStringList({"English"}));
-    const QStringList files = {"Turkish.lang.txt", "arabic.lang.txt", "Dutch.lang.txt", "junk", "English.lang.txt",
-        "english.lang.txt", "German.lang.txt"};
+    QCOMPARE(languageItems({}), QStringList({u"English"_s}));
+    const QStringList files = {u"Turkish.lang.txt"_s, u"arabic.lang.txt"_s, u"Dutch.lang.txt"_s, u"junk"_s,
+        u"English.lang.txt"_s, u"english.lang.txt"_s, u"German.lang.txt"_s};
     // Letter case does not decide the order, only ties; the built-in English
     // stays ahead of a listed one.
     QCOMPARE(languageItems(files),
-        QStringList({"", "arabic", "Dutch", "English", "English", "english", "German", "Turkish"}));
+        QStringList(
+            {u""_s, u"arabic"_s, u"Dutch"_s, u"English"_s, u"English"_s, u"english"_s, u"German"_s, u"Turkish"_s}));
 }
 
 void TestLanguageChoice::translatorCredit_data()
@@ -142,11 +146,11 @@ void TestLanguageChoice::translatorCredit()
     QFETCH(QString, credit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeFile(dir.filePath("German.lang.txt"),
+    writeFile(dir.filePath(u"German.lang.txt"_s),
         "\xEF\xBB\xBF{OK}Gut\r\n{INFO:Translated By}Anna Berg, Carl Dorn\r\n{INFO:Translated By}Later\r\n");
-    writeFile(dir.filePath("French.lang.txt"), "{OK}D'accord\n");
-    writeFile(dir.filePath("Dutch.lang.txt"), "{INFO:Translated By}\n");
-    QVERIFY(QDir(dir.path()).mkdir("Greek.lang.txt"));
+    writeFile(dir.filePath(u"French.lang.txt"_s), "{OK}D'accord\n");
+    writeFile(dir.filePath(u"Dutch.lang.txt"_s), "{INFO:Translated By}\n");
+    QVERIFY(QDir(dir.path()).mkdir(u"Greek.lang.txt"_s));
     QCOMPARE(::translatorCredit(item, dir.path()), credit);
 }
 
@@ -155,14 +159,15 @@ void TestLanguageChoice::creditLines_data()
     QTest::addColumn<QString>("credit");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("empty") << QString() << QStringList();
-    QTest::newRow("one name") << QStringLiteral("Tambrix") << QStringList({"Tambrix"});
+    QTest::newRow("one name") << QStringLiteral("Tambrix") << QStringList({u"Tambrix"_s});
     QTest::newRow("comma and space") << QStringLiteral("Anna Berg, Carl Dorn")
-                                     << QStringList({"Anna Berg", "Carl Dorn"});
+                                     << QStringList({u"Anna Berg"_s, u"Carl Dorn"_s});
     QTest::newRow("white space trimmed") << QStringLiteral("  Anna ,\tCarl\t,Eva  ")
-                                         << QStringList({"Anna", "Carl", "Eva"});
-    QTest::newRow("empty pieces stay") << QStringLiteral("Anna,,Carl,") << QStringList({"Anna", "", "Carl", ""});
-    QTest::newRow("only spaces") << QStringLiteral("   ") << QStringList({""});
-    QTest::newRow("the key itself") << QStringLiteral("INFO:Translated By") << QStringList({"INFO:Translated By"});
+                                         << QStringList({u"Anna"_s, u"Carl"_s, u"Eva"_s});
+    QTest::newRow("empty pieces stay") << QStringLiteral("Anna,,Carl,")
+                                       << QStringList({u"Anna"_s, u""_s, u"Carl"_s, u""_s});
+    QTest::newRow("only spaces") << QStringLiteral("   ") << QStringList({u""_s});
+    QTest::newRow("the key itself") << QStringLiteral("INFO:Translated By") << QStringList({u"INFO:Translated By"_s});
 }
 
 void TestLanguageChoice::creditLines()
@@ -174,9 +179,9 @@ void TestLanguageChoice::creditLines()
 
 void TestLanguageChoice::restartScriptPath()
 {
-    QCOMPARE(::restartScriptPath("/home/u/.local/share/Tambrix/Tilvaro/"),
+    QCOMPARE(::restartScriptPath(u"/home/u/.local/share/Tambrix/Tilvaro/"_s),
         QStringLiteral("/home/u/.local/share/Tambrix/Tilvaro/start.bat"));
-    QCOMPARE(::restartScriptPath("/opt/tilvaro"), QStringLiteral("/opt/tilvaro/start.bat"));
+    QCOMPARE(::restartScriptPath(u"/opt/tilvaro"_s), QStringLiteral("/opt/tilvaro/start.bat"));
 }
 
 void TestLanguageChoice::shellQuote_data()
@@ -199,7 +204,7 @@ void TestLanguageChoice::shellQuote()
 
 void TestLanguageChoice::restartScriptText()
 {
-    QCOMPARE(::restartScriptText("/opt/My Games/tilvaro"),
+    QCOMPARE(::restartScriptText(u"/opt/My Games/tilvaro"_s),
         QByteArray("#!/bin/sh\n"
                    "# This file was created automatically to restart the program.\n"
                    "# It is safe to delete this file.\n"
@@ -215,29 +220,29 @@ void TestLanguageChoice::scriptStartsHostilePathsExactly()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList names = {
-        "with space",
-        "dollar $HOME and ${PATH}",
-        "subshell $(touch pwned)",
-        "backquote `touch pwned`",
-        "it's a quote",
-        "'; touch pwned; '",
-        "double \"quote\"",
-        "back\\slash\\",
-        "new\nline; touch pwned",
-        "tab\tand;semi&amp|pipe>redirect",
-        "glob * ? [a]",
-        "-starts with a dash",
-        "T\u00fcrk\u00e7e \u00fcnl\u00fc",
+        u"with space"_s,
+        u"dollar $HOME and ${PATH}"_s,
+        u"subshell $(touch pwned)"_s,
+        u"backquote `touch pwned`"_s,
+        u"it's a quote"_s,
+        u"'; touch pwned; '"_s,
+        u"double \"quote\""_s,
+        u"back\\slash\\"_s,
+        u"new\nline; touch pwned"_s,
+        u"tab\tand;semi&amp|pipe>redirect"_s,
+        u"glob * ? [a]"_s,
+        u"-starts with a dash"_s,
+        u"T\u00fcrk\u00e7e \u00fcnl\u00fc"_s,
     };
-    const QString marks = dir.filePath("marks");
+    const QString marks = dir.filePath(u"marks"_s);
     QVERIFY(QDir().mkpath(marks));
 
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int i = 0; i < names.size(); ++i) {
         const QString folder = dir.filePath(QString::number(i));
         QVERIFY(QDir().mkpath(folder));
-        const QString exe = folder + '/' + names[i];
-        const QByteArray mark = QFile::encodeName(marks + '/' + QString::number(i));
+        const QString exe = folder + u'/' + names[i];
+        const QByteArray mark = QFile::encodeName(marks + u'/' + QString::number(i));
         writeFile(exe, "#!/bin/sh\nprintf '%s' \"$0\" > " + ::shellQuote(mark) + "\n");
         QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString script = ::restartScriptPath(folder);
@@ -245,7 +250,7 @@ void TestLanguageChoice::scriptStartsHostilePathsExactly()
         // Started the way the game starts it, all at once to share the wait.
         auto run = std::make_unique<QProcess>();
         run->setWorkingDirectory(folder);
-        run->start("/bin/sh", {script});
+        run->start(u"/bin/sh"_s, {script});
         runs.push_back(std::move(run));
     }
     // All are finished before any is judged, so none is left running.
@@ -255,10 +260,10 @@ void TestLanguageChoice::scriptStartsHostilePathsExactly()
         QProcess &run = *runs[std::size_t(i)];
         QVERIFY2(run.state() == QProcess::NotRunning, qPrintable(names[i]));
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
-            qPrintable(names[i] + ": " + QString::fromLocal8Bit(run.readAllStandardError())));
-        const QString exe = dir.filePath(QString::number(i)) + '/' + names[i];
-        QCOMPARE(readFile(marks + '/' + QString::number(i)), QFile::encodeName(exe));
-        QVERIFY2(!QFile::exists(dir.filePath(QString::number(i)) + "/pwned"), qPrintable(names[i]));
+            qPrintable(names[i] + u": "_s + QString::fromLocal8Bit(run.readAllStandardError())));
+        const QString exe = dir.filePath(QString::number(i)) + u'/' + names[i];
+        QCOMPARE(readFile(marks + u'/' + QString::number(i)), QFile::encodeName(exe));
+        QVERIFY2(!QFile::exists(dir.filePath(QString::number(i)) + u"/pwned"_s), qPrintable(names[i]));
     }
 }
 
@@ -268,7 +273,7 @@ void TestLanguageChoice::writeReplacesEarlierScript()
     QVERIFY(dir.isValid());
     const QString path = ::restartScriptPath(dir.path());
     writeFile(path, QByteArray(4096, 'x'));
-    const QByteArray text = ::restartScriptText("/opt/tilvaro/tilvaro");
+    const QByteArray text = ::restartScriptText(u"/opt/tilvaro/tilvaro"_s);
     writeRestartScript(path, text);
     QCOMPARE(readFile(path), text);
 }
@@ -278,8 +283,8 @@ void TestLanguageChoice::writeFailureCarriesSystemMessage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // A data folder that is a file cannot hold the script, whoever runs this.
-    writeFile(dir.filePath("notafolder"), "x");
-    const QString path = ::restartScriptPath(dir.filePath("notafolder"));
+    writeFile(dir.filePath(u"notafolder"_s), "x");
+    const QString path = ::restartScriptPath(dir.filePath(u"notafolder"_s));
     try {
         writeRestartScript(path, "text");
         QFAIL("no error");

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestLanguageTexts : public QObject {
     Q_OBJECT
 
@@ -110,7 +112,7 @@ void TestLanguageTexts::lookupListText_data()
     QTest::newRow("credit") << "INFO:Translated By" << German << "Anna, Ben";
     QTest::newRow("empty translation stays empty") << "Empty" << German << "";
     QTest::newRow("missing key gives the key") << "Close" << German << "Close";
-    QTest::newRow("missing credit") << "INFO:Translated By" << QStringList {"{Send}Senden"} << "INFO:Translated By";
+    QTest::newRow("missing credit") << "INFO:Translated By" << QStringList {u"{Send}Senden"_s} << "INFO:Translated By";
     QTest::newRow("empty list") << "Send" << QStringList {} << "Send";
     QTest::newRow("first of two lines wins") << "Twice" << German << "first";
     QTest::newRow("case differs") << "YES" << German << "YES";
@@ -130,21 +132,21 @@ void TestLanguageTexts::parseLanguageFile_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("CR LF") << QByteArray("{A}a\r\n{B}b\r\n") << QStringList {"{A}a", "{B}b"};
-    QTest::newRow("LF") << QByteArray("{A}a\n{B}b") << QStringList {"{A}a", "{B}b"};
-    QTest::newRow("CR") << QByteArray("{A}a\r{B}b\r") << QStringList {"{A}a", "{B}b"};
+    QTest::newRow("CR LF") << QByteArray("{A}a\r\n{B}b\r\n") << QStringList {u"{A}a"_s, u"{B}b"_s};
+    QTest::newRow("LF") << QByteArray("{A}a\n{B}b") << QStringList {u"{A}a"_s, u"{B}b"_s};
+    QTest::newRow("CR") << QByteArray("{A}a\r{B}b\r") << QStringList {u"{A}a"_s, u"{B}b"_s};
     QTest::newRow("mixed, blank lines kept")
-        << QByteArray("{A}a\r\n\n{B}b\r\r\n{C}c") << QStringList {"{A}a", "", "{B}b", "", "{C}c"};
+        << QByteArray("{A}a\r\n\n{B}b\r\r\n{C}c") << QStringList {u"{A}a"_s, u""_s, u"{B}b"_s, u""_s, u"{C}c"_s};
     QTest::newRow("byte-order mark skipped")
-        << QByteArray("\xef\xbb\xbf{Send}Senden\r\n") << QStringList {"{Send}Senden"};
+        << QByteArray("\xef\xbb\xbf{Send}Senden\r\n") << QStringList {u"{Send}Senden"_s};
     QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << QStringList {};
-    QTest::newRow("nothing trimmed") << QByteArray(" {A} a \t\r\n") << QStringList {" {A} a \t"};
+    QTest::newRow("nothing trimmed") << QByteArray(" {A} a \t\r\n") << QStringList {u" {A} a \t"_s};
     QTest::newRow("UTF-8 text") << QByteArray("{About %s}\xc3\x9c"
                                               "ber %s")
                                 << QStringList {QStringLiteral("{About %s}Über %s")};
     QTest::newRow("invalid UTF-8 replaced") << QByteArray(
         "{A}\xff\xfe"
-        "a") << QStringList {QStringLiteral("{A}") + QChar(0xfffd) + QChar(0xfffd) + "a"};
+        "a") << QStringList {QStringLiteral("{A}") + QChar(0xfffd) + QChar(0xfffd) + u'a'};
     QTest::newRow("empty file") << QByteArray() << QStringList {};
     QTest::newRow("NUL inside a line") << QByteArray("{A}a\0b", 6) << QStringList {QString::fromLatin1("{A}a\0b", 6)};
 }

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 struct SeenBox {
     QString title;
@@ -167,11 +169,11 @@ void TestLanguageWindow::initTestCase()
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     applySapphireKamri(*qApp);
     QVERIFY(m_folder.isValid());
-    m_languages = m_folder.filePath("languages");
+    m_languages = m_folder.filePath(u"languages"_s);
     QVERIFY(QDir().mkpath(m_languages));
-    writeFile(m_languages + "/German.lang.txt",
+    writeFile(m_languages + u"/German.lang.txt"_s,
         "\xEF\xBB\xBF{Language}Sprache\r\n{INFO:Translated By}Anna Berg, Carl Dorn\r\n");
-    writeFile(m_languages + "/French.lang.txt", "{OK}D'accord\n");
+    writeFile(m_languages + u"/French.lang.txt"_s, "{OK}D'accord\n");
 }
 
 void TestLanguageWindow::init()
@@ -292,13 +294,13 @@ void TestLanguageWindow::englishOnlyClosesWithoutAsking()
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
     QCOMPARE(window->initialLanguage(), QStringLiteral("English"));
 
-    if (how == "ok")
+    if (how == QLatin1String("ok"))
         QTest::mouseClick(window->okButton, Qt::LeftButton);
-    else if (how == "enter")
+    else if (how == QLatin1String("enter"))
         QTest::keyClick(window->languageBox, Qt::Key_Return);
-    else if (how == "cancel")
+    else if (how == QLatin1String("cancel"))
         QTest::mouseClick(window->cancelButton, Qt::LeftButton);
-    else if (how == "escape")
+    else if (how == QLatin1String("escape"))
         QTest::keyClick(window->languageBox, Qt::Key_Escape);
     else
         window->close();
@@ -307,7 +309,7 @@ void TestLanguageWindow::englishOnlyClosesWithoutAsking()
     QCoreApplication::processEvents();
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(m_events, QStringList());
-    QVERIFY(!QFile::exists(m_data + "start.bat"));
+    QVERIFY(!QFile::exists(m_data + u"start.bat"_s));
 }
 
 void TestLanguageWindow::itemsDrawnWithTheirFlags_data()
@@ -325,7 +327,7 @@ void TestLanguageWindow::itemsDrawnWithTheirFlags()
 {
     QFETCH(QString, item);
     QFETCH(int, flag);
-    installLanguages({"German.lang.txt", "english.lang.txt", "junk", "Ukrainian.lang.txt"});
+    installLanguages({u"German.lang.txt"_s, u"english.lang.txt"_s, u"junk"_s, u"Ukrainian.lang.txt"_s});
     const auto window = openWindow();
     QCOMPARE(window->languageBox->count(), 5);
     const int index = window->languageBox->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -387,7 +389,7 @@ void TestLanguageWindow::creditFollowsChoice()
 {
     QFETCH(QString, item);
     QFETCH(QString, credit);
-    installLanguages({"German.lang.txt", "French.lang.txt", "Italian.lang.txt"});
+    installLanguages({u"German.lang.txt"_s, u"French.lang.txt"_s, u"Italian.lang.txt"_s});
     BoxAnswerer boxes;
     const auto window = openWindow();
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
@@ -417,7 +419,7 @@ void TestLanguageWindow::preselectsRunningLanguage()
     QFETCH(QString, running);
     QFETCH(QString, selected);
     QFETCH(QString, credit);
-    installLanguages({"German.lang.txt", "French.lang.txt"}, running);
+    installLanguages({u"German.lang.txt"_s, u"French.lang.txt"_s}, running);
     BoxAnswerer boxes;
     const auto window = openWindow();
     QCOMPARE(window->languageBox->currentText(), selected);
@@ -439,17 +441,17 @@ void TestLanguageWindow::notConfirmedChangesNothing_data()
 void TestLanguageWindow::notConfirmedChangesNothing()
 {
     QFETCH(int, answer);
-    installLanguages({"German.lang.txt"});
+    installLanguages({u"German.lang.txt"_s});
     BoxAnswerer boxes({QMessageBox::StandardButton(answer)});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Confirmation"));
     QCOMPARE(boxes.seen[0].text, QStringLiteral("Restart Application?"));
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Question);
-    QCOMPARE(boxes.seen[0].captions, QStringList({"Yes", "No"}));
+    QCOMPARE(boxes.seen[0].captions, QStringList({u"Yes"_s, u"No"_s}));
     QCOMPARE(boxes.seen[0].defaultCaption, QStringLiteral("Yes"));
     QVERIFY(window->isVisible());
     QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
@@ -459,31 +461,31 @@ void TestLanguageWindow::notConfirmedChangesNothing()
 
 void TestLanguageWindow::confirmedWritesScriptThenRestarts()
 {
-    installLanguages({"German.lang.txt"});
-    writeFile(m_data + "start.bat", QByteArray(2000, '#'));
+    installLanguages({u"German.lang.txt"_s});
+    writeFile(m_data + u"start.bat"_s, QByteArray(2000, '#'));
     BoxAnswerer boxes({QMessageBox::Yes});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(m_events, QStringList({"set German.lang.txt", "launch", "quit"}));
-    QCOMPARE(m_launchedScript, m_data + "start.bat");
+    QCOMPARE(m_events, QStringList({u"set German.lang.txt"_s, u"launch"_s, u"quit"_s}));
+    QCOMPARE(m_launchedScript, m_data + u"start.bat"_s);
     QCOMPARE(m_launchedFolder, m_data);
     QCOMPARE(readFile(m_launchedScript), restartScriptText(QCoreApplication::applicationFilePath()));
 }
 
 void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
 {
-    installLanguages({"German.lang.txt"});
+    installLanguages({u"German.lang.txt"_s});
     // A data folder that is a file: the script cannot be created, even by root.
-    writeFile(m_data + "file", "x");
+    writeFile(m_data + u"file"_s, "x");
     AppIdentity identity = appIdentity();
-    identity.dataFolder = m_data + "file/";
+    identity.dataFolder = m_data + u"file/"_s;
     setAppIdentity(identity);
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText("German"));
+    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 2);
 
@@ -495,9 +497,9 @@ void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
     QCOMPARE(window->result(), int(QDialog::Rejected));
     QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Anna Berg\nCarl Dorn"));
-    QCOMPARE(readFile(m_data + "file"), QByteArray("x"));
+    QCOMPARE(readFile(m_data + u"file"_s), QByteArray("x"));
     // The choice was handed on before the write; nothing was started.
-    QCOMPARE(m_events, QStringList({"set German.lang.txt"}));
+    QCOMPARE(m_events, QStringList({u"set German.lang.txt"_s}));
 }
 
 void TestLanguageWindow::linkOpensTranslationPage()

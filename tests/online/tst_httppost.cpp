@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(ServerAnswer)
 
 namespace {
@@ -173,15 +175,16 @@ void TestHttpPost::formTravelsIntact_data()
     QTest::addColumn<QByteArray>("body");
 
     QTest::newRow("fields in list order")
-        << false << QStringList {"z=1", "cmd=check", "a=2"} << QByteArray("z=1&cmd=check&a=2");
-    QTest::newRow("spaces become plus") << false << QStringList {"appname=Tambrix - Tilvaro"}
+        << false << QStringList {u"z=1"_s, u"cmd=check"_s, u"a=2"_s} << QByteArray("z=1&cmd=check&a=2");
+    QTest::newRow("spaces become plus") << false << QStringList {u"appname=Tambrix - Tilvaro"_s}
                                         << QByteArray("appname=Tambrix+-+Tilvaro");
-    QTest::newRow("split at the first equals") << false << QStringList {"a=b=c"} << QByteArray("a=b%3Dc");
-    QTest::newRow("reserved characters") << false << QStringList {"q&x=a&b+c%d/e?f#g"}
+    QTest::newRow("split at the first equals") << false << QStringList {u"a=b=c"_s} << QByteArray("a=b%3Dc");
+    QTest::newRow("reserved characters") << false << QStringList {u"q&x=a&b+c%d/e?f#g"_s}
                                          << QByteArray("q%26x=a%26b%2Bc%25d%2Fe%3Ff%23g");
-    QTest::newRow("unreserved kept") << false << QStringList {"k=AZaz09-._*~"} << QByteArray("k=AZaz09-._*%7E");
-    QTest::newRow("line without equals") << false << QStringList {"flag", "x=1"} << QByteArray("flag=&x=1");
-    QTest::newRow("empty value and empty list entry") << false << QStringList {"guid=", ""} << QByteArray("guid=&=");
+    QTest::newRow("unreserved kept") << false << QStringList {u"k=AZaz09-._*~"_s} << QByteArray("k=AZaz09-._*%7E");
+    QTest::newRow("line without equals") << false << QStringList {u"flag"_s, u"x=1"_s} << QByteArray("flag=&x=1");
+    QTest::newRow("empty value and empty list entry")
+        << false << QStringList {u"guid="_s, u""_s} << QByteArray("guid=&=");
     QTest::newRow("no lines") << false << QStringList {} << QByteArray();
     const QStringList remarks {QStringLiteral("text=Zoë says\r\nline two\nthree ✓"), QStringLiteral("rating=5")};
     const QByteArray encoded("text=Zo%C3%AB+says%0D%0Aline+two%0Athree+%E2%9C%93&rating=5");
@@ -196,7 +199,7 @@ void TestHttpPost::formTravelsIntact()
     QFETCH(QByteArray, body);
 
     QCOMPARE(encodeFormBody(lines), body);
-    const QString path = QStringLiteral("/form/") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString path = QStringLiteral("/form/") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
     const Outcome out = post(server(secure).url(path), lines, 5000);
     QVERIFY2(out.body, qPrintable(out.error));
     QCOMPARE(*out.body, QString::fromLatin1(body)); // the server echoes what it received

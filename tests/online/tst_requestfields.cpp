@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestRequestFields : public QObject {
     Q_OBJECT
 
@@ -119,14 +121,14 @@ void TestRequestFields::splitReplyLines_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("CR LF") << "a\r\nb" << QStringList {"a", "b"};
-    QTest::newRow("LF with a final end") << "a\nb\n" << QStringList {"a", "b"};
-    QTest::newRow("CR") << "a\rb" << QStringList {"a", "b"};
-    QTest::newRow("blank line kept") << "a\r\n\r\nb" << QStringList {"a", "", "b"};
-    QTest::newRow("LF then CR is two ends") << "a\n\rb" << QStringList {"a", "", "b"};
+    QTest::newRow("CR LF") << "a\r\nb" << QStringList {u"a"_s, u"b"_s};
+    QTest::newRow("LF with a final end") << "a\nb\n" << QStringList {u"a"_s, u"b"_s};
+    QTest::newRow("CR") << "a\rb" << QStringList {u"a"_s, u"b"_s};
+    QTest::newRow("blank line kept") << "a\r\n\r\nb" << QStringList {u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("LF then CR is two ends") << "a\n\rb" << QStringList {u"a"_s, u""_s, u"b"_s};
     QTest::newRow("empty") << "" << QStringList {};
-    QTest::newRow("one line end") << "\n" << QStringList {""};
-    QTest::newRow("no line end") << "abc" << QStringList {"abc"};
+    QTest::newRow("one line end") << "\n" << QStringList {u""_s};
+    QTest::newRow("no line end") << "abc" << QStringList {u"abc"_s};
 }
 
 void TestRequestFields::splitReplyLines()
@@ -142,16 +144,17 @@ void TestRequestFields::replyValidity_data()
     QTest::addColumn<bool>("valid");
 
     const QString head = QStringLiteral("<version>2.1</version>\r\n<url>https://x/</url>\r\nnews\r\n");
-    QTest::newRow("result 1") << head + "<result>1</result>" << true;
-    QTest::newRow("result 0, more lines") << head + "<result>0</result>\r\nextra\r\n" << true;
-    QTest::newRow("LF only") << QString(head).replace("\r\n", "\n") + "<result>1</result>" << true;
-    QTest::newRow("CR only") << QString(head).replace("\r\n", "\r") + "<result>1</result>" << true;
+    QTest::newRow("result 1") << head + u"<result>1</result>"_s << true;
+    QTest::newRow("result 0, more lines") << head + u"<result>0</result>\r\nextra\r\n"_s << true;
+    QTest::newRow("LF only") << QString(head).replace(u"\r\n"_s, u"\n"_s) + u"<result>1</result>"_s << true;
+    QTest::newRow("CR only") << QString(head).replace(u"\r\n"_s, u"\r"_s) + u"<result>1</result>"_s << true;
     QTest::newRow("three lines") << head << false;
-    QTest::newRow("result 2") << head + "<result>2</result>" << false;
-    QTest::newRow("result empty") << head + "<result></result>" << false;
-    QTest::newRow("result tag in capitals") << head + "<RESULT>1</RESULT>" << false;
-    QTest::newRow("begins with ERROR") << "ERROR: no such product\r\n" + head.mid(24) + "<result>1</result>" << false;
-    QTest::newRow("ERROR glued to a valid reply") << "ERROR" + head + "<result>1</result>" << false;
+    QTest::newRow("result 2") << head + u"<result>2</result>"_s << false;
+    QTest::newRow("result empty") << head + u"<result></result>"_s << false;
+    QTest::newRow("result tag in capitals") << head + u"<RESULT>1</RESULT>"_s << false;
+    QTest::newRow("begins with ERROR") << u"ERROR: no such product\r\n"_s + head.mid(24) + u"<result>1</result>"_s
+                                       << false;
+    QTest::newRow("ERROR glued to a valid reply") << u"ERROR"_s + head + u"<result>1</result>"_s << false;
     QTest::newRow("lower-case error is no error") << "error\r\n<url></url>\r\n\r\n<result>1</result>" << true;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("binary") << QString::fromLatin1("\x01\xff\x00\x7f", 4) << false;
@@ -315,16 +318,16 @@ void TestRequestFields::checkRequestLines()
     f.guid = QStringLiteral("0b1c");
     f.runCount = 3;
     QCOMPARE(::checkRequestLines(f),
-        (QStringList {"cmd=check", "appname=Tambrix - Tilvaro", "version=1.0",
-            "os=Linux (Version 6.1, Build 0, 64-bit Edition)", "local=de-DE", "guid=0b1c", "howmany=3"}));
+        (QStringList {u"cmd=check"_s, u"appname=Tambrix - Tilvaro"_s, u"version=1.0"_s,
+            u"os=Linux (Version 6.1, Build 0, 64-bit Edition)"_s, u"local=de-DE"_s, u"guid=0b1c"_s, u"howmany=3"_s}));
 
     // Lines that could not be built are left out; the rest keep their order.
     f.locale.reset();
     f.runCount.reset();
     f.guid.clear();
     QCOMPARE(::checkRequestLines(f),
-        (QStringList {"cmd=check", "appname=Tambrix - Tilvaro", "version=1.0",
-            "os=Linux (Version 6.1, Build 0, 64-bit Edition)", "guid="}));
+        (QStringList {u"cmd=check"_s, u"appname=Tambrix - Tilvaro"_s, u"version=1.0"_s,
+            u"os=Linux (Version 6.1, Build 0, 64-bit Edition)"_s, u"guid="_s}));
 }
 
 QTEST_GUILESS_MAIN(TestRequestFields)

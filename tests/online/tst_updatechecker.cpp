@@ -181,11 +181,13 @@ void TestUpdateChecker::firstRunAsksAndStores()
     QStringList names;
     for (const auto &f : fields)
         names << f.first;
-    QCOMPARE(names, QStringList({"cmd", "appname", "version", "os", "local", "guid", "howmany"}));
+    QCOMPARE(names,
+        QStringList({QStringLiteral("cmd"), QStringLiteral("appname"), QStringLiteral("version"), QStringLiteral("os"),
+            QStringLiteral("local"), QStringLiteral("guid"), QStringLiteral("howmany")}));
     const QUrlQuery query(QString::fromUtf8(got[0].body));
     QCOMPARE(query.queryItemValue(QStringLiteral("cmd")), QStringLiteral("check"));
     QCOMPARE(
-        query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), appIdentity().title);
+        query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace(u'+', u' '), appIdentity().title);
     QCOMPARE(query.queryItemValue(QStringLiteral("version")), QStringLiteral("1.0"));
     QCOMPARE(query.queryItemValue(QStringLiteral("guid")), machineGuidFromId(MachineId));
     QCOMPARE(query.queryItemValue(QStringLiteral("howmany")), QStringLiteral("1"));
@@ -538,7 +540,7 @@ void TestUpdateChecker::checkerWorksOnCopies()
     const QList<ReceivedRequest> got = checks(*m_secure);
     QCOMPARE(got.size(), 1);
     const QUrlQuery query(QString::fromUtf8(got[0].body));
-    QCOMPARE(query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace('+', ' '), created.title);
+    QCOMPARE(query.queryItemValue(QStringLiteral("appname"), QUrl::FullyDecoded).replace(u'+', u' '), created.title);
     QCOMPARE(query.queryItemValue(QStringLiteral("version")), created.version);
     QCOMPARE(IniSettingsStore(createdKey).readText(Section, QStringLiteral("HowMany"), Missing), QStringLiteral("1"));
     QVERIFY(!QFile::exists(keyPath()));

@@ -29,7 +29,8 @@ public slots:
 };
 
 namespace {
-const QStringList Schemes {"http", "https", "file", "ftp", "javascript", "mailto"};
+const QStringList Schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+    QStringLiteral("ftp"), QStringLiteral("javascript"), QStringLiteral("mailto")};
 
 // Press on the control's centre, move in two steps by `delta`, release.
 void drag(QWidget *control, Qt::MouseButton button, QPoint delta)
@@ -216,8 +217,9 @@ void TestUpdateNotice::linkOpensSafeAddress_data()
 
     const QUrl home(QString::fromUtf8(BuildConfig::HomeUrl));
     QTest::newRow("download address") << "https://tambrix.example/dl/t-2.0.tar.gz"
-                                      << QUrl("https://tambrix.example/dl/t-2.0.tar.gz");
-    QTest::newRow("plain http address") << "http://tambrix.example/dl/" << QUrl("http://tambrix.example/dl/");
+                                      << QUrl(QStringLiteral("https://tambrix.example/dl/t-2.0.tar.gz"));
+    QTest::newRow("plain http address") << "http://tambrix.example/dl/"
+                                        << QUrl(QStringLiteral("http://tambrix.example/dl/"));
     QTest::newRow("empty: home page") << "" << home;
     QTest::newRow("local file: home page") << "file:///usr/bin/xterm" << home;
     QTest::newRow("bare path: home page") << "/usr/bin/xterm" << home;
