@@ -135,8 +135,8 @@ END {
   for (i = 1; i in ms; i++) row(ms[i])
   if (verdict) {
     ratio = med["game", "painted_ms"] / med["bare", "painted_ms"]; mib = med["game", "rss_MiB"]
-    printf "game / bare window, first paint: %.2fx (target at most 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED"
-    printf "game resident after 2 s: %.1f MiB (target at most 45 MiB: %s)\n", mib, mib <= 45 ? "met" : "MISSED"
+    printf "game / bare window, first paint: %.2fx (target at most 1.1x: %s)\n", ratio, ratio <= 1.1 ? "met" : "MISSED"
+    printf "game resident after 2 s: %.1f MiB (target at most 40 MiB: %s)\n", mib, mib <= 40 ? "met" : "MISSED"
   }
 }'
 
