@@ -60,14 +60,10 @@ void TestFeedback::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     QString error;
-    const TestCertificate tls = TestCertificate::generate(m_folder.path(), QStringLiteral("server"), &error);
-    QVERIFY2(!tls.certificate.isNull(), qPrintable(error));
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.addCaCertificate(tls.certificate);
-    QSslConfiguration::setDefaultConfiguration(conf);
-    m_secure = std::make_unique<TestServer>(TestServer::Transport::Https, tls);
-    m_plain = std::make_unique<TestServer>(TestServer::Transport::Http);
-    m_plain->setRefuseTls(true);
+    ServerPair servers = ServerPair::startTrusted(m_folder.path(), &error);
+    QVERIFY2(servers.secure, qPrintable(error));
+    m_secure = std::move(servers.secure);
+    m_plain = std::move(servers.plain);
     QVERIFY(m_secure->port() && m_plain->port());
 }
 

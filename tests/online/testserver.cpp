@@ -309,3 +309,18 @@ quint16 TestServer::closedPort()
     probe.close();
     return port;
 }
+
+ServerPair ServerPair::startTrusted(const QString &folder, QString *error)
+{
+    ServerPair pair;
+    const TestCertificate tls = TestCertificate::generate(folder, QStringLiteral("server"), error);
+    if (tls.certificate.isNull())
+        return pair;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificate(tls.certificate);
+    QSslConfiguration::setDefaultConfiguration(conf);
+    pair.secure = std::make_unique<TestServer>(TestServer::Transport::Https, tls);
+    pair.plain = std::make_unique<TestServer>(TestServer::Transport::Http);
+    pair.plain->setRefuseTls(true);
+    return pair;
+}

@@ -4,6 +4,8 @@
 // send too much, or hold requests until several are waiting at once.
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -95,4 +97,14 @@ private:
     QList<ReceivedRequest> m_requests;
     int m_connections = 0;
     bool m_refuseTls = false;
+};
+
+// A secure server with a certificate this process trusts from now on, and a
+// plain one that refuses TLS: the two ends the update check and the feedback
+// window try in turn. Both are null, with the reason in `error`, when the
+// certificate could not be made.
+struct ServerPair {
+    std::unique_ptr<TestServer> secure;
+    std::unique_ptr<TestServer> plain;
+    static ServerPair startTrusted(const QString &folder, QString *error);
 };
