@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -24,9 +25,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     // Lets the desktop match the windows to the installed .desktop file and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVARO_APP_ID));
-    // The window system is sent every size of the window icon at start;
-    // menus and task switchers take larger ones from the installed theme.
-    QApplication::setWindowIcon(applicationIcon(64));
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     // Read once, before any other thread can look at it.
@@ -35,5 +33,10 @@ int main(int argc, char *argv[])
 
     MainWindow mainWindow(defaultCheckTarget());
     mainWindow.show();
+    // The window system is sent every size of the window icon, each decoded
+    // and converted first; doing that once the window is up lets it appear
+    // that much sooner. Menus and task switchers take larger sizes from the
+    // installed theme.
+    QTimer::singleShot(0, &mainWindow, [] { QApplication::setWindowIcon(applicationIcon(64)); });
     return app.exec();
 }
