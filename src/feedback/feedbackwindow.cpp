@@ -252,7 +252,7 @@ void FeedbackWindow::setTexts()
 
 void FeedbackWindow::fitEmailLabel()
 {
-    // The designed width, unless the font in use (or a translation) needs
+    // The usual width, unless the font in use (or a translation) needs
     // more to keep clear of the edges; the e-mail box gives it up.
     const int width = std::max(EmailLabelWidth, emailLabel->sizeHint().width() + 2 * Inset);
     emailLabel->setGeometry(0, 0, width, EmailRowHeight);

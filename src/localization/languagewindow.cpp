@@ -240,7 +240,7 @@ void LanguageWindow::setTexts()
     cancelButton->setText(translateText(QStringLiteral("Cancel")));
     contributeLink->setText(translateText(QStringLiteral("Contribute to Translation")));
     // The labels grow with their texts (a translation may be longer), never
-    // below their designed widths.
+    // below their usual widths.
     for (QLabel *label : {languageLabel, creditLabel, static_cast<QLabel *>(contributeLink)})
         label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 }

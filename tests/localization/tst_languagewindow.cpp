@@ -256,7 +256,7 @@ void TestLanguageWindow::layoutAndTexts()
     QVERIFY(window->okButton->isDefault());
     QCOMPARE(window->cancelButton->text(), QStringLiteral("Cancel"));
     QCOMPARE(window->cancelButton->geometry(), QRect(448, 6, 165, 33));
-    // Labels keep at least their designed widths and show their whole text
+    // Labels keep at least their usual widths and show their whole text
     // in the substituted font, clear of the controls on their right.
     QCOMPARE(std::max(window->languageLabel->width(), 178), window->languageLabel->width());
     QCOMPARE(std::max(window->creditLabel->width(), 102), window->creditLabel->width());
