@@ -101,7 +101,10 @@ private:
             m_owner->countConnection();
             socket->setParent(this);
             auto *buffer = new QByteArray;
-            connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+            // The socket is the context: when the core goes first it drops its
+            // own connections before deleting its child sockets, and a
+            // connection with the core as context would never free the buffer.
+            connect(socket, &QObject::destroyed, socket, [buffer] { delete buffer; });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { readMore(socket, *buffer); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(ConnectionLimitMs, socket, [socket] { socket->abort(); });
