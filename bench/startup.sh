@@ -70,7 +70,13 @@ out="$tmp/runs.txt"
 : >"$out"
 
 if [ $mode = compare ]; then
-  printf '%s\t%s\n' game "$game" bare "$bare" >"$cases"
+  # The same game with update notices turned off in its own settings: no
+  # update check, so what the check itself adds to the resident size shows.
+  quiet="$tmp/quiet-config"
+  settings="$quiet/Tambrix/ServiceModules/$(printf '%s' 'Tambrix - Tilvaro' | md5sum | cut -c1-32 | tr a-f A-F).ini"
+  mkdir -p "$(dirname "$settings")"
+  printf '[Settings]\nShowUpdate=0\n' >"$settings"
+  printf '%s\t%s\n' game "$game" bare "$bare" no-check "env XDG_CONFIG_HOME=$quiet $game" >"$cases"
 else
   printf '%s\t%s\n' \
     game "$probe" \
@@ -84,6 +90,10 @@ fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   bash "$0" --inner "$runs" "$cases" "$out" "$poller"
+
+if [ $mode = compare ] && [ "$(find "$quiet" -name '*.ini' | wc -l)" != 1 ]; then
+  echo "no-check: the game used another settings file; its figures include the update check" >&2
+fi
 
 summary='
 function median(a, n,   b, i, j, t) {

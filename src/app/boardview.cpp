@@ -28,15 +28,27 @@ void BoardView::setPicture(const QImage &picture)
 void BoardView::prepareShownPicture()
 {
     const qreal ratio = devicePixelRatioF();
+    m_shownRatio = ratio;
+    // Without a picture the board is plain white, painted as such rather
+    // than kept as a white picture of 1.4 MB.
+    m_shown = QImage();
+    if (m_picture.isNull())
+        return;
     const int side = int(std::lround(BoardSide * ratio));
-    if (m_picture.isNull()) {
-        m_shown = QImage(side, side, QImage::Format_RGB32);
-        m_shown.fill(Qt::white);
-    } else {
-        m_shown = m_picture;
-        stretchBitmap(m_shown, side, side);
-    }
+    m_shown = m_picture;
+    stretchBitmap(m_shown, side, side);
     m_shown.setDevicePixelRatio(ratio);
+}
+
+void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const
+{
+    if (m_shown.isNull()) {
+        painter.fillRect(target, Qt::white);
+        return;
+    }
+    const qreal ratio = m_shownRatio;
+    painter.drawImage(
+        target, m_shown, QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
 }
 
 void BoardView::setGame(const Game *game)
@@ -98,15 +110,12 @@ void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
 void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
 {
     const BoardGeometry g = m_game->geometry();
-    const qreal ratio = m_shown.devicePixelRatio();
-    const QRect part = g.partRect(home);
-    const QRectF source(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio);
-    painter.drawImage(QRectF(at, g.tileSize()), m_shown, source);
+    paintPicturePart(painter, QRectF(at, g.tileSize()), g.partRect(home));
 }
 
 void BoardView::paintEvent(QPaintEvent *event)
 {
-    if (!qFuzzyCompare(m_shown.devicePixelRatio(), devicePixelRatioF()))
+    if (!qFuzzyCompare(m_shownRatio, devicePixelRatioF()))
         prepareShownPicture(); // moved to a screen of another density
     QPainter painter(this);
     // A glide touches a few small rects far apart; painting them one by one
@@ -120,9 +129,7 @@ void BoardView::paintEvent(QPaintEvent *event)
 
 void BoardView::paintArea(QPainter &painter, const QRect &area) const
 {
-    const qreal ratio = m_shown.devicePixelRatio();
-    painter.drawImage(
-        QRectF(area), m_shown, QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    paintPicturePart(painter, QRectF(area), area);
     if (!m_game || !m_game->hasBoard())
         return;
     const Game &game = *m_game;

@@ -24,7 +24,8 @@ public:
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
     // The picture as drawn, brought to the board's size at the device pixel
-    // ratio; tiles are cut from exactly these pixels.
+    // ratio; tiles are cut from exactly these pixels. Null while there is no
+    // picture.
     const QImage &shownPicture() const { return m_shown; }
 
     // The game to draw; it must outlive the view or be replaced first.
@@ -62,11 +63,14 @@ private:
     void paintArea(class QPainter &painter, const QRect &area) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // The picture's `part` (in board coordinates) drawn over `target`.
+    void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
     // The screen area a game occupies beyond the plain picture.
     QRegion dirtyRegion(const Game &game) const;
 
     QImage m_picture;
     QImage m_shown;
+    qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
     const Game *m_game = nullptr;
     Target m_pressed;
 };

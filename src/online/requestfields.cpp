@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -38,9 +37,27 @@ QString osVersionText(const QString &productName, const QString &kernelVersion, 
 {
     // No statics on the update check's path: a worker held up at exit must
     // find nothing destroyed under it.
-    const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-    const QRegularExpressionMatch m = numbers.match(kernelVersion);
-    const auto part = [&](int i) { return m.hasMatch() ? m.captured(i).toInt() : 0; };
+    // The leading "major.minor.patch" numbers; parts that are missing count
+    // as 0, and so does everything when the text doesn't start with a digit.
+    const auto digitAt = [&](qsizetype i) {
+        return i < kernelVersion.size() && kernelVersion[i] >= QLatin1Char('0') && kernelVersion[i] <= QLatin1Char('9');
+    };
+    int parts[3] = {0, 0, 0};
+    qsizetype at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at >= kernelVersion.size() || kernelVersion[at] != QLatin1Char('.') || !digitAt(at + 1))
+                break;
+            ++at;
+        }
+        const qsizetype begin = at;
+        while (digitAt(at))
+            ++at;
+        if (at == begin)
+            break;
+        parts[i] = QStringView(kernelVersion).sliced(begin, at - begin).toInt();
+    }
+    const auto part = [&](int i) { return parts[i - 1]; };
     const QStringList wide {QStringLiteral("x86_64"), QStringLiteral("arm64"), QStringLiteral("ia64"),
         QStringLiteral("mips64"), QStringLiteral("power64"), QStringLiteral("riscv64"), QStringLiteral("s390x"),
         QStringLiteral("sparcv9"), QStringLiteral("loongarch64")};
@@ -80,8 +97,9 @@ QString localeCode(const QLocale &locale)
 QString machineGuidFromId(const QByteArray &machineIdFileContent)
 {
     const QByteArray id = machineIdFileContent.trimmed().toLower();
-    const QRegularExpression valid(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!valid.match(QLatin1String(id)).hasMatch())
+    const bool valid = id.size() == 32
+        && std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (!valid)
         throw DecodeError("The machine id is not 32 hexadecimal digits");
 
     QByteArray d = QMessageAuthenticationCode::hash(

@@ -149,7 +149,7 @@ void TestMainWindow::titleAndStartStates()
     // No picture yet: a white board and nothing on it.
     QImage white(600, 600, QImage::Format_RGB32);
     white.fill(Qt::white);
-    QCOMPARE(window.boardView->shownPicture(), white);
+    QVERIFY(window.boardView->shownPicture().isNull());
     QCOMPARE(boardPixels(window), white);
     QVERIFY(!window.clockTimer->isActive());
     QVERIFY(!window.glideTimer->isActive());

@@ -289,6 +289,12 @@ void TestRequestFields::osVersionText_data()
                                          << "5.10"
                                          << "i386"
                                          << "Alpine Linux v3.19 (Version 5.10, Build 0, 32-bit Edition)";
+    QTest::newRow("a dot and no number") << "Arch Linux"
+                                         << "6.a.1"
+                                         << "x86_64"
+                                         << "Arch Linux (Version 6.0, Build 0, 64-bit Edition)";
+    QTest::newRow("non-ASCII digits count as none") << "Linux" << QString::fromUtf8("\u0665.1") << "x86_64"
+                                                    << "Linux (Version 0.0, Build 0, 64-bit Edition)";
     QTest::newRow("no name, no numbers") << ""
                                          << "unknown"
                                          << "arm"
