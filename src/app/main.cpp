@@ -1,5 +1,6 @@
 // Entry: application object, style, identity, main window, message loop.
 #include "app/application.h"
+#include "app/languagestartup.h"
 #include "app/mainwindow.h"
 #include "app/platformchoice.h"
 #include "app/style.h"
@@ -11,6 +12,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -20,7 +22,11 @@ int main(int argc, char *argv[])
     TilvaroApplication app(argc, argv);
     if (platformChosen)
         qunsetenv("QT_QPA_PLATFORM");
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    // DejaVu Sans Condensed matches the labels' widths and covers Latin,
+    // Greek, Cyrillic and Arabic; WenQuanYi Micro Hei gives Chinese, Japanese
+    // and Korean their glyphs.
+    QFont::insertSubstitutions(
+        QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
     runGuarded([&] { applySapphireKamri(app); });
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     // Lets the desktop match the windows to the installed .desktop file and icon.
@@ -30,6 +36,8 @@ int main(int argc, char *argv[])
     // Read once, before any other thread can look at it.
     setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
     seedRandomFromClock();
+    QTranslator qtTexts;
+    startInPreferredLanguage(qtTexts);
 
     MainWindow mainWindow(defaultCheckTarget());
     mainWindow.show();

@@ -3,12 +3,14 @@
 
 #include "about/aboutwindow.h"
 #include "app/boardview.h"
+#include "app/languagestartup.h"
 #include "app/picture.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
 #include "feedback/feedbackwindow.h"
+#include "localization/languagechoice.h"
 #include "localization/languagewindow.h"
 #include "online/settingsstore.h"
 #include "online/updatenotice.h"
@@ -163,7 +165,6 @@ void MainWindow::setupMenus()
     helpMenu->addSeparator();
     languageAction
         = helpMenu->addAction(QStringLiteral("Language..."), this, guarded([this] { openLanguageWindow(); }));
-    languageAction->setVisible(false);
     sendFeedbackAction
         = helpMenu->addAction(QStringLiteral("Send &Feedback..."), this, guarded([this] { openFeedbackWindow(); }));
     aboutAction = helpMenu->addAction(QStringLiteral("&About..."), this, guarded([this] { openAboutWindow(); }));
@@ -383,4 +384,7 @@ void MainWindow::openAboutWindow()
     (new AboutWindow(this))->exec();
 }
 
-void MainWindow::setLanguageFile(const QString &) { }
+void MainWindow::setLanguageFile(const QString &fileName)
+{
+    storeLanguageChoice(languageNameFromFile(fileName));
+}

@@ -88,8 +88,8 @@ private:
     void openLanguageWindow();
     void openFeedbackWindow();
     void openAboutWindow();
-    // A confirmed choice of the language window; no language is activated
-    // in this version, so every text stays English.
+    // A confirmed choice of the language window ("German.lang.txt"), kept
+    // for the restart that follows; throws when it can't be kept.
     void setLanguageFile(const QString &fileName);
 
     Game m_game;

@@ -245,8 +245,8 @@ void FeedbackWindow::setTexts()
     questionLabel->setText(translateText(QStringLiteral("What did you like or dislike?")));
     emailLabel->setText(translateText(QStringLiteral("Include my e-mail:")));
     sendButton->setText(translateText(QStringLiteral("Send")));
-    likePanel->setCaption(translateText(QString::fromLatin1(LikeText)));
-    dislikePanel->setCaption(translateText(QString::fromLatin1(DislikeText)));
+    likePanel->setCaption(translateText(QStringLiteral("I like it!")));
+    dislikePanel->setCaption(translateText(QStringLiteral("I dislike it!")));
     fitEmailLabel();
 }
 

@@ -290,13 +290,15 @@ void LanguageWindow::acceptChoice()
     if (answer != ModalYes)
         return;
 
-    if (m_setLanguageFile)
-        m_setLanguageFile(chosen + QLatin1String(LanguageFileSuffix));
-    QCoreApplication::processEvents();
     // Throws when the script cannot be written: the error box shows, nothing
-    // is started and the window stays open.
+    // is started, the choice is not kept and the window stays open.
     const QString script = restartScriptPath(appIdentity().dataFolder);
     writeRestartScript(script, restartScriptText(QCoreApplication::applicationFilePath()));
+    QCoreApplication::processEvents();
+    // Kept for the next start, which the script brings about; a choice that
+    // can't be kept throws too, before anything is started.
+    if (m_setLanguageFile)
+        m_setLanguageFile(chosen + QLatin1String(LanguageFileSuffix));
     QCoreApplication::processEvents();
     m_restart.launch(script, appIdentity().dataFolder);
     QCoreApplication::processEvents();

@@ -239,7 +239,7 @@ void TestMainWindow::menuItems()
     QVERIFY(help[3]->isSeparator());
     QCOMPARE(help[4], window.languageAction);
     QCOMPARE(help[4]->text(), QStringLiteral("Language..."));
-    QVERIFY(!help[4]->isVisible());
+    QVERIFY(help[4]->isVisible() && help[4]->isEnabled());
     QCOMPARE(help[5], window.sendFeedbackAction);
     QCOMPARE(help[5]->text(), QStringLiteral("Send &Feedback..."));
     QCOMPARE(help[6], window.aboutAction);

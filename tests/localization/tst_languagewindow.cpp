@@ -498,8 +498,8 @@ void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
     QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Anna Berg\nCarl Dorn"));
     QCOMPARE(readFile(m_data + u"file"_s), QByteArray("x"));
-    // The choice was handed on before the write; nothing was started.
-    QCOMPARE(m_events, QStringList({u"set German.lang.txt"_s}));
+    // Neither kept nor started: the next start stays in the running language.
+    QCOMPARE(m_events, QStringList());
 }
 
 void TestLanguageWindow::linkOpensTranslationPage()
@@ -526,7 +526,7 @@ void TestLanguageWindow::linkOpensTranslationPage()
 void TestLanguageWindow::menuOpensItModally()
 {
     MainWindow app(std::nullopt); // no update check from this test
-    QVERIFY(!app.languageAction->isVisible());
+    QVERIFY(app.languageAction->isVisible());
     QList<QPointer<LanguageWindow>> opened;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
