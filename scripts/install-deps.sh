@@ -11,6 +11,9 @@ packages=(
   # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
   # DejaVu Sans Mono.
   fonts-dejavu-core fonts-dejavu-extra
+  # Chinese, Japanese and Korean glyphs (DejaVu covers Latin, Greek,
+  # Cyrillic and Arabic), and Qt's own texts in the player's language.
+  fonts-wqy-microhei qt6-translations-l10n
   # bench/: Google Benchmark, and Xlib for the first-paint poller.
   libbenchmark-dev libx11-dev
   # The end-to-end test drives the real game on a virtual X server
