@@ -3,6 +3,9 @@
 # Skips apt entirely when everything is already there. As root it runs
 # apt-get itself, otherwise through sudo; with neither it names what to
 # install and fails.
+#
+#   install-deps.sh [--packaging]   --packaging adds what scripts/package.sh
+#                                   needs beyond the tests
 set -euo pipefail
 
 packages=(
@@ -25,7 +28,20 @@ packages=(
   openssl
   # The test command's format check.
   clang-format
+  # The Debian package and its test: cpack finds the libraries the program
+  # links with dpkg-shlibdeps, which needs file to tell programs apart.
+  dpkg-dev file
 )
+case ${1-} in
+  "") ;;
+  # Checking the package; fakeroot lets dpkg install it into a scratch root
+  # without root.
+  --packaging) packages+=(lintian fakeroot) ;;
+  *)
+    echo "usage: install-deps.sh [--packaging]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
