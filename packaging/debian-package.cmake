@@ -56,12 +56,13 @@ set(tilvaro_font_packages
     fonts-dejavu-extra
     # DejaVu Sans Mono of the About window.
     fonts-dejavu-core
-    # Fonts with the glyphs of the shipped languages' scripts go here too.
+    # Chinese, Japanese and Korean glyphs; DejaVu covers Arabic.
+    fonts-wqy-microhei
 )
 list(JOIN tilvaro_font_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Opening web pages and license.txt goes through xdg-open outside the large
-# desktops.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# desktops; Qt's own dialog texts in the player's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 # For running natively on a Wayland desktop (README: Play).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 

@@ -39,7 +39,7 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 3 ] || fail "the description has no long part: $description"
 depends=",$(field Depends | tr -d ' '),"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 \
-  fonts-dejavu-extra fonts-dejavu-core; do
+  fonts-dejavu-extra fonts-dejavu-core fonts-wqy-microhei; do
   [[ $depends == *",$package,"* || $depends == *",$package("* ]] || fail "Depends lacks $package: $(field Depends)"
 done
 
