@@ -22,6 +22,9 @@ packages=(
   # The end-to-end test drives the real game on a virtual X server
   # (bench/startup.sh uses xvfb-run, which needs xauth).
   xvfb xauth xdotool imagemagick
+  # The board's accessibility events are tested on a session bus with an
+  # assistive-technology bus, as under a screen reader.
+  dbus-daemon dbus-bin at-spi2-core
   # The packaging tests validate the installed menu entry and AppStream data.
   desktop-file-utils appstream
   # The update-check tests make their TLS server's certificate with it.

@@ -1,13 +1,26 @@
-// Drawing the board and finding what a click reaches.
+// Drawing the board, finding what a click reaches, and the keyboard's way
+// over the cells.
 #include "boardview.h"
 
+#include "app/boardaccessible.h"
 #include "app/picture.h"
+#include "common/guarded.h"
+#include "localization/languagetexts.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
+
+namespace {
+// The focus mark: a band this many pixels wide, this far inside the tile.
+constexpr int FocusMarkInset = 2;
+constexpr int FocusMarkWidth = 3;
+constexpr qreal FocusMarkDash = 2; // length of the dashes and of the gaps, in band widths
+} // namespace
 
 BoardView::BoardView(QWidget *parent)
     : QWidget(parent)
@@ -15,6 +28,12 @@ BoardView::BoardView(QWidget *parent)
     setFixedSize(BoardSide, BoardSide);
     // Every pixel is painted: the picture covers the whole view.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tab and a click both bring the keyboard here.
+    setFocusPolicy(Qt::StrongFocus);
+    installBoardAccessibleFactory();
+    setAccessibleName(translateText(QStringLiteral("Board")));
+    setAccessibleDescription(translateText(QStringLiteral(
+        "Arrow keys move between cells, Space picks a tile, Escape drops the pick; hold P to see the whole picture")));
     prepareShownPicture();
 }
 
@@ -55,7 +74,12 @@ void BoardView::setGame(const Game *game)
 {
     m_game = game;
     m_pressed = Target();
+    if (m_game && m_game->hasBoard())
+        m_focusCell = clampToBoard(m_focusCell, m_game->geometry());
     update();
+    // Only the mark's own state follows: the whole board is repainted.
+    m_drawnMark.reset();
+    refreshFocusMark();
 }
 
 BoardGeometry BoardView::geometryFor(int columns, int rows) const
@@ -82,18 +106,101 @@ QRegion BoardView::dirtyRegion(const Game &game) const
 
 void BoardView::gameChanged(const Game &before)
 {
+    if (m_game && m_game->hasBoard())
+        m_focusCell = clampToBoard(m_focusCell, m_game->geometry());
     if (!m_game || before.hasBoard() != m_game->hasBoard() || before.geometry() != m_game->geometry()
         || before.board().stackingOrder() != m_game->board().stackingOrder()) {
         update();
+        m_drawnMark.reset();
+    } else {
+        // Only cells whose part changed, and the pick and glide as they were and are.
+        QRegion region = dirtyRegion(before) + dirtyRegion(*m_game);
+        const BoardGeometry &g = m_game->geometry();
+        for (Cell cell : m_game->board().stackingOrder())
+            if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
+                region += g.frameRect(cell);
+        update(region);
+    }
+    refreshFocusMark();
+    notifyAccessibleChanges(before);
+}
+
+void BoardView::setPeeking(bool peeking)
+{
+    if (peeking == m_peeking)
+        return;
+    m_peeking = peeking;
+    // A press begun before the peek must not become a pick after it.
+    m_pressed = Target();
+    update();
+    m_drawnMark.reset();
+    refreshFocusMark();
+}
+
+QRect BoardView::focusMarkRect(Cell cell) const
+{
+    if (!m_game || !m_game->hasBoard())
+        return QRect();
+    // The last column and row reach past the board's edge: the mark goes
+    // round the part that shows, or its outer side would be lost there.
+    return (m_game->geometry().tileRect(cell) & rect())
+        .adjusted(FocusMarkInset, FocusMarkInset, -FocusMarkInset, -FocusMarkInset);
+}
+
+void BoardView::refreshFocusMark()
+{
+    std::optional<Cell> wanted;
+    if (hasFocus() && m_keyboardUsed && !m_peeking && m_game && m_game->hasBoard() && !m_game->isWon())
+        wanted = m_focusCell;
+    if (wanted == m_drawnMark)
+        return;
+    if (m_drawnMark)
+        update(focusMarkRect(*m_drawnMark));
+    if (wanted)
+        update(focusMarkRect(*wanted));
+    m_drawnMark = wanted;
+}
+
+void BoardView::setFocusCell(Cell cell)
+{
+    if (cell == m_focusCell)
+        return;
+    m_focusCell = cell;
+    notifyAccessibleFocus();
+}
+
+void BoardView::notifyAccessibleFocus()
+{
+    // Qt drops accessibility events while no assistive tool listens; don't
+    // make their interfaces then.
+    if (!QAccessible::isActive() || !hasFocus() || !m_game || !m_game->hasBoard())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(accessibleIndexOf(m_focusCell, m_game->geometry()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void BoardView::notifyAccessibleChanges(const Game &before)
+{
+    // Nobody listens: don't even compare the boards.
+    if (!QAccessible::isActive())
+        return;
+    if (!m_game || before.hasBoard() != m_game->hasBoard() || before.geometry() != m_game->geometry()) {
+        QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&reset);
+        notifyAccessibleFocus();
         return;
     }
-    // Only cells whose part changed, and the pick and glide as they were and are.
-    QRegion region = dirtyRegion(before) + dirtyRegion(*m_game);
-    const BoardGeometry &g = m_game->geometry();
-    for (Cell cell : m_game->board().stackingOrder())
-        if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
-            region += g.frameRect(cell);
-    update(region);
+    const Game &game = *m_game;
+    const BoardGeometry &g = game.geometry();
+    for (Cell cell : game.board().stackingOrder()) {
+        if (before.board().isHome(cell) == game.board().isHome(cell)
+            && (before.firstPick() == cell) == (game.firstPick() == cell))
+            continue;
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(accessibleIndexOf(cell, g));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
@@ -130,7 +237,7 @@ void BoardView::paintEvent(QPaintEvent *event)
 void BoardView::paintArea(QPainter &painter, const QRect &area) const
 {
     paintPicturePart(painter, QRectF(area), area);
-    if (!m_game || !m_game->hasBoard())
+    if (!m_game || !m_game->hasBoard() || m_peeking)
         return;
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
@@ -165,6 +272,29 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(g.frameRect(*pick).adjusted(0, 0, -1, -1));
     }
+    if (m_drawnMark && focusMarkRect(*m_drawnMark).intersects(area))
+        paintFocusMark(painter, *m_drawnMark);
+}
+
+void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
+{
+    // A band of black and white dashes: one of the two stands out on any
+    // picture, and neither looks like the thin solid red frame of a pick.
+    // The dashes are clipped to the band, so that a wide pen stays inside
+    // the mark's rect at any device pixel ratio.
+    const QRect band = focusMarkRect(cell);
+    const QRegion ring
+        = QRegion(band) - QRegion(band.adjusted(FocusMarkWidth, FocusMarkWidth, -FocusMarkWidth, -FocusMarkWidth));
+    painter.save();
+    painter.setClipRegion(ring, Qt::IntersectClip);
+    painter.fillRect(band, Qt::white);
+    const int middle = FocusMarkWidth / 2;
+    QPen dashes(Qt::black, FocusMarkWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    dashes.setDashPattern({FocusMarkDash, FocusMarkDash});
+    painter.setPen(dashes);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(band.adjusted(middle, middle, -middle - 1, -middle - 1));
+    painter.restore();
 }
 
 BoardView::Target BoardView::targetAt(QPoint point) const
@@ -200,10 +330,34 @@ BoardView::Target BoardView::targetAt(QPoint point) const
     return Target {Target::Picture, Cell()};
 }
 
+std::optional<Cell> BoardView::cellAt(QPoint point) const
+{
+    if (!m_game || !m_game->hasBoard())
+        return std::nullopt;
+    const BoardGeometry &g = m_game->geometry();
+    for (int row = 0; row < g.rows; ++row)
+        for (int column = 0; column < g.columns; ++column)
+            if (g.frameRect(Cell {column, row}).contains(point))
+                return Cell {column, row};
+    return std::nullopt;
+}
+
 void BoardView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? targetAt(event->position().toPoint()) : Target();
     event->accept();
+    runGuarded([&] {
+        m_pressed = Target();
+        if (m_peeking)
+            return;
+        if (event->button() == Qt::LeftButton)
+            m_pressed = targetAt(event->position().toPoint());
+        // The mouse has taken over: the mark hides, and the keyboard goes on
+        // from the cell clicked.
+        m_keyboardUsed = false;
+        if (const auto cell = cellAt(event->position().toPoint()))
+            setFocusCell(*cell);
+        refreshFocusMark();
+    });
 }
 
 void BoardView::mouseReleaseEvent(QMouseEvent *event)
@@ -211,7 +365,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
     const Target pressed = m_pressed;
     m_pressed = Target();
     event->accept();
-    if (event->button() != Qt::LeftButton || pressed.kind == Target::None)
+    if (event->button() != Qt::LeftButton || pressed.kind == Target::None || m_peeking)
         return;
     if (targetAt(event->position().toPoint()) != pressed)
         return;
@@ -219,4 +373,90 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
         emit tileClicked(pressed.cell);
     else
         emit pictureClicked();
+}
+
+void BoardView::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    runGuarded([&] { handled = handleKey(*event); });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool BoardView::handleKey(const QKeyEvent &event)
+{
+    if (!m_game || !m_game->hasBoard())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    std::optional<FocusStep> step;
+    switch (event.key()) {
+    case Qt::Key_Left: step = FocusStep::Left; break;
+    case Qt::Key_Right: step = FocusStep::Right; break;
+    case Qt::Key_Up: step = FocusStep::Up; break;
+    case Qt::Key_Down: step = FocusStep::Down; break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers != Qt::NoModifier)
+            return false;
+        if (!m_peeking) {
+            // A pick lands only where the player can see the mark: the key
+            // that brings the mark back shows it first.
+            if (m_drawnMark)
+                pickAtFocus();
+            m_keyboardUsed = true;
+            refreshFocusMark();
+        }
+        return true;
+    case Qt::Key_Escape:
+        if (modifiers != Qt::NoModifier || !m_game->firstPick())
+            return false;
+        if (!m_peeking)
+            emit dropPickRequested();
+        return true;
+    default: return false;
+    }
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+        return false;
+    if (!m_peeking) {
+        m_keyboardUsed = true;
+        setFocusCell(modifiers == Qt::ControlModifier ? jumpFocus(m_focusCell, *step, *m_game)
+                                                      : moveFocus(m_focusCell, *step, m_game->geometry()));
+        refreshFocusMark();
+    }
+    return true;
+}
+
+void BoardView::pickAtFocus()
+{
+    const Game &game = *m_game;
+    // As a click would: the red frame keeps its tile from a second pick, and
+    // a cell whose part is home shows the picture.
+    if (game.firstPick() == m_focusCell)
+        return;
+    if (game.showsTile(m_focusCell))
+        emit tileClicked(m_focusCell);
+    else
+        emit pictureClicked();
+}
+
+void BoardView::focusInEvent(QFocusEvent *event)
+{
+    // No call to QWidget's handler: it repaints the whole board, and only
+    // the mark changes.
+    runGuarded([&] {
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            m_keyboardUsed = true;
+        else if (event->reason() == Qt::MouseFocusReason)
+            m_keyboardUsed = false;
+        refreshFocusMark();
+        notifyAccessibleFocus();
+    });
+}
+
+void BoardView::focusOutEvent(QFocusEvent *)
+{
+    runGuarded([&] { refreshFocusMark(); });
 }

@@ -53,6 +53,14 @@ Game::PickResult Game::pick(Cell cell)
     return PickResult::GlideStarted;
 }
 
+bool Game::dropPick()
+{
+    if (!m_firstPick)
+        return false;
+    m_firstPick.reset();
+    return true;
+}
+
 Game::StepResult Game::advanceGlide()
 {
     if (!m_glide)

@@ -73,6 +73,9 @@ public:
     // The player picks the tile in `cell`: the first pick is remembered, the
     // second starts the glide of the two.
     PickResult pick(Cell cell);
+    // The player lets go of a first pick. False when there is none to drop
+    // (nothing picked yet, or the picks have already become a glide).
+    bool dropPick();
     // One tick of the glide timer.
     StepResult advanceGlide();
     // One tick of the one-second clock.

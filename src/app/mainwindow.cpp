@@ -3,6 +3,7 @@
 
 #include "about/aboutwindow.h"
 #include "app/boardview.h"
+#include "app/keyhold.h"
 #include "app/languagestartup.h"
 #include "app/picture.h"
 #include "common/appglobals.h"
@@ -11,6 +12,7 @@
 #include "common/windowhelpers.h"
 #include "feedback/feedbackwindow.h"
 #include "localization/languagechoice.h"
+#include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
 #include "online/settingsstore.h"
 #include "online/updatenotice.h"
@@ -128,6 +130,7 @@ void MainWindow::setupWidgets()
     connect(loadPictureButton, &QPushButton::clicked, this, guarded([this] { choosePicture(); }));
     connect(boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { pickTile(cell); }); });
     connect(boardView, &BoardView::pictureClicked, this, [] { QApplication::beep(); });
+    connect(boardView, &BoardView::dropPickRequested, this, guarded([this] { dropPick(); }));
 }
 
 void MainWindow::setupMenus()
@@ -142,6 +145,12 @@ void MainWindow::setupMenus()
     }));
     loadPictureAction
         = gameMenu->addAction(QStringLiteral("Load Picture..."), this, guarded([this] { choosePicture(); }));
+    // Checked, the whole picture stays shown; the P key shows it while held.
+    peekAction = gameMenu->addAction(translateText(QStringLiteral("Peek")));
+    peekAction->setCheckable(true);
+    connect(peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
+    m_peekKey = new KeyHold(Qt::Key_P, this);
+    connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
     gameMenu->addSeparator();
     exitAction = gameMenu->addAction(QStringLiteral("Exit"), this, [] { QCoreApplication::quit(); });
 
@@ -171,6 +180,7 @@ void MainWindow::setupMenus()
 
     startGameAction->setObjectName(QStringLiteral("startGameAction"));
     loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
+    peekAction->setObjectName(QStringLiteral("peekAction"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
     onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
     updateNotificationsAction->setObjectName(QStringLiteral("updateNotificationsAction"));
@@ -303,6 +313,18 @@ void MainWindow::pickTile(Cell cell)
         statusLabel->setText(m_game.statusText());
         glideTimer->start();
     }
+}
+
+void MainWindow::dropPick()
+{
+    const Game before = m_game;
+    if (m_game.dropPick())
+        boardView->gameChanged(before);
+}
+
+void MainWindow::updatePeek()
+{
+    boardView->setPeeking(peekAction->isChecked() || m_peekKey->isHeld());
 }
 
 void MainWindow::advanceGlide()

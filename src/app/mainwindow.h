@@ -17,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class BoardView;
+class KeyHold;
 class UpdateChecker;
 
 class MainWindow : public QMainWindow {
@@ -64,6 +65,7 @@ public:
     QMenu *gameMenu = nullptr;
     QAction *startGameAction = nullptr;
     QAction *loadPictureAction = nullptr;
+    QAction *peekAction = nullptr;
     QAction *exitAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *onlineHelpAction = nullptr;
@@ -81,6 +83,9 @@ private:
     void setupTimers();
     void loadStartupPicture();
     void pickTile(Cell cell);
+    void dropPick();
+    // Peeking lasts while the menu item is checked or the P key is held.
+    void updatePeek();
     // Replaces the game and shows what changed.
     void setGame(Game game);
     void toggleUpdateNotifications();
@@ -95,6 +100,7 @@ private:
     Game m_game;
     std::optional<CheckTarget> m_updateCheckTarget;
     UpdateChecker *m_updateChecker = nullptr; // once started
+    KeyHold *m_peekKey = nullptr;
 
     bool m_shownOnce = false;
 };

@@ -86,6 +86,8 @@ private slots:
     void roundsHalfToEven_data();
     void roundsHalfToEven();
     void pickRules();
+    void dropPick_data();
+    void dropPick();
     void adjacentGlideStepsAndSwaps();
     void cornerGlideCrossesInTheMiddle();
     void statusAndClock();
@@ -291,6 +293,41 @@ void TestGameModel::pickRules()
     QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored); // during the glide
     QCOMPARE(game.moves(), 1);
     QCOMPARE(Game().pick(Cell {0, 0}), Game::PickResult::Ignored); // no board
+}
+
+void TestGameModel::dropPick_data()
+{
+    QTest::addColumn<bool>("dealt");
+    QTest::addColumn<QList<Cell>>("picks");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("no board") << false << QList<Cell> {} << false;
+    QTest::newRow("nothing picked") << true << QList<Cell> {} << false;
+    QTest::newRow("a first pick") << true << QList<Cell> {{0, 0}} << true;
+    QTest::newRow("a glide under way") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
+}
+
+void TestGameModel::dropPick()
+{
+    QFETCH(bool, dealt);
+    QFETCH(QList<Cell>, picks);
+    QFETCH(bool, dropped);
+    // (0,0) and (0,1) hold each other's parts; the rest are home.
+    Game game = dealt ? gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}) : Game();
+    for (Cell cell : picks)
+        game.pick(cell);
+    const Game before = game;
+    QCOMPARE(game.dropPick(), dropped);
+    QVERIFY(!game.firstPick());
+    if (!dropped) {
+        QVERIFY(game == before);
+        return;
+    }
+    // Only the pick went: no move, no glide, and the same tile can be picked
+    // afresh, as a first pick again.
+    QCOMPARE(game.moves(), 0);
+    QVERIFY(!game.isGliding());
+    QVERIFY(game.board() == before.board());
+    QCOMPARE(game.pick(picks.first()), Game::PickResult::FirstPicked);
 }
 
 void TestGameModel::adjacentGlideStepsAndSwaps()
