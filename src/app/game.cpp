@@ -2,6 +2,7 @@
 #include "game.h"
 
 #include "app/glidemath.h"
+#include "localization/languagetexts.h"
 
 #include <QStringList>
 
@@ -94,12 +95,12 @@ void Game::tickClock()
 
 QString formatMovesText(int moves)
 {
-    return QStringLiteral("Moves: %1").arg(moves);
+    return translateText(QStringLiteral("Moves: %1")).arg(moves);
 }
 
 QString formatTimeText(int seconds)
 {
-    return QStringLiteral("(%1 sec)").arg(seconds);
+    return translateText(QStringLiteral("(%1 sec)")).arg(seconds);
 }
 
 QString Game::statusText() const

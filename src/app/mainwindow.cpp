@@ -84,18 +84,18 @@ void MainWindow::setupWidgets()
     bar->setContentsMargins(ControlMargin, 0, ControlMargin, 0);
     bar->setSpacing(2 * ControlMargin);
 
-    startGameButton = new QPushButton(QStringLiteral("Start Game"), topBar);
+    startGameButton = new QPushButton(translateText(QStringLiteral("Start Game")), topBar);
     startGameButton->setObjectName(QStringLiteral("startGameButton"));
     startGameButton->setFixedSize(TopBarButtonSize);
     startGameButton->setEnabled(false);
-    loadPictureButton = new QPushButton(QStringLiteral("Load Picture..."), topBar);
+    loadPictureButton = new QPushButton(translateText(QStringLiteral("Load Picture...")), topBar);
     loadPictureButton->setObjectName(QStringLiteral("loadPictureButton"));
     loadPictureButton->setFixedSize(TopBarButtonSize);
-    columnsLabel = new QLabel(QStringLiteral("Columns:"), topBar);
+    columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
     columnsSpinBox = new QSpinBox(topBar);
     columnsSpinBox->setObjectName(QStringLiteral("columnsSpinBox"));
-    rowsLabel = new QLabel(QStringLiteral("Rows:"), topBar);
+    rowsLabel = new QLabel(translateText(QStringLiteral("Rows:")), topBar);
     rowsLabel->setObjectName(QStringLiteral("rowsLabel"));
     rowsSpinBox = new QSpinBox(topBar);
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
@@ -135,16 +135,16 @@ void MainWindow::setupWidgets()
 
 void MainWindow::setupMenus()
 {
-    gameMenu = menuBar()->addMenu(QStringLiteral("Game"));
+    gameMenu = menuBar()->addMenu(translateText(QStringLiteral("Game")));
     gameMenu->setObjectName(QStringLiteral("gameMenu"));
     // The menu item does what the button would, and nothing while the
     // button is disabled (before any picture was loaded).
-    startGameAction = gameMenu->addAction(QStringLiteral("Start Game"), this, guarded([this] {
+    startGameAction = gameMenu->addAction(translateText(QStringLiteral("Start Game")), this, guarded([this] {
         if (startGameButton->isEnabled())
             startGame();
     }));
-    loadPictureAction
-        = gameMenu->addAction(QStringLiteral("Load Picture..."), this, guarded([this] { choosePicture(); }));
+    loadPictureAction = gameMenu->addAction(
+        translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
     // Checked, the whole picture stays shown; the P key shows it while held.
     peekAction = gameMenu->addAction(translateText(QStringLiteral("Peek")));
     peekAction->setCheckable(true);
@@ -152,15 +152,16 @@ void MainWindow::setupMenus()
     m_peekKey = new KeyHold(Qt::Key_P, this);
     connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
     gameMenu->addSeparator();
-    exitAction = gameMenu->addAction(QStringLiteral("Exit"), this, [] { QCoreApplication::quit(); });
+    exitAction = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
 
-    helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    onlineHelpAction = helpMenu->addAction(QStringLiteral("Online Help"), this, guarded([this] { openOnlineHelp(); }));
+    onlineHelpAction = helpMenu->addAction(
+        translateText(QStringLiteral("Online Help")), this, guarded([this] { openOnlineHelp(); }));
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
     helpMenu->addSeparator();
-    updateNotificationsAction = helpMenu->addAction(QStringLiteral("Update Notifications"));
+    updateNotificationsAction = helpMenu->addAction(translateText(QStringLiteral("Update Notifications")));
     updateNotificationsAction->setCheckable(true);
     updateNotificationsAction->setChecked(true);
     // Available once this run's check has finished.
@@ -172,11 +173,12 @@ void MainWindow::setupMenus()
         toggleUpdateNotifications();
     }));
     helpMenu->addSeparator();
-    languageAction
-        = helpMenu->addAction(QStringLiteral("Language..."), this, guarded([this] { openLanguageWindow(); }));
-    sendFeedbackAction
-        = helpMenu->addAction(QStringLiteral("Send &Feedback..."), this, guarded([this] { openFeedbackWindow(); }));
-    aboutAction = helpMenu->addAction(QStringLiteral("&About..."), this, guarded([this] { openAboutWindow(); }));
+    languageAction = helpMenu->addAction(
+        translateText(QStringLiteral("Language...")), this, guarded([this] { openLanguageWindow(); }));
+    sendFeedbackAction = helpMenu->addAction(
+        translateText(QStringLiteral("Send &Feedback...")), this, guarded([this] { openFeedbackWindow(); }));
+    aboutAction
+        = helpMenu->addAction(translateText(QStringLiteral("&About...")), this, guarded([this] { openAboutWindow(); }));
 
     startGameAction->setObjectName(QStringLiteral("startGameAction"));
     loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
@@ -280,7 +282,7 @@ void MainWindow::loadPicture(const QString &path)
 
 void MainWindow::choosePicture()
 {
-    QFileDialog dialog(this, QStringLiteral("Open"));
+    QFileDialog dialog(this, translateText(QStringLiteral("Open")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(pictureFileFilters());
@@ -336,8 +338,8 @@ void MainWindow::advanceGlide()
     boardView->gameChanged(before);
     if (result == Game::StepResult::Won) {
         clockTimer->stop();
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle), QStringLiteral("You win!"),
-            QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+            translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
         box.exec();
     }
 }
