@@ -405,11 +405,13 @@ void MainWindow::setLanguageFile(const QString &) { }
 void MainWindow::setupBeyondBasics()
 {
     // Long notices are cut rather than widening the fixed window; the tip
-    // holds the whole text.
+    // holds the whole text. Hidden while empty, so that the status bar
+    // looks as it always did until there is something to say.
     noticeLabel = new QLabel(statusBar());
     noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
     noticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(noticeLabel, 1);
+    noticeLabel->hide();
 
     bestResultsAction = new QAction(translateText(QStringLiteral("Best Results...")), this);
     bestResultsAction->setObjectName(QStringLiteral("bestResultsAction"));
@@ -468,7 +470,7 @@ bool MainWindow::resumeSavedGame()
 void MainWindow::afterNewGame()
 {
     m_clockWaitsForPick = false;
-    noticeLabel->clear();
+    showNotice(QString());
     const BoardSize size {m_game.geometry().columns, m_game.geometry().rows};
     // Only a change is written, so playing on at one size costs nothing.
     if (m_rememberedSize != size) {
@@ -530,6 +532,7 @@ void MainWindow::showNotice(const QString &text)
 {
     noticeLabel->setText(text);
     noticeLabel->setToolTip(text);
+    noticeLabel->setVisible(!text.isEmpty());
 }
 
 QString MainWindow::lastPictureFolder() const

@@ -275,6 +275,7 @@ void TestPersistence::winRecordsBestResults()
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
     QCOMPARE(window.noticeLabel->text(), notice);
+    QCOMPARE(window.noticeLabel->isVisible(), !notice.isEmpty());
     QCOMPARE(window.size(), size); // a long notice is cut, never widens the window
 
     if (!newTime && !newMoves) {
@@ -302,6 +303,7 @@ void TestPersistence::winRecordsBestResults()
     // The next game starts with a clean notice line.
     click(window.startGameButton);
     QCOMPARE(window.noticeLabel->text(), QString());
+    QVERIFY(!window.noticeLabel->isVisible());
 }
 
 void TestPersistence::quitAndResume_data()
