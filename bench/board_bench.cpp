@@ -274,10 +274,12 @@ int main(int argc, char **argv)
 
     AppIdentity identity
         = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-    // The saved game and the best results go to the session's folder, on
-    // the same disk as the user's own.
+    // The saved game, the best results and the remembered board size go to
+    // the session's folder (on the same disk as the user's), never into the
+    // user's own files.
     identity.dataFolder = dir.path() + QLatin1Char('/');
     setAppIdentity(identity);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     // No update check: it would add a thread's work to the timings and
     // count runs in the user's settings.
     MainWindow window(std::nullopt);
