@@ -102,13 +102,16 @@ std::vector<Cell> shownCells(const Game &game)
     return cells;
 }
 
-// Puts every part home by clicks, a move at a time.
-void solve(MainWindow &window)
+// Puts every part home by clicks, a move at a time; with `leaveLast`, up to
+// the last move, which puts the last two home.
+void solve(MainWindow &window, bool leaveLast = false)
 {
     const BoardGeometry g = window.game().geometry();
     for (int column = 0; column < g.columns; ++column)
         for (int row = 0; row < g.rows; ++row) {
             const Cell home {column, row};
+            if (leaveLast && shownCells(window.game()).size() == 2)
+                return;
             for (Cell from : window.game().board().stackingOrder())
                 if (from != home && window.game().board().homeOf(from) == home) {
                     clickCell(window, home);
@@ -173,6 +176,7 @@ private slots:
     void winRecordsBestResults();
     void quitAndResume_data();
     void quitAndResume();
+    void quitDuringTheWinningGlideCountsTheWin();
     void damagedSaveIsSetAside();
     void newGameOrWinRemovesSave_data();
     void newGameOrWinRemovesSave();
@@ -375,6 +379,28 @@ void TestPersistence::quitAndResume()
     QVERIFY(second.clockTimer->isActive());
     second.tickClock();
     QCOMPARE(second.game().seconds(), 4);
+}
+
+void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
+{
+    MainWindow &window = *openWindow();
+    window.loadPicture(m_picture);
+    deal(window, 4, 3);
+    solve(window, true);
+    const std::vector<Cell> last = shownCells(window.game());
+    QCOMPARE(last.size(), std::size_t(2));
+    clickCell(window, last[0]);
+    clickCell(window, last[1]);
+    window.advanceGlide();
+    QVERIFY(window.close());
+    // No box as the player leaves, no save, and the result recorded.
+    QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.txt")));
+    QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.png")));
+    const auto results
+        = bestResultsFromText(QString::fromUtf8(contentOf(dataFolder() + QStringLiteral("best-results.txt"))));
+    QVERIFY(results && results->count(BoardSize {4, 3}));
+    QCOMPARE(results->at(BoardSize {4, 3}).moves.value, window.game().moves());
+    QVERIFY(!openWindow()->game().hasBoard());
 }
 
 void TestPersistence::damagedSaveIsSetAside()
