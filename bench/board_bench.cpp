@@ -1,7 +1,8 @@
-// Start Game and the glide on the real main window, against floors taken in
-// the same run: a plain memcpy of the picture, and a repaint of the bare
-// picture with no game on it (what any change of the whole board costs at
-// least).
+// Start Game, the glide and the save at quitting on the real main window,
+// against floors taken in the same run: a plain memcpy of the picture, a
+// repaint of the bare picture with no game on it (what any change of the
+// whole board costs at least), and QSaveFile writing as many bytes as the
+// save does.
 //
 // Runs the real main window on the offscreen platform, styled as the game
 // starts it (pass --plain-style to leave the style sheet out and see what it
@@ -11,6 +12,7 @@
 #include "app/game.h"
 #include "app/mainwindow.h"
 #include "app/picture.h"
+#include "app/savedgame.h"
 #include "app/style.h"
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
@@ -20,12 +22,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -162,6 +167,70 @@ void BM_GlideStepPainted(benchmark::State &state)
     glideSteps<true>(state);
 }
 BENCHMARK(BM_GlideStepPainted)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// What quitting costs with a glide in flight: the game brought to rest and
+// saved (its picture was written in the background as the game began).
+void BM_SaveAtQuit(benchmark::State &state)
+{
+    setBoardCount(int(state.range(0)));
+    Window->startGame();
+    startGlide();
+    Window->advanceGlide();
+    Window->saveGameForLater(); // waits for the picture written ahead
+    for (auto _ : state)
+        Window->saveGameForLater();
+    const qint64 bytes = QFileInfo(savedGameTextPath(appIdentity().dataFolder)).size();
+    state.counters["bytes"] = double(bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_SaveAtQuit)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The floor: QSaveFile writing as many bytes into the same folder.
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        std::abort();
+}
+
+void BM_SaveFloorSameBytes(benchmark::State &state)
+{
+    setBoardCount(int(state.range(0)));
+    Window->startGame();
+    Window->saveGameForLater();
+    const QByteArray bytes(QFileInfo(savedGameTextPath(appIdentity().dataFolder)).size(), 'x');
+    const QString path = appIdentity().dataFolder + QStringLiteral("floor.txt");
+    for (auto _ : state)
+        writeBytes(path, bytes);
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_SaveFloorSameBytes)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The picture's part, written in the background as a game begins: only a
+// player who quits before it is done waits for it.
+void BM_SavePicture(benchmark::State &state)
+{
+    const QImage picture = Window->boardView->shownPicture();
+    const QString path = appIdentity().dataFolder + QStringLiteral("picture-bench.png");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray png = encodeSavedPicture(picture);
+        writeBytes(path, png);
+        bytes = png.size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_SavePicture)->Unit(benchmark::kMillisecond);
+
+void BM_SavePictureFloorSameBytes(benchmark::State &state)
+{
+    const QByteArray bytes(encodeSavedPicture(Window->boardView->shownPicture()).size(), 'x');
+    const QString path = appIdentity().dataFolder + QStringLiteral("floor.png");
+    for (auto _ : state)
+        writeBytes(path, bytes);
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_SavePictureFloorSameBytes)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Removes flag from the arguments; true when it was there.
@@ -203,7 +272,14 @@ int main(int argc, char **argv)
     if (!dir.isValid() || !MakePhotoLikeImage(600, 600).save(file))
         return 1;
 
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    AppIdentity identity
+        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
+    // The saved game, the best results and the remembered board size go to
+    // the session's folder (on the same disk as the user's), never into the
+    // user's own files.
+    identity.dataFolder = dir.path() + QLatin1Char('/');
+    setAppIdentity(identity);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     // No update check: it would add a thread's work to the timings and
     // count runs in the user's settings.
     MainWindow window(std::nullopt);

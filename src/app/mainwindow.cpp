@@ -2,10 +2,13 @@
 #include "mainwindow.h"
 
 #include "about/aboutwindow.h"
+#include "app/bestresultsdialog.h"
 #include "app/boardview.h"
 #include "app/keyhold.h"
 #include "app/languagestartup.h"
 #include "app/picture.h"
+#include "app/rememberedchoices.h"
+#include "app/userfiles.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -59,6 +63,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setupWidgets();
     setupMenus();
     setupTimers();
+    setupBeyondBasics();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     centreOnScreen(this, ScreenArea::Available);
@@ -228,6 +233,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::loadStartupPicture()
 {
+    bool resumed = false;
+    runGuarded([&] { resumed = resumeSavedGame(); });
+    if (resumed)
+        return;
     const QString inData = appIdentity().dataFolder + QStringLiteral("picture.png");
     const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png");
     if (QFileInfo::exists(inData))
@@ -278,6 +287,7 @@ void MainWindow::loadPicture(const QString &path)
     if (format != PictureFormat::None)
         boardView->setPicture(decoded);
     startGameButton->setEnabled(true);
+    afterNewPicture();
 }
 
 void MainWindow::choosePicture()
@@ -288,8 +298,11 @@ void MainWindow::choosePicture()
     dialog.setNameFilters(pictureFileFilters());
     dialog.selectNameFilter(pictureFileFilters().first());
     dialog.resize(OpenDialogSize);
+    if (const QString folder = lastPictureFolder(); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    rememberPictureFolder(dialog.selectedFiles().first());
     loadPicture(dialog.selectedFiles().first());
 }
 
@@ -302,6 +315,7 @@ void MainWindow::startGame()
     setGame(Game::deal(geometry, randomInt));
     statusLabel->setText(m_game.statusText());
     clockTimer->start();
+    afterNewGame();
 }
 
 void MainWindow::pickTile(Cell cell)
@@ -311,6 +325,7 @@ void MainWindow::pickTile(Cell cell)
     if (result == Game::PickResult::Ignored)
         return;
     boardView->gameChanged(before);
+    resumeClockOnPick();
     if (result == Game::PickResult::GlideStarted) {
         statusLabel->setText(m_game.statusText());
         glideTimer->start();
@@ -341,6 +356,7 @@ void MainWindow::advanceGlide()
         QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
             translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
         box.exec();
+        recordWin(m_game);
     }
 }
 
@@ -411,4 +427,147 @@ void MainWindow::openAboutWindow()
 void MainWindow::setLanguageFile(const QString &fileName)
 {
     storeLanguageChoice(languageNameFromFile(fileName));
+}
+
+void MainWindow::setupBeyondBasics()
+{
+    // Long notices are cut rather than widening the fixed window; the tip
+    // holds the whole text. Hidden while empty, so that the status bar
+    // looks as it always did until there is something to say.
+    noticeLabel = new QLabel(statusBar());
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(noticeLabel, 1);
+    noticeLabel->hide();
+
+    bestResultsAction = new QAction(translateText(QStringLiteral("Best Results...")), this);
+    bestResultsAction->setObjectName(QStringLiteral("bestResultsAction"));
+    connect(bestResultsAction, &QAction::triggered, this, guarded([this] { showBestResults(); }));
+    // With the game's other commands, above the separator before Exit.
+    const QList<QAction *> items = gameMenu->actions();
+    const qsizetype exitAt = items.indexOf(exitAction);
+    gameMenu->insertAction(exitAt > 0 ? items[exitAt - 1] : exitAction, bestResultsAction);
+
+    m_savedGame = std::make_unique<SavedGameWriter>(appIdentity().dataFolder);
+    m_rememberedSize = readRememberedBoardSize();
+    if (m_rememberedSize) {
+        columnsSpinBox->setValue(m_rememberedSize->columns);
+        rowsSpinBox->setValue(m_rememberedSize->rows);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    runGuarded([this] { saveGameForLater(); });
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::saveGameForLater()
+{
+    if (!m_game.hasBoard() || m_game.isWon())
+        return;
+    const Game atRest = gameAtRest(m_game);
+    // The glide in flight was the winning move: a win like any other, only
+    // without the box, as the player is leaving.
+    if (atRest.isWon())
+        recordWin(atRest);
+    else
+        m_savedGame->save(atRest, boardView->shownPicture());
+}
+
+bool MainWindow::resumeSavedGame()
+{
+    SavedGameRead read = readSavedGame(
+        m_savedGame->dataFolder(), QSize(BoardView::BoardSide, BoardView::BoardSide), QDateTime::currentDateTime());
+    if (!read.setAside.isEmpty())
+        showNotice(translateText(QStringLiteral("The saved game could not be read and was set aside.")));
+    if (!read.saved)
+        return false;
+    boardView->setPicture(read.saved->picture);
+    m_savedGame->adoptPicture(boardView->shownPicture());
+    columnsSpinBox->setValue(read.saved->game.geometry().columns);
+    rowsSpinBox->setValue(read.saved->game.geometry().rows);
+    setGame(std::move(read.saved->game));
+    statusLabel->setText(m_game.statusText());
+    startGameButton->setEnabled(true);
+    m_clockWaitsForPick = true;
+    return true;
+}
+
+void MainWindow::afterNewGame()
+{
+    m_clockWaitsForPick = false;
+    showNotice(QString());
+    const BoardSize size {m_game.geometry().columns, m_game.geometry().rows};
+    // Only a change is written, so playing on at one size costs nothing.
+    if (m_rememberedSize != size) {
+        m_rememberedSize = size;
+        writeRememberedBoardSize(size);
+    }
+    m_savedGame->discardGame();
+    m_savedGame->preparePicture(boardView->shownPicture());
+}
+
+void MainWindow::afterNewPicture()
+{
+    // The notice stays until the next game: it may tell of a saved game set
+    // aside just before the start-up picture loaded.
+    m_clockWaitsForPick = false;
+    m_savedGame->discardAll();
+}
+
+void MainWindow::resumeClockOnPick()
+{
+    if (m_clockWaitsForPick) {
+        m_clockWaitsForPick = false;
+        clockTimer->start();
+    }
+}
+
+void MainWindow::recordWin(const Game &won)
+{
+    // Each on its own: a results file that can't be written must not keep
+    // the finished game's save, nor the other way round.
+    runGuarded([this] { m_savedGame->discardAll(); });
+    const QString path = bestResultsPath(appIdentity().dataFolder);
+    LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
+    const BoardSize size {won.geometry().columns, won.geometry().rows};
+    const Improvement improvement
+        = recordResult(loaded.results, size, won.seconds(), won.moves(), QDate::currentDate());
+    QStringList notes;
+    if (!loaded.setAsidePath.isEmpty())
+        notes << translateText(QStringLiteral("The best results could not be read and were set aside."));
+    if (improvement.any()) {
+        saveBestResults(path, loaded.results);
+        notes << newBestText(size, improvement);
+    }
+    showNotice(notes.join(QLatin1Char(' ')));
+}
+
+void MainWindow::showBestResults()
+{
+    const QString path = bestResultsPath(appIdentity().dataFolder);
+    const LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
+    if (!loaded.setAsidePath.isEmpty())
+        showNotice(translateText(QStringLiteral("The best results could not be read and were set aside.")));
+    BestResultsDialog dialog(
+        loaded.results, [path] { removeFileIfPresent(path); }, this);
+    dialog.exec();
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    noticeLabel->setText(text);
+    noticeLabel->setToolTip(text);
+    noticeLabel->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::lastPictureFolder() const
+{
+    return readRememberedPictureFolder();
+}
+
+void MainWindow::rememberPictureFolder(const QString &picturePath)
+{
+    writeRememberedPictureFolder(picturePath);
 }

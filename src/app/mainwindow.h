@@ -3,11 +3,14 @@
 // counts. It owns the game and the timers that drive it.
 #pragma once
 
+#include "app/bestresults.h"
 #include "app/game.h"
+#include "app/savedgame.h"
 #include "online/updatechecker.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -35,6 +38,11 @@ public:
     void startGame();
     // The Open dialog, then loadPicture().
     void choosePicture();
+    // Game > Best Results...
+    void showBestResults();
+    // Puts a game in progress away for the next start (see SavedGameWriter);
+    // done when the window closes and at Game > Exit.
+    void saveGameForLater();
 
     const Game &game() const { return m_game; }
 
@@ -57,6 +65,7 @@ public:
     QSpinBox *rowsSpinBox = nullptr;
     BoardView *boardView = nullptr;
     QLabel *statusLabel = nullptr;
+    QLabel *noticeLabel = nullptr; // a new best result, a file set aside
 
     QTimer *clockTimer = nullptr;
     QTimer *glideTimer = nullptr;
@@ -66,6 +75,7 @@ public:
     QAction *startGameAction = nullptr;
     QAction *loadPictureAction = nullptr;
     QAction *peekAction = nullptr;
+    QAction *bestResultsAction = nullptr;
     QAction *exitAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *onlineHelpAction = nullptr;
@@ -76,12 +86,29 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setupWidgets();
     void setupMenus();
     void setupTimers();
+    // The notice line, Game > Best Results... and the remembered choices.
+    void setupBeyondBasics();
     void loadStartupPicture();
+    // Takes up the game saved at the last quit; false when there is none.
+    bool resumeSavedGame();
+    // What a new game and a new picture end: the save, the notice, a resumed
+    // clock's wait.
+    void afterNewGame();
+    void afterNewPicture();
+    // A resumed game's clock runs again from the first pick.
+    void resumeClockOnPick();
+    // The won game's result against the best results, and the save removed.
+    void recordWin(const Game &won);
+    void showNotice(const QString &text);
+    // The folder the open dialog starts in, and the one to start in next time.
+    QString lastPictureFolder() const;
+    void rememberPictureFolder(const QString &picturePath);
     void pickTile(Cell cell);
     void dropPick();
     // Peeking lasts while the menu item is checked or the P key is held.
@@ -103,4 +130,7 @@ private:
     KeyHold *m_peekKey = nullptr;
 
     bool m_shownOnce = false;
+    std::unique_ptr<SavedGameWriter> m_savedGame;
+    bool m_clockWaitsForPick = false;
+    std::optional<BoardSize> m_rememberedSize;
 };

@@ -8,6 +8,7 @@
 #include "common/appglobals.h"
 #include "common/errors.h"
 #include "modalcloser.h"
+#include "privatefolders.h"
 
 #include <QAction>
 #include <QColorSpace>
@@ -129,12 +130,15 @@ private slots:
     void helpUrlSlug_data();
     void helpUrlSlug();
     void openDialogOffersPictureFilters();
+
+private:
+    QTemporaryDir m_folders;
 };
 
 void TestMainWindow::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    setAppIdentity(withPrivateFolders(
+        readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_folders));
 }
 
 void TestMainWindow::titleAndStartStates()
@@ -218,7 +222,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(window.gameMenu->title(), QStringLiteral("Game"));
     QCOMPARE(window.helpMenu->title(), QStringLiteral("Help"));
     const QList<QAction *> game = window.gameMenu->actions();
-    QCOMPARE(game.size(), 5);
+    QCOMPARE(game.size(), 6);
     QCOMPARE(game[0], window.startGameAction);
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[1], window.loadPictureAction);
@@ -226,9 +230,11 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[2], window.peekAction);
     QCOMPARE(game[2]->text(), QStringLiteral("Peek"));
     QVERIFY(game[2]->isCheckable() && !game[2]->isChecked());
-    QVERIFY(game[3]->isSeparator());
-    QCOMPARE(game[4], window.exitAction);
-    QCOMPARE(game[4]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[3], window.bestResultsAction);
+    QCOMPARE(game[3]->text(), QStringLiteral("Best Results..."));
+    QVERIFY(game[4]->isSeparator());
+    QCOMPARE(game[5], window.exitAction);
+    QCOMPARE(game[5]->text(), QStringLiteral("Exit"));
     const QList<QAction *> help = window.helpMenu->actions();
     QCOMPARE(help.size(), 7);
     QCOMPARE(help[0], window.onlineHelpAction);

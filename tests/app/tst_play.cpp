@@ -6,6 +6,7 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
+#include "privatefolders.h"
 
 #include <QColorSpace>
 #include <QLabel>
@@ -182,8 +183,8 @@ private:
 
 void TestPlay::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    setAppIdentity(withPrivateFolders(
+        readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
     m_picture = makePicture(m_dir);
 }
 
