@@ -3,7 +3,7 @@
 
 #include "about/aboutwindow.h"
 #include "app/boardview.h"
-#include "app/picture.h"
+#include "app/pictureopendialog.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -38,7 +37,6 @@ constexpr int StatusLabelWidth = 150;
 constexpr int ControlMargin = 3;
 constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
-constexpr QSize OpenDialogSize(760, 480);
 constexpr int ClockTickMs = 1000;
 constexpr int UpdateCheckPollMs = 1000;
 } // namespace
@@ -248,33 +246,25 @@ void MainWindow::setGame(Game game)
     boardView->gameChanged(before);
 }
 
-void MainWindow::loadPicture(const QString &path)
+void MainWindow::loadPicture(const PictureSource &source)
 {
-    // Decode before touching the game, so a file that can't be read leaves a
-    // running game, its clock and its counts exactly as they were.
-    const PictureFormat format = pictureFormatFromKey(pictureFormatKey(path));
-    QImage decoded;
-    if (format != PictureFormat::None)
-        decoded = decodePicture(path, format, boardView->size() * boardView->devicePixelRatioF());
+    // Decode before touching the game, so a picture that can't be read
+    // leaves a running game, its clock and its counts exactly as they were.
+    // Every load passes here, so decoding can move off this thread in this
+    // one place.
+    const QImage decoded = decodePicture(source, boardView->size() * boardView->devicePixelRatioF());
 
     glideTimer->stop();
     clockTimer->stop();
     setGame(Game());
     statusLabel->setText(QString());
-    // A name without a picture type changes nothing but the game.
-    if (format != PictureFormat::None)
-        boardView->setPicture(decoded);
+    boardView->setPicture(decoded);
     startGameButton->setEnabled(true);
 }
 
 void MainWindow::choosePicture()
 {
-    QFileDialog dialog(this, QStringLiteral("Open"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(pictureFileFilters());
-    dialog.selectNameFilter(pictureFileFilters().first());
-    dialog.resize(OpenDialogSize);
+    PictureOpenDialog dialog(this, pictureFileFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     loadPicture(dialog.selectedFiles().first());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/game.h"
+#include "app/picture.h"
 #include "online/updatechecker.h"
 
 #include <QMainWindow>
@@ -27,9 +28,11 @@ public:
     explicit MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Shows the picture in `path` on the board and ends any game. A file
-    // that can't be read throws and leaves everything as it was.
-    void loadPicture(const QString &path);
+    // Shows the picture of `source` on the board and ends any game. Every
+    // picture comes through here: the Open dialog's and the one at start. A
+    // picture that can't be read throws PictureError and leaves everything
+    // as it was.
+    void loadPicture(const PictureSource &source);
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // The Open dialog, then loadPicture().

@@ -74,7 +74,7 @@ QImage boardPixels(const MainWindow &window)
 QString decoderMessage(const MainWindow &window, const QString &path)
 {
     try {
-        decodePicture(path, pictureFormatFromKey(pictureFormatKey(path)), window.boardView->size());
+        decodePicture(path, window.boardView->size());
     } catch (const DecodeError &e) {
         return QString::fromUtf8(e.what());
     }
@@ -120,7 +120,7 @@ private slots:
     void loadShowsPictureAndEnablesStart_data();
     void loadShowsPictureAndEnablesStart();
     void cancelledOpenChangesNothing();
-    void unknownKeyEndsGameAndKeepsPicture();
+    void nameWithoutPictureTypeLoadsByContent();
     void failedLoadLeavesRunningGameUntouched_data();
     void failedLoadLeavesRunningGameUntouched();
     void missingFileLeavesRunningGameUntouched();
@@ -300,12 +300,12 @@ void TestMainWindow::cancelledOpenChangesNothing()
     QCOMPARE(boardPixels(window), pixels);
 }
 
-void TestMainWindow::unknownKeyEndsGameAndKeepsPicture()
+void TestMainWindow::nameWithoutPictureTypeLoadsByContent()
 {
+    // small.tif holds a JPEG: it loads as one, ending the game like any load.
     MainWindow window(std::nullopt);
     holdTimers(window);
     window.loadPicture(fixture("small.png"));
-    const QImage before = window.boardView->picture();
     window.startGame();
     QVERIFY(window.clockTimer->isActive());
     ModalCloser closer;
@@ -314,7 +314,7 @@ void TestMainWindow::unknownKeyEndsGameAndKeepsPicture()
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(window.startGameButton->isEnabled());
-    QCOMPARE(window.boardView->picture(), before);
+    QCOMPARE(pixelsOf(window.boardView->picture()), pixelsOf(decodePicture(fixture("small.jpg"), QSize(600, 600))));
     QVERIFY(!window.clockTimer->isActive());
     QCOMPARE(window.statusLabel->text(), QString());
     QVERIFY(!window.game().hasBoard());
@@ -327,8 +327,8 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched_data()
     QTest::addColumn<Route>("route");
     const std::pair<const char *, const char *> files[] = {
         {"zero bytes", "empty.jpg"},
+        {"text named .png", "text-named.png"},
         {"truncated", "truncated.png"},
-        {"png named .jpg", "png-named.jpg"},
         {"enormous dimensions", "huge-header.png"},
     };
     for (const auto &[name, file] : files) {
