@@ -4,18 +4,22 @@
 #include "about/aboutwindow.h"
 #include "app/boardview.h"
 #include "app/pictureopendialog.h"
+#include "app/picturetransfer.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
 #include "feedback/feedbackwindow.h"
+#include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
 #include "online/settingsstore.h"
 #include "online/updatenotice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -39,6 +43,18 @@ constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
 constexpr int ClockTickMs = 1000;
 constexpr int UpdateCheckPollMs = 1000;
+
+// Only ever a copy: accepting a move would let the program the file came
+// from delete it.
+void acceptAsCopy(QDropEvent *event, bool picture)
+{
+    if (picture && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
 } // namespace
 
 MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
@@ -50,6 +66,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
+    setAcceptDrops(true);
     setupWidgets();
     setupMenus();
     setupTimers();
@@ -138,6 +155,9 @@ void MainWindow::setupMenus()
     }));
     loadPictureAction
         = gameMenu->addAction(QStringLiteral("Load Picture..."), this, guarded([this] { choosePicture(); }));
+    pastePictureAction = gameMenu->addAction(
+        translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
+    pastePictureAction->setShortcut(QKeySequence::Paste);
     gameMenu->addSeparator();
     exitAction = gameMenu->addAction(QStringLiteral("Exit"), this, [] { QCoreApplication::quit(); });
 
@@ -168,6 +188,7 @@ void MainWindow::setupMenus()
 
     startGameAction->setObjectName(QStringLiteral("startGameAction"));
     loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
+    pastePictureAction->setObjectName(QStringLiteral("pastePictureAction"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
     onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
     updateNotificationsAction->setObjectName(QStringLiteral("updateNotificationsAction"));
@@ -268,6 +289,49 @@ void MainWindow::choosePicture()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     loadPicture(dialog.selectedFiles().first());
+}
+
+void MainWindow::pastePicture()
+{
+    const std::optional<PictureSource> source = pastedPicture(QGuiApplication::clipboard()->mimeData());
+    if (!source)
+        throw DecodeError(translateText(QStringLiteral("The clipboard holds no picture.")).toStdString());
+    loadPicture(*source);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = droppedPictureFile(event->mimeData()).has_value();
+        acceptAsCopy(event, m_dragHoldsPicture);
+    });
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    runGuarded([&] { acceptAsCopy(event, m_dragHoldsPicture); });
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = false;
+        event->accept();
+    });
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = false;
+        const std::optional<QString> file = droppedPictureFile(event->mimeData());
+        acceptAsCopy(event, file.has_value());
+        if (!event->isAccepted())
+            return;
+        // Load once the drop is over: an error box must not keep the program
+        // the file came from waiting for the drop to end.
+        QMetaObject::invokeMethod(this, guarded([this, path = *file] { loadPicture(path); }), Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::startGame()

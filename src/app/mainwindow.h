@@ -28,15 +28,18 @@ public:
     explicit MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Shows the picture of `source` on the board and ends any game. Every
-    // picture comes through here: the Open dialog's and the one at start. A
-    // picture that can't be read throws PictureError and leaves everything
-    // as it was.
+    // Shows the picture of `source` (a file's path, or what a paste brought)
+    // on the board and ends any game. Every picture comes through here: the
+    // Open dialog's, a drop's, a paste's and the one at start. A picture that
+    // can't be read throws PictureError and leaves everything as it was.
     void loadPicture(const PictureSource &source);
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // The Open dialog, then loadPicture().
     void choosePicture();
+    // The picture on the clipboard, a copied file or picture data, through
+    // loadPicture(); throws when the clipboard holds neither.
+    void pastePicture();
 
     const Game &game() const { return m_game; }
 
@@ -67,6 +70,7 @@ public:
     QMenu *gameMenu = nullptr;
     QAction *startGameAction = nullptr;
     QAction *loadPictureAction = nullptr;
+    QAction *pastePictureAction = nullptr;
     QAction *exitAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *onlineHelpAction = nullptr;
@@ -77,6 +81,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A picture file dropped anywhere on the window loads; anything else is
+    // refused while it is dragged, so the no-drop cursor shows.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void setupWidgets();
@@ -100,4 +110,5 @@ private:
     UpdateChecker *m_updateChecker = nullptr; // once started
 
     bool m_shownOnce = false;
+    bool m_dragHoldsPicture = false; // the drag over the window, as its entry found it
 };
