@@ -146,11 +146,14 @@ void TestMainWindow::titleAndStartStates()
     QVERIFY(!window.game().hasBoard());
     QVERIFY(!window.startGameButton->isEnabled());
     QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
-    // No picture yet: a white board and nothing on it.
-    QImage white(600, 600, QImage::Format_RGB32);
-    white.fill(Qt::white);
+    // No picture yet: a white board with one line across its middle.
     QVERIFY(window.boardView->shownPicture().isNull());
-    QCOMPARE(boardPixels(window), white);
+    const QImage board = boardPixels(window);
+    QImage white(600, 250, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(board.copy(0, 0, 600, 250), white);
+    QCOMPARE(board.copy(0, 350, 600, 250), white);
+    QVERIFY(board.copy(0, 250, 600, 100) != white.copy(0, 0, 600, 100));
     QVERIFY(!window.clockTimer->isActive());
     QVERIFY(!window.glideTimer->isActive());
     QCOMPARE(window.clockTimer->interval(), 1000);
