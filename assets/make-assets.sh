@@ -38,7 +38,7 @@ fi
 # changes nothing leaves the files unchanged.
 png_opts=(-define png:exclude-chunks=date,time)
 
-mkdir -p "$here/icons" "$here/flags" "$here/faces" "$here/about"
+mkdir -p "$here/icons" "$here/flags" "$here/faces" "$here/about" "$here/picture"
 
 svg() { # svg SOURCE SIZE OUTPUT
   rsvg-convert -w "$2" -h "$2" "$1" -o "$3"
@@ -70,6 +70,10 @@ cp -L "$tango/32x32/emotes/face-sad.png" "$here/faces/frown.png"
 # About window: the drop-down arrow and the maker's logo.
 svg "$src/arrow.svg" 128 "$here/about/arrow.png"
 rsvg-convert -w 688 -h 210 "$src/logo.svg" -o "$here/about/logo.png"
+
+# The picture a first start shows (installed beside the program as
+# picture.png), at the board's size.
+rsvg-convert -w 600 -h 600 "$src/landscape.svg" -o "$here/picture/landscape.png"
 
 # Application icon in the hicolor sizes; the small sizes have their own
 # drawing with fewer, larger tiles.

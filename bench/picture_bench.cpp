@@ -34,7 +34,7 @@ enum class Case { Picture, Scaled, Full };
 QImage decode(Case c, const QString &file)
 {
     switch (c) {
-    case Case::Picture: return decodePicture(file, PictureFormat::Jpeg, Board);
+    case Case::Picture: return decodePicture(file, Board);
     case Case::Scaled: {
         QImageReader reader(file, "jpeg");
         reader.setScaledSize(Board);

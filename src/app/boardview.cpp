@@ -20,6 +20,9 @@ namespace {
 constexpr int FocusMarkInset = 2;
 constexpr int FocusMarkWidth = 3;
 constexpr qreal FocusMarkDash = 2; // length of the dashes and of the gaps, in band widths
+constexpr qreal HintFontScale = 1.5;
+constexpr int HintMargin = 24;
+constexpr QRgb HintColour = qRgb(0x55, 0x57, 0x53);
 } // namespace
 
 BoardView::BoardView(QWidget *parent)
@@ -203,6 +206,22 @@ void BoardView::notifyAccessibleChanges(const Game &before)
     }
 }
 
+QString BoardView::emptyBoardHint()
+{
+    return translateText(QStringLiteral("Load, drop or paste a picture to begin."));
+}
+
+void BoardView::paintHint(QPainter &painter) const
+{
+    // Larger than the window's small text: it is the only thing on the board.
+    QFont hintFont = font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * HintFontScale);
+    painter.setFont(hintFont);
+    painter.setPen(QColor(HintColour));
+    painter.drawText(
+        rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyBoardHint());
+}
+
 void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
 {
     // A lowered bevel: the dark line on the top-left, the light one inside
@@ -237,7 +256,12 @@ void BoardView::paintEvent(QPaintEvent *event)
 void BoardView::paintArea(QPainter &painter, const QRect &area) const
 {
     paintPicturePart(painter, QRectF(area), area);
-    if (!m_game || !m_game->hasBoard() || m_peeking)
+    if (!m_game || !m_game->hasBoard()) {
+        if (m_picture.isNull())
+            paintHint(painter);
+        return;
+    }
+    if (m_peeking)
         return;
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();

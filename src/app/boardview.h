@@ -21,7 +21,8 @@ public:
     explicit BoardView(QWidget *parent = nullptr);
 
     // The picture shown under the tiles: stretched over the board without
-    // smoothing, at the screen's device pixels. A null picture shows white.
+    // smoothing, at the screen's device pixels. A null picture shows white,
+    // with emptyBoardHint() across its middle while no game is on it.
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
     // The picture as drawn, brought to the board's size at the device pixel
@@ -35,6 +36,9 @@ public:
     // Repaints what a change of the game has touched: `before` is the game
     // as it was drawn last.
     void gameChanged(const Game &before);
+
+    // The line an empty board shows: how to begin.
+    static QString emptyBoardHint();
 
     // Geometry of a board of columns x rows over this view.
     BoardGeometry geometryFor(int columns, int rows) const;
@@ -88,6 +92,7 @@ private:
     void prepareShownPicture();
     // Everything that shows inside `area`, bottom to top.
     void paintArea(class QPainter &painter, const QRect &area) const;
+    void paintHint(QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
     // The picture's `part` (in board coordinates) drawn over `target`.

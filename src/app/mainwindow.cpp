@@ -7,6 +7,8 @@
 #include "app/keyhold.h"
 #include "app/languagestartup.h"
 #include "app/picture.h"
+#include "app/pictureopendialog.h"
+#include "app/picturetransfer.h"
 #include "app/rememberedchoices.h"
 #include "app/userfiles.h"
 #include "common/appglobals.h"
@@ -22,9 +24,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -46,9 +49,20 @@ constexpr int StatusLabelWidth = 150;
 constexpr int ControlMargin = 3;
 constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
-constexpr QSize OpenDialogSize(760, 480);
 constexpr int ClockTickMs = 1000;
 constexpr int UpdateCheckPollMs = 1000;
+
+// Only ever a copy: accepting a move would let the program the file came
+// from delete it.
+void acceptAsCopy(QDropEvent *event, bool picture)
+{
+    if (picture && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
 } // namespace
 
 MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
@@ -60,6 +74,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
+    setAcceptDrops(true);
     setupWidgets();
     setupMenus();
     setupTimers();
@@ -150,6 +165,9 @@ void MainWindow::setupMenus()
     }));
     loadPictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
+    pastePictureAction = gameMenu->addAction(
+        translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
+    pastePictureAction->setShortcut(QKeySequence::Paste);
     // Checked, the whole picture stays shown; the P key shows it while held.
     peekAction = gameMenu->addAction(translateText(QStringLiteral("Peek")));
     peekAction->setCheckable(true);
@@ -188,6 +206,7 @@ void MainWindow::setupMenus()
     startGameAction->setObjectName(QStringLiteral("startGameAction"));
     loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
     peekAction->setObjectName(QStringLiteral("peekAction"));
+    pastePictureAction->setObjectName(QStringLiteral("pastePictureAction"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
     onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
     updateNotificationsAction->setObjectName(QStringLiteral("updateNotificationsAction"));
@@ -270,40 +289,75 @@ void MainWindow::setGame(Game game)
     boardView->gameChanged(before);
 }
 
-void MainWindow::loadPicture(const QString &path)
+void MainWindow::loadPicture(const PictureSource &source)
 {
-    // Decode before touching the game, so a file that can't be read leaves a
-    // running game, its clock and its counts exactly as they were.
-    const PictureFormat format = pictureFormatFromKey(pictureFormatKey(path));
-    QImage decoded;
-    if (format != PictureFormat::None)
-        decoded = decodePicture(path, format, boardView->size() * boardView->devicePixelRatioF());
+    // Decode before touching the game, so a picture that can't be read
+    // leaves a running game, its clock and its counts exactly as they were.
+    // Every load passes here, so decoding can move off this thread in this
+    // one place.
+    const QImage decoded = decodePicture(source, boardView->size() * boardView->devicePixelRatioF());
 
     glideTimer->stop();
     clockTimer->stop();
     setGame(Game());
     statusLabel->setText(QString());
-    // A name without a picture type changes nothing but the game.
-    if (format != PictureFormat::None)
-        boardView->setPicture(decoded);
+    boardView->setPicture(decoded);
     startGameButton->setEnabled(true);
     afterNewPicture();
 }
 
 void MainWindow::choosePicture()
 {
-    QFileDialog dialog(this, translateText(QStringLiteral("Open")));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(pictureFileFilters());
-    dialog.selectNameFilter(pictureFileFilters().first());
-    dialog.resize(OpenDialogSize);
+    PictureOpenDialog dialog(this, pictureFileFilters());
     if (const QString folder = lastPictureFolder(); !folder.isEmpty())
         dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     rememberPictureFolder(dialog.selectedFiles().first());
     loadPicture(dialog.selectedFiles().first());
+}
+
+void MainWindow::pastePicture()
+{
+    const std::optional<PictureSource> source = pastedPicture(QGuiApplication::clipboard()->mimeData());
+    if (!source)
+        throw DecodeError(translateText(QStringLiteral("The clipboard holds no picture.")).toStdString());
+    loadPicture(*source);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = droppedPictureFile(event->mimeData()).has_value();
+        acceptAsCopy(event, m_dragHoldsPicture);
+    });
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    runGuarded([&] { acceptAsCopy(event, m_dragHoldsPicture); });
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = false;
+        event->accept();
+    });
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    runGuarded([&] {
+        m_dragHoldsPicture = false;
+        const std::optional<QString> file = droppedPictureFile(event->mimeData());
+        acceptAsCopy(event, file.has_value());
+        if (!event->isAccepted())
+            return;
+        // Load once the drop is over: an error box must not keep the program
+        // the file came from waiting for the drop to end.
+        QMetaObject::invokeMethod(this, guarded([this, path = *file] { loadPicture(path); }), Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::startGame()

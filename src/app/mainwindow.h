@@ -6,6 +6,7 @@
 #include "app/bestresults.h"
 #include "app/game.h"
 #include "app/savedgame.h"
+#include "app/picture.h"
 #include "online/updatechecker.h"
 
 #include <QMainWindow>
@@ -31,9 +32,11 @@ public:
     explicit MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Shows the picture in `path` on the board and ends any game. A file
-    // that can't be read throws and leaves everything as it was.
-    void loadPicture(const QString &path);
+    // Shows the picture of `source` (a file's path, or what a paste brought)
+    // on the board and ends any game. Every picture comes through here: the
+    // Open dialog's, a drop's, a paste's and the one at start. A picture that
+    // can't be read throws PictureError and leaves everything as it was.
+    void loadPicture(const PictureSource &source);
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // The Open dialog, then loadPicture().
@@ -43,6 +46,9 @@ public:
     // Puts a game in progress away for the next start (see SavedGameWriter);
     // done when the window closes and at Game > Exit.
     void saveGameForLater();
+    // The picture on the clipboard, a copied file or picture data, through
+    // loadPicture(); throws when the clipboard holds neither.
+    void pastePicture();
 
     const Game &game() const { return m_game; }
 
@@ -76,6 +82,7 @@ public:
     QAction *loadPictureAction = nullptr;
     QAction *peekAction = nullptr;
     QAction *bestResultsAction = nullptr;
+    QAction *pastePictureAction = nullptr;
     QAction *exitAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *onlineHelpAction = nullptr;
@@ -87,6 +94,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A picture file dropped anywhere on the window loads; anything else is
+    // refused while it is dragged, so the no-drop cursor shows.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void setupWidgets();
@@ -133,4 +146,5 @@ private:
     std::unique_ptr<SavedGameWriter> m_savedGame;
     bool m_clockWaitsForPick = false;
     std::optional<BoardSize> m_rememberedSize;
+    bool m_dragHoldsPicture = false; // the drag over the window, as its entry found it
 };

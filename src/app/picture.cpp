@@ -1,33 +1,21 @@
-// Picture decoding and stretching.
+// Picture loading by content, its error kinds, and stretching.
 #include "picture.h"
 
-#include "common/errors.h"
+#include "localization/languagetexts.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
-QString pictureFormatKey(const QString &fileName)
+PictureError::PictureError(Kind kind, const QString &message)
+    : DecodeError(message.toStdString())
+    , m_kind(kind)
 {
-    QString key = fileName.right(4).toLower();
-    if (key.startsWith(QLatin1Char('.')))
-        key.remove(0, 1);
-    return key;
-}
-
-PictureFormat pictureFormatFromKey(const QString &key)
-{
-    if (key == QLatin1String("bmp"))
-        return PictureFormat::Bmp;
-    if (key == QLatin1String("jpg") || key == QLatin1String("jpeg"))
-        return PictureFormat::Jpeg;
-    if (key == QLatin1String("gif"))
-        return PictureFormat::Gif;
-    if (key == QLatin1String("png"))
-        return PictureFormat::Png;
-    return PictureFormat::None;
 }
 
 namespace {
@@ -43,11 +31,48 @@ const char *decoderName(PictureFormat format)
     return "";
 }
 
-[[noreturn]] void fail(const QString &fileName, const QString &why)
+QString reasonText(PictureError::Kind kind)
 {
-    const QString text
-        = QStringLiteral("The picture \"%1\" could not be loaded: %2.").arg(QFileInfo(fileName).fileName(), why);
-    throw DecodeError(text.toStdString());
+    switch (kind) {
+    case PictureError::Kind::NotFound: return translateText(QStringLiteral("The file was not found."));
+    case PictureError::Kind::Unreadable: return translateText(QStringLiteral("The file could not be read."));
+    case PictureError::Kind::Empty: return translateText(QStringLiteral("The file is empty."));
+    case PictureError::Kind::NotAPicture:
+        return translateText(QStringLiteral("This file is not a GIF, PNG, JPEG or BMP picture."));
+    case PictureError::Kind::Damaged: return translateText(QStringLiteral("The picture is damaged or incomplete."));
+    case PictureError::Kind::TooLarge: return translateText(QStringLiteral("The picture is too large to open."));
+    }
+    return QString();
+}
+
+// What failed to load, as the first line of every message.
+struct Subject {
+    QString heading;
+
+    static Subject file(const QString &path)
+    {
+        return {
+            translateText(QStringLiteral("The picture \"%1\" could not be loaded.")).arg(QFileInfo(path).fileName())};
+    }
+    static Subject pasted() { return {translateText(QStringLiteral("The pasted picture could not be loaded."))}; }
+
+    [[noreturn]] void fail(PictureError::Kind kind) const
+    {
+        throw PictureError(kind, heading + QLatin1Char('\n') + reasonText(kind));
+    }
+};
+
+// The bytes a decode of `stored` needs at the least: a JPEG decoder can
+// reduce by eight while decoding, the others decode at full size first.
+qint64 leastDecodeBytes(PictureFormat format, QSize stored)
+{
+    qint64 width = stored.width();
+    qint64 height = stored.height();
+    if (format == PictureFormat::Jpeg) {
+        width = (width + 7) / 8;
+        height = (height + 7) / 8;
+    }
+    return width * height * 4;
 }
 
 // Transparent parts of a picture show white, like the empty board.
@@ -62,42 +87,114 @@ QImage toOpaque(QImage img)
     p.end();
     return out;
 }
+
+// The board never shows more than `needed`, so no dimension is kept larger
+// than that; the board stretches the picture anyway.
+QSize reducedForBoard(QSize stored, QSize needed)
+{
+    if (!stored.isValid() || !needed.isValid())
+        return stored;
+    return QSize(std::min(stored.width(), needed.width()), std::min(stored.height(), needed.height()));
+}
+
+QSize fittedIntoBox(QSize stored, QSize box)
+{
+    if (!stored.isValid() || stored.isEmpty() || !box.isValid())
+        return stored;
+    const double scale = std::min({1.0, double(box.width()) / stored.width(), double(box.height()) / stored.height()});
+    return QSize(
+        std::max(1, int(std::lround(stored.width() * scale))), std::max(1, int(std::lround(stored.height() * scale))));
+}
+
+using ReduceRule = QSize (*)(QSize stored, QSize limit);
+
+// Decodes the picture on the random-access `device` (a file, or a buffer of
+// pasted bytes), streaming it: even a large photo is never held whole.
+QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, ReduceRule reduce)
+{
+    if (device.size() == 0)
+        subject.fail(PictureError::Kind::Empty);
+    const PictureFormat format = sniffPictureFormat(device.peek(PictureSignatureSize));
+    if (format == PictureFormat::None)
+        subject.fail(PictureError::Kind::NotAPicture);
+    const auto openReader = [&](QImageReader &reader) {
+        device.seek(0);
+        reader.setDevice(&device);
+        reader.setFormat(decoderName(format));
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        reader.setAutoTransform(true);
+    };
+
+    QSize stored;
+    {
+        QImageReader header;
+        openReader(header);
+        if (!header.canRead())
+            subject.fail(PictureError::Kind::Damaged);
+        stored = header.size();
+    }
+    // Keep the decoder's memory limit, and say so before it refuses.
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) << 20;
+    if (stored.isValid() && limitBytes > 0 && leastDecodeBytes(format, stored) > limitBytes)
+        subject.fail(PictureError::Kind::TooLarge);
+    device.seek(0);
+    if (isPictureCutOff(device, format))
+        subject.fail(PictureError::Kind::Damaged);
+
+    QImageReader reader;
+    openReader(reader);
+    const QSize reduced = reduce(stored, limit);
+    if (reduced != stored)
+        reader.setScaledSize(reduced);
+    QImage img = reader.read();
+    if (img.isNull())
+        subject.fail(PictureError::Kind::Damaged);
+    return toOpaque(std::move(img));
+}
+
+QImage decodeBytes(const QByteArray &bytes, const Subject &subject, QSize limit, ReduceRule reduce)
+{
+    QByteArray data = bytes; // shared, never copied: the buffer only reads
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeDevice(buffer, subject, limit, reduce);
+}
+
+QImage decodeFile(const QString &path, const Subject &subject, QSize limit, ReduceRule reduce)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        subject.fail(PictureError::Kind::NotFound);
+    // Only a plain file: a device or a pipe could be endless or never answer.
+    if (!info.isFile())
+        subject.fail(PictureError::Kind::Unreadable);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        subject.fail(PictureError::Kind::Unreadable);
+    return decodeDevice(file, subject, limit, reduce);
+}
 } // namespace
 
-QImage decodePicture(const QString &fileName, PictureFormat format, QSize needed)
+QImage decodePicture(const PictureSource &source, QSize needed)
 {
-    if (format == PictureFormat::None)
-        fail(fileName, QStringLiteral("the file type is not supported"));
-    QImageReader reader(fileName, decoderName(format));
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        QString why = reader.errorString();
-        if (reader.error() == QImageReader::FileNotFoundError)
-            why = QStringLiteral("the file was not found");
-        else if (reader.error() == QImageReader::UnsupportedFormatError)
-            why = QStringLiteral("the file is not a valid %1 picture")
-                      .arg(QString::fromLatin1(decoderName(format)).toUpper());
-        fail(fileName, why);
-    }
-    const QSize stored = reader.size();
-    if (stored.isValid() && needed.isValid()
-        && (stored.width() > needed.width() || stored.height() > needed.height())) {
-        // The board never shows more than `needed`, so decode no larger than that.
-        reader.setScaledSize(
-            QSize(std::min(stored.width(), needed.width()), std::min(stored.height(), needed.height())));
-    }
-    QImage img = reader.read();
-    if (img.isNull()) {
-        // Qt's decoders often say no more than "Unknown error"; say what it means to a player.
-        QString why = reader.errorString();
-        if (reader.error() == QImageReader::UnknownError || reader.error() == QImageReader::InvalidDataError
-            || why.isEmpty() || why == QLatin1String("Unknown error"))
-            why = QStringLiteral("the picture data is damaged or incomplete");
-        fail(fileName, why);
-    }
-    return toOpaque(std::move(img));
+    if (const auto *path = std::get_if<QString>(&source))
+        return decodeFile(*path, Subject::file(*path), needed, reducedForBoard);
+    if (const auto *bytes = std::get_if<QByteArray>(&source))
+        return decodeBytes(*bytes, Subject::pasted(), needed, reducedForBoard);
+    const QImage &image = std::get<QImage>(source);
+    if (image.isNull())
+        Subject::pasted().fail(PictureError::Kind::Damaged);
+    const QSize reduced = reducedForBoard(image.size(), needed);
+    if (reduced == image.size())
+        return toOpaque(image);
+    // As the decoders reduce a picture: smoothly, so that nothing flickers.
+    return toOpaque(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QImage decodePicturePreview(const QString &path, QSize box)
+{
+    return decodeFile(path, Subject::file(path), box, fittedIntoBox);
 }
 
 void stretchBitmap(QImage &bitmap, int width, int height)

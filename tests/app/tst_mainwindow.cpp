@@ -75,7 +75,7 @@ QImage boardPixels(const MainWindow &window)
 QString decoderMessage(const MainWindow &window, const QString &path)
 {
     try {
-        decodePicture(path, pictureFormatFromKey(pictureFormatKey(path)), window.boardView->size());
+        decodePicture(path, window.boardView->size());
     } catch (const DecodeError &e) {
         return QString::fromUtf8(e.what());
     }
@@ -121,7 +121,7 @@ private slots:
     void loadShowsPictureAndEnablesStart_data();
     void loadShowsPictureAndEnablesStart();
     void cancelledOpenChangesNothing();
-    void unknownKeyEndsGameAndKeepsPicture();
+    void nameWithoutPictureTypeLoadsByContent();
     void failedLoadLeavesRunningGameUntouched_data();
     void failedLoadLeavesRunningGameUntouched();
     void missingFileLeavesRunningGameUntouched();
@@ -150,11 +150,14 @@ void TestMainWindow::titleAndStartStates()
     QVERIFY(!window.game().hasBoard());
     QVERIFY(!window.startGameButton->isEnabled());
     QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
-    // No picture yet: a white board and nothing on it.
-    QImage white(600, 600, QImage::Format_RGB32);
-    white.fill(Qt::white);
+    // No picture yet: a white board with one line across its middle.
     QVERIFY(window.boardView->shownPicture().isNull());
-    QCOMPARE(boardPixels(window), white);
+    const QImage board = boardPixels(window);
+    QImage white(600, 250, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(board.copy(0, 0, 600, 250), white);
+    QCOMPARE(board.copy(0, 350, 600, 250), white);
+    QVERIFY(board.copy(0, 250, 600, 100) != white.copy(0, 0, 600, 100));
     QVERIFY(!window.clockTimer->isActive());
     QVERIFY(!window.glideTimer->isActive());
     QCOMPARE(window.clockTimer->interval(), 1000);
@@ -222,19 +225,22 @@ void TestMainWindow::menuItems()
     QCOMPARE(window.gameMenu->title(), QStringLiteral("Game"));
     QCOMPARE(window.helpMenu->title(), QStringLiteral("Help"));
     const QList<QAction *> game = window.gameMenu->actions();
-    QCOMPARE(game.size(), 6);
+    QCOMPARE(game.size(), 7);
     QCOMPARE(game[0], window.startGameAction);
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[1], window.loadPictureAction);
     QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
-    QCOMPARE(game[2], window.peekAction);
-    QCOMPARE(game[2]->text(), QStringLiteral("Peek"));
-    QVERIFY(game[2]->isCheckable() && !game[2]->isChecked());
-    QCOMPARE(game[3], window.bestResultsAction);
-    QCOMPARE(game[3]->text(), QStringLiteral("Best Results..."));
-    QVERIFY(game[4]->isSeparator());
-    QCOMPARE(game[5], window.exitAction);
-    QCOMPARE(game[5]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[2], window.pastePictureAction);
+    QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
+    QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));
+    QCOMPARE(game[3], window.peekAction);
+    QCOMPARE(game[3]->text(), QStringLiteral("Peek"));
+    QVERIFY(game[3]->isCheckable() && !game[3]->isChecked());
+    QCOMPARE(game[4], window.bestResultsAction);
+    QCOMPARE(game[4]->text(), QStringLiteral("Best Results..."));
+    QVERIFY(game[5]->isSeparator());
+    QCOMPARE(game[6], window.exitAction);
+    QCOMPARE(game[6]->text(), QStringLiteral("Exit"));
     const QList<QAction *> help = window.helpMenu->actions();
     QCOMPARE(help.size(), 7);
     QCOMPARE(help[0], window.onlineHelpAction);
@@ -309,12 +315,12 @@ void TestMainWindow::cancelledOpenChangesNothing()
     QCOMPARE(boardPixels(window), pixels);
 }
 
-void TestMainWindow::unknownKeyEndsGameAndKeepsPicture()
+void TestMainWindow::nameWithoutPictureTypeLoadsByContent()
 {
+    // small.tif holds a JPEG: it loads as one, ending the game like any load.
     MainWindow window(std::nullopt);
     holdTimers(window);
     window.loadPicture(fixture("small.png"));
-    const QImage before = window.boardView->picture();
     window.startGame();
     QVERIFY(window.clockTimer->isActive());
     ModalCloser closer;
@@ -323,7 +329,7 @@ void TestMainWindow::unknownKeyEndsGameAndKeepsPicture()
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(window.startGameButton->isEnabled());
-    QCOMPARE(window.boardView->picture(), before);
+    QCOMPARE(pixelsOf(window.boardView->picture()), pixelsOf(decodePicture(fixture("small.jpg"), QSize(600, 600))));
     QVERIFY(!window.clockTimer->isActive());
     QCOMPARE(window.statusLabel->text(), QString());
     QVERIFY(!window.game().hasBoard());
@@ -336,8 +342,8 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched_data()
     QTest::addColumn<Route>("route");
     const std::pair<const char *, const char *> files[] = {
         {"zero bytes", "empty.jpg"},
+        {"text named .png", "text-named.png"},
         {"truncated", "truncated.png"},
-        {"png named .jpg", "png-named.jpg"},
         {"enormous dimensions", "huge-header.png"},
     };
     for (const auto &[name, file] : files) {

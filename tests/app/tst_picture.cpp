@@ -1,8 +1,12 @@
-// Picture decoding by name key, reduced-size decoding and the stretch.
+// Picture loading by content, the kinds of bad input, reduced-size decoding,
+// the preview and the stretch.
 #include "app/picture.h"
 #include "common/errors.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -13,106 +17,243 @@ QString fixture(const char *name)
 {
     return QStringLiteral(TILVARO_FIXTURES "/pictures/") + QLatin1String(name);
 }
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A picture whose rows differ, so that a cut-off decode would show.
+QImage pattern(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256));
+    return img;
+}
+
+// A small JPEG whose frame header claims width x height.
+QByteArray jpegDeclaring(quint16 width, quint16 height)
+{
+    QByteArray bytes = fixtureBytes("small.jpg");
+    const qsizetype frame = bytes.indexOf(QByteArrayView("\xFF\xC0", 2));
+    const char dims[] = {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
+    bytes.replace(frame + 5, 4, QByteArray(dims, 4));
+    return bytes;
+}
+
+// The header of a 24-bit bitmap of width x height, without its pixels.
+QByteArray bmpHeaderDeclaring(qint32 width, qint32 height)
+{
+    QByteArray bytes = encoded(pattern(QSize(4, 4)), "bmp");
+    bytes.truncate(54);
+    const auto put32 = [&](qsizetype at, qint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((quint32(value) >> (8 * i)) & 0xFF);
+    };
+    put32(18, width);
+    put32(22, height);
+    return bytes;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// The sentence each kind of failure ends in.
+QString reasonFor(PictureError::Kind kind)
+{
+    switch (kind) {
+    case PictureError::Kind::NotFound: return QStringLiteral("The file was not found.");
+    case PictureError::Kind::Unreadable: return QStringLiteral("The file could not be read.");
+    case PictureError::Kind::Empty: return QStringLiteral("The file is empty.");
+    case PictureError::Kind::NotAPicture: return QStringLiteral("This file is not a GIF, PNG, JPEG or BMP picture.");
+    case PictureError::Kind::Damaged: return QStringLiteral("The picture is damaged or incomplete.");
+    case PictureError::Kind::TooLarge: return QStringLiteral("The picture is too large to open.");
+    }
+    return QString();
+}
 } // namespace
+
+using Kind = PictureError::Kind;
+Q_DECLARE_METATYPE(PictureError::Kind)
 
 class TestPicture : public QObject {
     Q_OBJECT
 private slots:
-    void formatKey_data();
-    void formatKey();
+    void sniffsFormatFromContent_data();
+    void sniffsFormatFromContent();
     void decodesEveryFormat_data();
     void decodesEveryFormat();
+    void loadsByContentWhateverTheName_data();
+    void loadsByContentWhateverTheName();
     void badFilesRaiseClearErrors_data();
     void badFilesRaiseClearErrors();
     void exifOrientationIsApplied();
     void largePicturesDecodeReduced_data();
     void largePicturesDecodeReduced();
     void fortyEightMegapixelPhotoLoads();
+    void previewFitsItsBox_data();
+    void previewFitsItsBox();
     void transparencyShowsWhite();
     void stretchHasNoSmoothing();
 };
 
-void TestPicture::formatKey_data()
+void TestPicture::sniffsFormatFromContent_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("head");
     QTest::addColumn<int>("format");
-    QTest::newRow("upper-case PNG") << "x.PNG"
-                                    << "png" << int(PictureFormat::Png);
-    QTest::newRow("mixed-case Jpeg") << "/p/Photo.Jpeg"
-                                     << "jpeg" << int(PictureFormat::Jpeg);
-    QTest::newRow("jpeg without dot") << "/p/xjpeg"
-                                      << "jpeg" << int(PictureFormat::Jpeg);
-    QTest::newRow("JPG") << "PHOTO.JPG"
-                         << "jpg" << int(PictureFormat::Jpeg);
-    QTest::newRow("gif") << "a.gif"
-                         << "gif" << int(PictureFormat::Gif);
-    QTest::newRow("bmp") << "a.bmp"
-                         << "bmp" << int(PictureFormat::Bmp);
-    QTest::newRow("jpe is not decoded") << "a.jpe"
-                                        << "jpe" << int(PictureFormat::None);
-    QTest::newRow("tif is not decoded") << "a.tif"
-                                        << "tif" << int(PictureFormat::None);
-    QTest::newRow("short name") << "ab"
-                                << "ab" << int(PictureFormat::None);
-    QTest::newRow("folder with dot") << "/a.png/file"
-                                     << "file" << int(PictureFormat::None);
+    QTest::newRow("PNG signature") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << int(PictureFormat::Png);
+    QTest::newRow("PNG signature, line ends mangled")
+        << QByteArray("\x89PNG\n\x1A\n\0\0\0\rIHDR", 15) << int(PictureFormat::None);
+    QTest::newRow("JPEG start of image") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) << int(PictureFormat::Jpeg);
+    QTest::newRow("GIF87a") << QByteArray("GIF87a\x40\0") << int(PictureFormat::Gif);
+    QTest::newRow("GIF89a") << QByteArray("GIF89a\x40\0") << int(PictureFormat::Gif);
+    QTest::newRow("GIF of an unknown version") << QByteArray("GIF90a\x40\0") << int(PictureFormat::None);
+    QTest::newRow("bitmap") << fixtureBytes("small.bmp").left(PictureSignatureSize) << int(PictureFormat::Bmp);
+    QTest::newRow("text starting with BM") << QByteArray("BMW service notes, 2019") << int(PictureFormat::None);
+    QTest::newRow("TIFF") << QByteArray("II*\0\x08\0\0\0", 8) << int(PictureFormat::None);
+    QTest::newRow("first bytes only") << QByteArray("\x89PN") << int(PictureFormat::None);
+    QTest::newRow("nothing") << QByteArray() << int(PictureFormat::None);
 }
 
-void TestPicture::formatKey()
+void TestPicture::sniffsFormatFromContent()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, key);
+    QFETCH(QByteArray, head);
     QFETCH(int, format);
-    QCOMPARE(pictureFormatKey(name), key);
-    QCOMPARE(int(pictureFormatFromKey(pictureFormatKey(name))), format);
+    QCOMPARE(int(sniffPictureFormat(head)), format);
 }
 
 void TestPicture::decodesEveryFormat_data()
 {
     QTest::addColumn<QString>("file");
-    for (const char *n : {"small.png", "small.gif", "small.jpg", "small.bmp", "upper.PNG", "Photo.Jpeg"})
+    for (const char *n :
+        {"small.png", "small.gif", "small.jpg", "small.bmp", "upper.PNG", "Photo.Jpeg", "png-named.jpg", "small.tif"})
         QTest::newRow(n) << fixture(n);
 }
 
 void TestPicture::decodesEveryFormat()
 {
     QFETCH(QString, file);
-    const QImage img = decodePicture(file, pictureFormatFromKey(pictureFormatKey(file)), QSize(600, 600));
+    const QImage img = decodePicture(file, QSize(600, 600));
     QCOMPARE(img.size(), QSize(64, 48));
     QCOMPARE(img.format(), QImage::Format_RGB32);
 }
 
+void TestPicture::loadsByContentWhateverTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray png = fixtureBytes("small.png");
+    const QByteArray jpeg = fixtureBytes("small.jpg");
+    QTest::newRow("PNG named .jpg") << "png-named.jpg" << png;
+    QTest::newRow("JPEG named .tif") << "photo.tif" << jpeg;
+    QTest::newRow("GIF named .BMP") << "anim.BMP" << fixtureBytes("small.gif");
+    QTest::newRow("bitmap named .png") << "scan.png" << fixtureBytes("small.bmp");
+    QTest::newRow("PNG without an extension") << "download" << png;
+    QTest::newRow("PNG named .txt") << "notes.txt" << png;
+    // Some phones append a video after the picture's end marker.
+    QTest::newRow("JPEG with data after its end") << "motion.jpg" << jpeg + QByteArray(4000, 'v');
+    QTest::newRow("GIF without its trailer") << "short.gif" << fixtureBytes("small.gif").chopped(1);
+}
+
+void TestPicture::loadsByContentWhateverTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, name, bytes);
+    QVERIFY(!path.isEmpty());
+    const QImage img = decodePicture(path, QSize(600, 600));
+    QCOMPARE(img.size(), QSize(64, 48));
+    QCOMPARE(img.format(), QImage::Format_RGB32);
+    // Pasted bytes are the same picture.
+    QCOMPARE(decodePicture(bytes, QSize(600, 600)).size(), QSize(64, 48));
+}
+
 void TestPicture::badFilesRaiseClearErrors_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("zero bytes") << fixture("empty.jpg") << "empty.jpg";
-    QTest::newRow("truncated png") << fixture("truncated.png") << "truncated.png";
-    QTest::newRow("truncated jpeg") << fixture("truncated.jpg") << "truncated.jpg";
-    QTest::newRow("png named .jpg") << fixture("png-named.jpg") << "png-named.jpg";
-    QTest::newRow("enormous dimensions") << fixture("huge-header.png") << "huge-header.png";
-    QTest::newRow("missing") << QStringLiteral("/nonexistent/p.png") << "p.png";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Kind>("kind");
+    const QByteArray jpeg = encoded(pattern(QSize(300, 300)), "jpg");
+    const QByteArray bmp = encoded(pattern(QSize(300, 300)), "bmp");
+    const QByteArray gif = fixtureBytes("small.gif");
+    QTest::newRow("zero bytes") << "empty.jpg" << QByteArray() << Kind::Empty;
+    QTest::newRow("text named .png") << "notes.png" << QByteArray("Shopping list: eggs, milk\n") << Kind::NotAPicture;
+    QTest::newRow("TIFF named .tif") << "scan.tif" << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12) << Kind::NotAPicture;
+    QTest::newRow("text starting with BM, named .bmp")
+        << "bm.bmp" << QByteArray("BMW service notes, 2019\n") << Kind::NotAPicture;
+    QTest::newRow("truncated png") << "truncated.png" << fixtureBytes("truncated.png") << Kind::Damaged;
+    QTest::newRow("truncated jpeg header") << "truncated.jpg" << fixtureBytes("truncated.jpg") << Kind::Damaged;
+    QTest::newRow("jpeg cut in its image data") << "cut.jpg" << jpeg.left(jpeg.size() * 7 / 10) << Kind::Damaged;
+    QTest::newRow("bitmap cut in its rows") << "cut.bmp" << bmp.left(bmp.size() / 2) << Kind::Damaged;
+    QTest::newRow("gif cut in its image") << "cut.gif" << gif.left(gif.size() / 2) << Kind::Damaged;
+    QTest::newRow("gif signature only") << "sig.gif" << QByteArray("GIF89a") << Kind::Damaged;
+    QTest::newRow("png declaring 100000 x 100000")
+        << "huge-header.png" << fixtureBytes("huge-header.png") << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 65000 x 65000") << "huge.jpg" << jpegDeclaring(65000, 65000) << Kind::TooLarge;
+    QTest::newRow("bitmap declaring 12000 x 12000") << "huge.bmp" << bmpHeaderDeclaring(12000, 12000) << Kind::TooLarge;
+    QTest::newRow("missing") << QString() << QByteArray() << Kind::NotFound;
+    QTest::newRow("folder") << "folder.png" << QByteArray() << Kind::Unreadable;
 }
 
 void TestPicture::badFilesRaiseClearErrors()
 {
-    QFETCH(QString, file);
-    QFETCH(QString, mentions);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("p.png")); // never written: missing
+    if (kind == Kind::Unreadable)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    if (kind == Kind::Unreadable)
+        path = dir.filePath(name);
+    else if (!name.isEmpty())
+        path = writeFile(dir, name, bytes);
+    QVERIFY(!path.isEmpty());
+    const QString shownName = QFileInfo(path).fileName();
     try {
-        decodePicture(file, pictureFormatFromKey(pictureFormatKey(file)), QSize(600, 600));
-        QFAIL("expected a DecodeError");
-    } catch (const DecodeError &e) {
+        decodePicture(path, QSize(600, 600));
+        QFAIL("expected a PictureError");
+    } catch (const PictureError &e) {
         const QString msg = QString::fromUtf8(e.what());
-        QVERIFY2(msg.contains(mentions), qPrintable(msg));
-        QVERIFY2(msg.contains(QStringLiteral("could not be loaded")), qPrintable(msg));
+        QCOMPARE(e.kind(), kind);
+        QCOMPARE(msg, QStringLiteral("The picture \"%1\" could not be loaded.\n%2").arg(shownName, reasonFor(kind)));
+    }
+    // The same bytes pasted fail the same way, without a name to tell.
+    if (kind == Kind::Damaged || kind == Kind::TooLarge) {
+        try {
+            decodePicture(bytes, QSize(600, 600));
+            QFAIL("expected a PictureError");
+        } catch (const PictureError &e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(QString::fromUtf8(e.what()),
+                QStringLiteral("The pasted picture could not be loaded.\n") + reasonFor(kind));
+        }
     }
 }
 
 void TestPicture::exifOrientationIsApplied()
 {
     // Stored 40x20, red left and blue right, tagged "rotate 90 degrees clockwise".
-    const QImage img = decodePicture(fixture("rot6.jpg"), PictureFormat::Jpeg, QSize(600, 600));
+    const QImage img = decodePicture(fixture("rot6.jpg"), QSize(600, 600));
     QCOMPARE(img.size(), QSize(20, 40));
     const QColor top = img.pixelColor(10, 5);
     const QColor bottom = img.pixelColor(10, 35);
@@ -137,14 +278,18 @@ void TestPicture::largePicturesDecodeReduced()
     QFETCH(QSize, needed);
     QFETCH(QSize, decoded);
     QTemporaryDir dir;
+    QImage src(stored, QImage::Format_RGB32);
+    src.fill(QColor(30, 120, 200));
     for (const char *ext : {"jpg", "png"}) {
-        QImage src(stored, QImage::Format_RGB32);
-        src.fill(QColor(30, 120, 200));
         const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(ext));
         QVERIFY(src.save(path));
-        const QImage img = decodePicture(path, pictureFormatFromKey(QLatin1String(ext)), needed);
-        QCOMPARE(img.size(), decoded);
+        QCOMPARE(decodePicture(path, needed).size(), decoded);
     }
+    // A pasted picture is brought to the board the same way.
+    QCOMPARE(decodePicture(encoded(src, "png"), needed).size(), decoded);
+    const QImage pasted = decodePicture(src.convertToFormat(QImage::Format_ARGB32), needed);
+    QCOMPARE(pasted.size(), decoded);
+    QCOMPARE(pasted.format(), QImage::Format_RGB32);
 }
 
 void TestPicture::fortyEightMegapixelPhotoLoads()
@@ -161,13 +306,32 @@ void TestPicture::fortyEightMegapixelPhotoLoads()
     }
     QImageReader plain(path);
     QVERIFY(plain.read().isNull());
-    const QImage img = decodePicture(path, PictureFormat::Jpeg, QSize(600, 600));
+    const QImage img = decodePicture(path, QSize(600, 600));
     QCOMPARE(img.size(), QSize(600, 600));
+}
+
+void TestPicture::previewFitsItsBox_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("preview");
+    QTest::newRow("wide photo") << QSize(1800, 1200) << QSize(160, 107);
+    QTest::newRow("tall photo") << QSize(600, 1200) << QSize(80, 160);
+    QTest::newRow("small picture is not enlarged") << QSize(64, 48) << QSize(64, 48);
+}
+
+void TestPicture::previewFitsItsBox()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, preview);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    QVERIFY(pattern(stored).save(path));
+    QCOMPARE(decodePicturePreview(path, QSize(160, 160)).size(), preview);
 }
 
 void TestPicture::transparencyShowsWhite()
 {
-    const QImage img = decodePicture(fixture("alpha.png"), PictureFormat::Png, QSize(600, 600));
+    const QImage img = decodePicture(fixture("alpha.png"), QSize(600, 600));
     QCOMPARE(img.format(), QImage::Format_RGB32);
     QCOMPARE(img.pixelColor(5, 5), QColor(Qt::red));
     QCOMPARE(img.pixelColor(25, 5), QColor(Qt::white));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built game into a scratch prefix and checks what a desktop
-# needs there: the program with license.txt beside it, the link in bin/, a
-# .desktop file whose Exec line starts that program, the icon in every
-# hicolor size and the AppStream data.
+# needs there: the program with license.txt and the first start's picture.png
+# beside it, the link in bin/, a .desktop file whose Exec line starts that
+# program, the icon in every hicolor size and the AppStream data.
 set -euo pipefail
 cmake=$1 build=$2 root=$3 id=$4 progdir=$5 bindir=$6 datadir=$7 license=$8 sizes=$9
 
@@ -35,5 +35,7 @@ for s in ${sizes//;/ }; do
   [ "$(png_size "$icon")" = "${s}x${s}" ] || fail "$icon is $(png_size "$icon"), not ${s}x${s}"
 done
 [ -f "$root/$datadir/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
+# The picture a first start shows, beside the program.
+[ "$(png_size "$root/$progdir/picture.png")" = "600x600" ] || fail "no 600x600 picture.png beside the program"
 [ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
 echo "installed layout is complete"

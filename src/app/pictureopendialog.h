@@ -1,0 +1,27 @@
+// The Open dialog for pictures: Qt's own file dialog with a preview of the
+// picture under the cursor beside the file list.
+#pragma once
+
+#include <QFileDialog>
+
+class QLabel;
+
+class PictureOpenDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    // The preview's side, in pixels at 96 dpi.
+    static constexpr int PreviewSide = 160;
+
+    // Titled "Open", choosing one existing file through `nameFilters`, the
+    // first of them selected. Always Qt's own dialog, on every desktop: the
+    // desktops' choosers have no room for the preview, and some match the
+    // filters' patterns case-sensitively, which would hide PHOTO.JPG. Qt's
+    // dialog matches them in any case.
+    PictureOpenDialog(QWidget *parent, const QStringList &nameFilters);
+
+    // Shows a small picture of `path` in the preview, or nothing when it is
+    // no picture that loads (a folder, another kind of file, a damaged one).
+    void showPreview(const QString &path);
+
+    QLabel *previewLabel = nullptr;
+};
