@@ -3,6 +3,7 @@
 
 #include "app/picture.h"
 #include "common/guarded.h"
+#include "localization/languagetexts.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
