@@ -266,13 +266,17 @@ void MainWindow::loadStartupPicture()
 
 QStringList MainWindow::pictureFileFilters()
 {
+    // Only the names are translated; the patterns are what the dialog matches.
+    const auto filter = [](const QString &name, const char *patterns) {
+        return name + QStringLiteral(" (") + QLatin1String(patterns) + QLatin1Char(')');
+    };
     return {
-        QStringLiteral("All (*.gif *.png *.jpg *.jpeg *.bmp)"),
-        QStringLiteral("GIF Image (*.gif)"),
-        QStringLiteral("Portable Network Graphics (*.png)"),
-        QStringLiteral("JPEG Image File (*.jpg)"),
-        QStringLiteral("JPEG Image File (*.jpeg)"),
-        QStringLiteral("Bitmaps (*.bmp)"),
+        filter(translateText(QStringLiteral("All")), "*.gif *.png *.jpg *.jpeg *.bmp"),
+        filter(translateText(QStringLiteral("GIF Image")), "*.gif"),
+        filter(translateText(QStringLiteral("Portable Network Graphics")), "*.png"),
+        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpg"),
+        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpeg"),
+        filter(translateText(QStringLiteral("Bitmaps")), "*.bmp"),
     };
 }
 

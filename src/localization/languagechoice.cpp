@@ -170,7 +170,10 @@ void writeRestartScript(const QString &path, const QByteArray &text)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto failed = [&](int code) {
-        return OsError(code, "Cannot create file \"" + path.toStdString() + "\". " + std::strerror(code));
+        return OsError(code,
+            translateText(QStringLiteral("Cannot create file \"%1\". %2"))
+                .arg(path, QString::fromLocal8Bit(std::strerror(code)))
+                .toStdString());
     };
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -3,6 +3,7 @@
 
 #include "common/appglobals.h"
 #include "common/errors.h"
+#include "localization/languagetexts.h"
 #include "online/onlineconfig.h"
 #include "online/requestfields.h"
 
@@ -115,7 +116,8 @@ void IniSettingsStore::writeText(const QString &section, const QString &name, co
     settings.endGroup();
     settings.sync();
     if (settings.status() == QSettings::AccessError)
-        throw OsError(EACCES, QStringLiteral("Cannot write the setting %1 to %2").arg(name, m_fileName).toStdString());
+        throw OsError(EACCES,
+            translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName).toStdString());
 }
 
 void IniSettingsStore::writeInteger(const QString &section, const QString &name, int value)
@@ -131,10 +133,10 @@ QString appSettingsPath(const QString &appTitle)
 IniSettingsStore openSettingsStore(const QString &path)
 {
     if (path.isEmpty())
-        throw OsError(ENOENT, "The user has no configuration folder");
+        throw OsError(ENOENT, translateText(QStringLiteral("The user has no configuration folder")).toStdString());
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw OsError(EACCES, QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+        throw OsError(EACCES, translateText(QStringLiteral("Cannot create the folder %1")).arg(folder).toStdString());
     return IniSettingsStore(path);
 }
 
