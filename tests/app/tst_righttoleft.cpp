@@ -4,8 +4,10 @@
 #include "app/application.h"
 #include "app/boardview.h"
 #include "app/mainwindow.h"
+#include "app/versioninfo.h"
 #include "localization/languagesetup.h"
 #include "localization/languagewindow.h"
+#include "privatefolders.h"
 
 #include <QColorSpace>
 #include <QComboBox>
@@ -31,12 +33,18 @@ class TestRightToLeft : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+
     void mainWindowReadsFromTheRight();
     void languageWindowReadsFromTheRight();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestRightToLeft::initTestCase()
 {
+    setAppIdentity(withPrivateFolders(
+        readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
     const QString folder = QStringLiteral(TILVARO_SOURCE_DIR "/src/localization/languages");
     const LanguageCatalog catalog = makeLanguageCatalog(folder, installedLanguageFiles(folder), u"Arabic"_s);
     QCOMPARE(catalog.activeLanguage, u"Arabic"_s);
@@ -70,8 +78,7 @@ void TestRightToLeft::mainWindowReadsFromTheRight()
     QVERIFY(window.startGameButton->geometry().right() > window.topBar->width() / 2);
     // Every caption fits its control.
     for (QPushButton *button : {window.startGameButton, window.loadPictureButton})
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
-            qPrintable(button->text()));
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(), qPrintable(button->text()));
 
     // The picture as it is, not mirrored: red stays on the left.
     const QImage board = pixelsOf(window.boardView->grab().toImage());
