@@ -91,7 +91,7 @@ for t in "${targets[@]}"; do
   set -e
   [ $check = 1 ] && rm -rf "$work"
   took=$(($(date +%s) - start))
-  runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
+  runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
   found=$(grep -cE '^(==[0-9]+== ?ERROR|SUMMARY: |broken promise:)' "$log" || true)
   printf '%-14s %10s inputs in %4ss, exit %s%s\n' "$t" "${runs:-0}" "$took" "$status" \
     "$([ "$found" -gt 0 ] && echo ", findings in $log")"

@@ -22,6 +22,8 @@ packages=(
   openssl
   # The test command's format check.
   clang-format
+  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()
