@@ -34,6 +34,8 @@ packages=(
   # The Debian package and its test: cpack finds the libraries the program
   # links with dpkg-shlibdeps, which needs file to tell programs apart.
   dpkg-dev file
+  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 case ${1-} in
   "") ;;

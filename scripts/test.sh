@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: once
 # as built for players (in build/), once under AddressSanitizer + UBSan (in
-# build-asan/). Fails on any compiler warning in our own code, failing test or
-# sanitizer report.
+# build-asan/). Then the tests that run threads once more under
+# ThreadSanitizer (in build-tsan/), and every fuzz target over its seeds and a
+# short fixed run (scripts/fuzz.sh --check, in build-fuzz/). Fails on any
+# compiler warning in our own code, failing test, sanitizer report or
+# fuzzing finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,3 +36,21 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
+
+echo "== build (ThreadSanitizer: the tests that start threads)"
+tsan_tests=(tst_updatechecker tst_updatemenu tst_httppost)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTILVARO_TSAN=ON -DTILVARO_WERROR=ON \
+  >/dev/null
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}" quitduringcheck
+echo "== tests (ThreadSanitizer)"
+# Qt is not instrumented, so races are judged on our own code's accesses:
+# ignore_noninstrumented_modules leaves out what Qt's own frees and copies
+# look like from inside Qt, where TSan cannot see Qt's locks. die_after_fork=0:
+# the test server starts openssl through QProcess while threads run, and the
+# child only calls exec.
+export TSAN_OPTIONS="ignore_noninstrumented_modules=1:die_after_fork=0"
+ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
+  -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+
+echo "== fuzz targets (seeds and a short fixed run)"
+bash scripts/fuzz.sh --check

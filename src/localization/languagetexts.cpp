@@ -83,8 +83,10 @@ QStringList splitTextLines(QStringView text)
 
 QStringList parseLanguageFile(const QByteArray &bytes)
 {
-    // The decoder skips a leading byte-order mark by default.
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The decoder skips a leading byte-order mark by default. Stateless, so
+    // that a sequence cut off at the end is replaced rather than held back
+    // for bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return splitTextLines(text);
 }

@@ -34,7 +34,15 @@ void appendEncoded(QByteArray &out, QStringView text)
     }
 }
 
-QString decodeBody(const QByteArray &body, const QString &contentType)
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    // Connection, TLS and proxy failures; codes from 200 on describe an HTTP
+    // status that did arrive.
+    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+}
+} // namespace
+
+QString decodeReplyBody(const QByteArray &body, const QString &contentType)
 {
     // "text/plain; charset=ISO-8859-1" names its charset; quotes are allowed.
     QByteArray charset;
@@ -56,14 +64,6 @@ QString decodeBody(const QByteArray &body, const QString &contentType)
     QStringDecoder utf8(QStringDecoder::Utf8);
     return utf8.decode(body);
 }
-
-bool isTransportError(QNetworkReply::NetworkError e)
-{
-    // Connection, TLS and proxy failures; codes from 200 on describe an HTTP
-    // status that did arrive.
-    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
-} // namespace
 
 QByteArray encodeFormBody(const QStringList &lines)
 {
@@ -179,5 +179,5 @@ QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw HttpError(QStringLiteral("HTTP/1.1 %1 %2").arg(code).arg(reason).trimmed().toStdString(), code);
     }
-    return decodeBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    return decodeReplyBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }

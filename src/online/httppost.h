@@ -25,3 +25,9 @@ QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs
 // name with an empty value), both halves percent-encoded from UTF-8 with
 // spaces as "+", pairs joined by "&" in list order.
 QByteArray encodeFormBody(const QStringList &lines);
+
+// The reply body's text by the charset that `contentType` (the Content-Type
+// header's value) names, quotes allowed: "text/plain; charset=ISO-8859-1".
+// UTF-8 when it names none or one unknown here. Never fails: bytes the
+// charset cannot read become replacement characters.
+QString decodeReplyBody(const QByteArray &body, const QString &contentType);

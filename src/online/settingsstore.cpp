@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <limits>
@@ -178,5 +179,9 @@ QString unscrambleText(const QString &text)
         plain[i] = static_cast<char>(c ^ (state >> 8));
         state = nextState(state, c);
     }
-    return QString::fromUtf8(plain);
+    // Every character comes back, a leading U+FEFF too: fromUtf8() would take
+    // it for a byte-order mark and drop it.
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(plain);
 }

@@ -147,6 +147,8 @@ void TestLanguageTexts::parseLanguageFile_data()
     QTest::newRow("invalid UTF-8 replaced") << QByteArray(
         "{A}\xff\xfe"
         "a") << QStringList {QStringLiteral("{A}") + QChar(0xfffd) + QChar(0xfffd) + u'a'};
+    QTest::newRow("sequence cut off at the end replaced")
+        << QByteArray("{A}a\r\n{B}\xc3") << QStringList {u"{A}a"_s, QStringLiteral("{B}") + QChar(0xfffd)};
     QTest::newRow("empty file") << QByteArray() << QStringList {};
     QTest::newRow("NUL inside a line") << QByteArray("{A}a\0b", 6) << QStringList {QString::fromLatin1("{A}a\0b", 6)};
 }

@@ -217,28 +217,33 @@ TestServer::TestServer(Transport transport, const TestCertificate &tls)
     : m_transport(transport)
 {
     m_thread.setObjectName(QStringLiteral("test server"));
-    m_thread.start();
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, &tls] {
-            auto *core = new ServerCore(this, tls, m_context);
-            m_port = core->port();
+    // The core is made first thing in the server's thread and taken apart
+    // last thing there. What passes between the threads goes through the
+    // thread's start and two promises: hand-offs a race detector sees, unlike
+    // a blocking queued call's or QThread::wait()'s inside Qt.
+    std::promise<quint16> port;
+    const QMetaObject::Connection started = QObject::connect(
+        &m_thread, &QThread::started, m_context,
+        [this, &tls, &port] { port.set_value((new ServerCore(this, tls, m_context))->port()); }, Qt::DirectConnection);
+    QObject::connect(
+        &m_thread, &QThread::finished, m_context,
+        [this] {
+            const QList<QObject *> children = m_context->children();
+            qDeleteAll(children);
+            m_stopped.set_value();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::DirectConnection);
+    m_thread.start();
+    m_port = port.get_future().get();
+    QObject::disconnect(started);
 }
 
 TestServer::~TestServer()
 {
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            const QList<QObject *> children = m_context->children();
-            qDeleteAll(children);
-        },
-        Qt::BlockingQueuedConnection);
     m_thread.quit();
+    m_stopped.get_future().wait();
     m_thread.wait();
     delete m_context;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QThread>
 
+#include <future>
 #include <map>
 #include <utility>
 
@@ -92,6 +93,7 @@ private:
     quint16 m_port = 0;
     QThread m_thread;
     QObject *m_context = nullptr;
+    std::promise<void> m_stopped; // kept by the server's thread when its core is gone
     mutable QMutex m_mutex;
     std::map<QByteArray, ServerAnswer> m_answers;
     QList<ReceivedRequest> m_requests;

@@ -231,6 +231,7 @@ void TestSettingsStore::scrambleRoundTrip_data()
     QTest::newRow("one character") << QStringLiteral("h");
     QTest::newRow("outside ASCII") << QStringLiteral("https://例え.jp/Zoë ü€ 😀");
     QTest::newRow("control characters") << QStringLiteral("a\r\nb\t\x01");
+    QTest::newRow("leading byte-order mark kept") << QStringLiteral("\uFEFFhttps://x/\uFEFF");
 }
 
 void TestSettingsStore::scrambleRoundTrip()

@@ -1,0 +1,43 @@
+// Fuzz target: the picture loader on any bytes, in a file whose name ends in
+// the extension this target is built for (PICTURE_EXTENSION).
+#include "fuzzsupport.h"
+
+#include "app/picture.h"
+#include "common/errors.h"
+
+#include <QGuiApplication>
+
+#include <cstring>
+
+using fuzz::require;
+
+namespace {
+// A board's size: larger pictures decode reduced to it.
+constexpr QSize Needed(600, 600);
+
+QString picturePath()
+{
+    return fuzz::scratchPath(QStringLiteral("picture.") + QLatin1String(PICTURE_EXTENSION));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startQt<QGuiApplication>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = picturePath();
+    fuzz::writeFile(path, fuzz::bytesOf(data, size));
+    const PictureFormat format = pictureFormatFromKey(pictureFormatKey(path));
+    require(format != PictureFormat::None, "the target's extension names a decoder");
+    try {
+        const QImage picture = decodePicture(path, format, Needed);
+        require(!picture.isNull() && picture.format() == QImage::Format_RGB32, "a decoded picture is opaque RGB32");
+    } catch (const DecodeError &e) {
+        require(std::strlen(e.what()) > 0, "a failed decode says why");
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Fuzz target: the version note reader on any bytes, in memory and as the
+// executable's file.
+#include "fuzzsupport.h"
+
+#include "app/versioninfo.h"
+#include "common/errors.h"
+
+#include <cerrno>
+
+using fuzz::require;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startQt<QCoreApplication>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray note = findPackageNote(data, size);
+    require(static_cast<std::size_t>(note.size()) <= size && !note.contains('\0'),
+        "the note's payload is text from inside the image");
+
+    const QString path = fuzz::scratchPath(QStringLiteral("program"));
+    fuzz::writeFile(path, fuzz::bytesOf(data, size));
+    VersionStrings strings;
+    strings.companyName = QStringLiteral("before");
+    try {
+        readVersionData(path, strings);
+        require(!note.isEmpty(), "names are only read from a note");
+    } catch (const OsError &e) {
+        require(e.code() == ENODATA || e.code() == EBADMSG, "a bad note is reported as missing or damaged",
+            QString::fromUtf8(e.what()));
+        require(strings.companyName == QLatin1String("before"), "a failed read leaves the names untouched");
+    }
+    const std::uint32_t version = readFileVersionMajorMinor(path);
+    require(!note.isEmpty() || version == 0xFFFFFFFFu, "no note, no version");
+    return 0;
+}
