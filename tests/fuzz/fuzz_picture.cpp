@@ -31,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString path = picturePath();
     fuzz::writeFile(path, fuzz::bytesOf(data, size));
-    const PictureFormat format = pictureFormatFromKey(pictureFormatKey(path));
-    require(format != PictureFormat::None, "the target's extension names a decoder");
     try {
-        const QImage picture = decodePicture(path, format, Needed);
+        // The decoder follows the content; the name's extension must not matter.
+        const QImage picture = decodePicture(PictureSource(path), Needed);
         require(!picture.isNull() && picture.format() == QImage::Format_RGB32, "a decoded picture is opaque RGB32");
     } catch (const DecodeError &e) {
         require(std::strlen(e.what()) > 0, "a failed decode says why");
