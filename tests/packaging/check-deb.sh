@@ -74,11 +74,11 @@ has "./usr/share/icons/hicolor/scalable/apps/$id.svg "
 has "./usr/share/man/man6/tilvaro.6.gz "
 has "./usr/share/doc/tilvaro/copyright "
 has "./usr/share/doc/tilvaro/changelog.Debian.gz "
-if [ -d "$source/languages" ]; then
-  while IFS= read -r -d '' file; do
-    has "./usr/share/tilvaro/languages/${file#"$source/languages/"} "
-  done < <(find "$source/languages" -name '*.lang.txt' -print0)
-fi
+languages="$source/src/localization/languages"
+[ -n "$(find "$languages" -name '*.lang.txt' -print -quit)" ] || fail "no language files in $languages"
+while IFS= read -r -d '' file; do
+  has "./usr/share/tilvaro/languages/${file#"$languages/"} "
+done < <(find "$languages" -name '*.lang.txt' -print0)
 dpkg-deb -I "$deb" md5sums | grep -q ' usr/libexec/tilvaro/tilvaro$' || fail "md5sums does not list the program"
 
 # Contents that matter to the desktop and to dpkg.

@@ -38,4 +38,8 @@ done
 # The picture a first start shows, beside the program.
 [ "$(png_size "$root/$progdir/picture.png")" = "600x600" ] || fail "no 600x600 picture.png beside the program"
 [ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
+# The language files where the program looks for them from its own folder.
+for language in German Arabic Japanese; do
+  [ -f "$root/$datadir/tilvaro/languages/$language.lang.txt" ] || fail "no $language language file"
+done
 echo "installed layout is complete"
