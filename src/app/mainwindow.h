@@ -5,8 +5,8 @@
 
 #include "app/bestresults.h"
 #include "app/game.h"
-#include "app/savedgame.h"
 #include "app/picture.h"
+#include "app/savedgame.h"
 #include "online/updatechecker.h"
 
 #include <QMainWindow>
