@@ -4,6 +4,7 @@
 #include "app/boardview.h"
 #include "app/mainwindow.h"
 #include "app/versioninfo.h"
+#include "boardfixture.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
 #include "privatefolders.h"
@@ -22,59 +23,10 @@
 #include <limits>
 
 namespace {
-// A picture whose every pixel differs from its neighbours, so any misplaced
-// pixel shows.
-QString makePicture(const QTemporaryDir &dir)
-{
-    QImage img(600, 600, QImage::Format_RGB32);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 600; ++x)
-            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
-    const QString path = dir.filePath(QStringLiteral("board.png"));
-    img.save(path);
-    return path;
-}
-
-// Pixels alone: a decoded file's colour space would make equal pixels compare
-// unequal, and nothing on screen carries one.
-QImage pixelsOf(QImage image)
-{
-    image = image.convertToFormat(QImage::Format_RGB32);
-    image.setColorSpace(QColorSpace());
-    return image;
-}
-
 // The picture the tiles are cut from.
 QImage shownPicture(const MainWindow &window)
 {
     return pixelsOf(window.boardView->shownPicture());
-}
-
-// The test is the window's only clock: the timers stay active, as the
-// window left them, but never fire on their own while events are processed
-// (the dialogs' loops, the repaints); the test ticks them itself.
-void holdTimers(MainWindow &window)
-{
-    for (QTimer *timer : {window.clockTimer, window.glideTimer})
-        timer->setInterval(std::numeric_limits<int>::max());
-}
-
-// The board freshly painted from the game as it is now.
-QImage boardPixels(const MainWindow &window)
-{
-    return pixelsOf(window.boardView->grab().toImage());
-}
-
-// The board as it stands on screen after the pending repaints: what the
-// partial updates have left in the window's backing store.
-QImage boardOnScreen(MainWindow &window)
-{
-    QCoreApplication::processEvents();
-    const QPoint at = window.boardView->mapTo(&window, QPoint(0, 0));
-    return pixelsOf(
-        window.screen()
-            ->grabWindow(window.winId(), at.x(), at.y(), window.boardView->width(), window.boardView->height())
-            .toImage());
 }
 
 QPoint centreOf(const MainWindow &window, Cell cell)
@@ -106,26 +58,6 @@ void stepGlide(MainWindow &window)
 {
     window.advanceGlide();
     QCoreApplication::processEvents();
-}
-
-// Steps the glide to its end; the number of ticks it took.
-int finishGlide(MainWindow &window)
-{
-    int ticks = 0;
-    while (window.glideTimer->isActive() && ticks < 100) {
-        stepGlide(window);
-        ++ticks;
-    }
-    return ticks;
-}
-
-// The cell that holds the part belonging home in `home`.
-Cell cellHolding(const Game &game, Cell home)
-{
-    for (Cell cell : game.board().stackingOrder())
-        if (game.board().homeOf(cell) == home)
-            return cell;
-    return Cell {-1, -1};
 }
 
 bool hasRed(const QImage &image, QPoint p)
@@ -185,7 +117,7 @@ void TestPlay::initTestCase()
 {
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
-    m_picture = makePicture(m_dir);
+    m_picture = makeBoardPicture(m_dir);
 }
 
 void TestPlay::init()
