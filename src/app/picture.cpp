@@ -62,19 +62,6 @@ struct Subject {
     }
 };
 
-// The bytes a decode of `stored` needs at the least: a JPEG decoder can
-// reduce by eight while decoding, the others decode at full size first.
-qint64 leastDecodeBytes(PictureFormat format, QSize stored)
-{
-    qint64 width = stored.width();
-    qint64 height = stored.height();
-    if (format == PictureFormat::Jpeg) {
-        width = (width + 7) / 8;
-        height = (height + 7) / 8;
-    }
-    return width * height * 4;
-}
-
 // Transparent parts of a picture show white, like the empty board.
 QImage toOpaque(QImage img)
 {
@@ -115,6 +102,13 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
     if (device.size() == 0)
         subject.fail(PictureError::Kind::Empty);
     const PictureFormat format = sniffPictureFormat(device.peek(PictureSignatureSize));
+    // Qt's limit is process-wide: set once, to the limit the checks below
+    // assume, so that a change of Qt's default changes nothing here.
+    static const bool allocationLimitSet = [] {
+        QImageReader::setAllocationLimit(PictureAllocationLimitMiB);
+        return true;
+    }();
+    Q_UNUSED(allocationLimitSet);
     if (format == PictureFormat::None)
         subject.fail(PictureError::Kind::NotAPicture);
     const auto openReader = [&](QImageReader &reader) {
@@ -126,21 +120,22 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
         reader.setAutoTransform(true);
     };
 
-    QSize stored;
+    // Lengths and sizes in the data are judged before a decoder trusts
+    // them: it would allocate what they announce before the bytes exist.
+    const PictureLayout layout = inspectPicture(device, format);
+    if (layout.verdict == PictureLayout::Verdict::TooLarge)
+        subject.fail(PictureError::Kind::TooLarge);
+    if (layout.verdict == PictureLayout::Verdict::Damaged)
+        subject.fail(PictureError::Kind::Damaged);
+    if (isPictureCutOff(device, format))
+        subject.fail(PictureError::Kind::Damaged);
     {
         QImageReader header;
         openReader(header);
         if (!header.canRead())
             subject.fail(PictureError::Kind::Damaged);
-        stored = header.size();
     }
-    // Keep the decoder's memory limit, and say so before it refuses.
-    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) << 20;
-    if (stored.isValid() && limitBytes > 0 && leastDecodeBytes(format, stored) > limitBytes)
-        subject.fail(PictureError::Kind::TooLarge);
-    device.seek(0);
-    if (isPictureCutOff(device, format))
-        subject.fail(PictureError::Kind::Damaged);
+    const QSize stored = layout.size;
 
     QImageReader reader;
     openReader(reader);
@@ -148,7 +143,10 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
     if (reduced != stored)
         reader.setScaledSize(reduced);
     QImage img = reader.read();
-    if (img.isNull())
+    // A decoder that makes something other than what the structure said
+    // (or the reduced size asked for) read a different picture: damaged.
+    // The orientation a photo carries may have turned it.
+    if (img.isNull() || (img.size() != reduced && img.size() != reduced.transposed()))
         subject.fail(PictureError::Kind::Damaged);
     return toOpaque(std::move(img));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSize>
 
 class QIODevice;
 
@@ -27,3 +28,35 @@ PictureFormat sniffPictureFormat(QByteArrayView head);
 // needs (a large photo's headers and its last few kilobytes), never the
 // whole file at once, and leaves the device's position anywhere.
 bool isPictureCutOff(QIODevice &device, PictureFormat format);
+
+// Decoders are told to allocate no more than this for one image.
+inline constexpr int PictureAllocationLimitMiB = 128;
+
+// The most pixels a decoder may make at full size (4096 x 4096; 64 MiB at
+// four bytes each). Decoding and reducing that many takes a few tenths of
+// a second here, so any picture gets its answer within a second.
+inline constexpr qint64 MaxFullSizePixels = qint64(4096) * 4096;
+
+// A JPEG decodes at an eighth of each side where a smaller picture is
+// wanted, so far larger photos load (16384 x 16384); but every block is
+// still read, which bounds them too, and a progressive JPEG holds all of its
+// coefficients (two bytes a pixel and component) in memory while it decodes.
+inline constexpr qint64 MaxJpegPixels = qint64(16384) * 16384;
+inline constexpr qint64 MaxJpegCoefficientBytes = qint64(160) << 20;
+
+// What a picture's own structure says before any decoder sees it.
+struct PictureLayout {
+    enum class Verdict { Sound, Damaged, TooLarge };
+    Verdict verdict = Verdict::Damaged;
+    // The image the decoder makes at full size: a GIF's canvas as the
+    // decoder sizes it for the first frame, the others' declared size.
+    QSize size;
+};
+
+// Reads the structure of a picture in `format` on the random-access
+// `device` and judges it before a decoder trusts any of it: every PNG chunk
+// must fit in the data, IHDR first; a GIF's first frame must fall on its
+// canvas; the size must be sane and within the limits above. Streams a few
+// bytes at a time (a PNG's chunk headers, a JPEG's segment headers), never
+// the whole file, and leaves the device's position anywhere.
+PictureLayout inspectPicture(QIODevice &device, PictureFormat format);

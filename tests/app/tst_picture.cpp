@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -67,6 +68,58 @@ QByteArray bmpHeaderDeclaring(qint32 width, qint32 height)
     return bytes;
 }
 
+// The signature and header of a small PNG followed by the start of a chunk
+// of `type` claiming `length` bytes that never come.
+QByteArray pngClaimingChunk(const char *type, quint32 length)
+{
+    QByteArray bytes = fixtureBytes("small.png").left(8 + 25);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char((length >> shift) & 0xFF);
+    return bytes + type;
+}
+
+// A GIF without colour tables: a logical screen of `screen` and one frame
+// covering `frame`, its only pixel colour 0.
+QByteArray gifWithFrame(QSize screen, QRect frame)
+{
+    QByteArray bytes("GIF89a");
+    const auto put16 = [&](int value) {
+        bytes += char(value & 0xFF);
+        bytes += char((value >> 8) & 0xFF);
+    };
+    put16(screen.width());
+    put16(screen.height());
+    bytes += QByteArray(3, '\0'); // no colour table, background, aspect
+    bytes += ',';
+    put16(frame.x());
+    put16(frame.y());
+    put16(frame.width());
+    put16(frame.height());
+    bytes += '\0';
+    // Code size 2; clear, pixel 0, end of information as three-bit codes.
+    bytes += QByteArray("\x02\x02\x44\x01\x00;", 6);
+    return bytes;
+}
+
+// Peak resident memory of this process in MiB since the last reset, or -1
+// where the kernel does not tell.
+qint64 peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -105,6 +158,8 @@ private slots:
     void loadsByContentWhateverTheName();
     void badFilesRaiseClearErrors_data();
     void badFilesRaiseClearErrors();
+    void hostileFilesAnswerQuickly_data();
+    void hostileFilesAnswerQuickly();
     void exifOrientationIsApplied();
     void largePicturesDecodeReduced_data();
     void largePicturesDecodeReduced();
@@ -248,6 +303,64 @@ void TestPicture::badFilesRaiseClearErrors()
                 QStringLiteral("The pasted picture could not be loaded.\n") + reasonFor(kind));
         }
     }
+}
+
+void TestPicture::hostileFilesAnswerQuickly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<Kind>("kind"); // when it does not load
+    const QByteArray png = fixtureBytes("small.png");
+    QTest::newRow("png text chunk claiming 2 GiB") << pngClaimingChunk("tEXt", 0x7FFFFFF0) << false << Kind::Damaged;
+    QTest::newRow("png image data claiming 1 GiB") << pngClaimingChunk("IDAT", 0x40000000) << false << Kind::Damaged;
+    QTest::newRow("png chunk before its header")
+        << png.left(8) + QByteArray("\0\0\0\0tEXt\0\0\0\0", 12) + png.mid(8) << false << Kind::Damaged;
+    QTest::newRow("png declaring 100000 x 100000") << fixtureBytes("huge-header.png") << false << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 65000 x 65000") << jpegDeclaring(65000, 65000) << false << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
+        << jpegDeclaring(16384, 16384) << true << Kind::Damaged;
+    QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
+    QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
+    QTest::newRow("gif frame far outside a small screen")
+        << gifWithFrame(QSize(16, 16), QRect(60000, 60000, 1, 1)) << false << Kind::Damaged;
+    // The decoder's canvas is the screen, unless that is missing or much
+    // larger than the frame: then it reaches to the frame's far edge.
+    QTest::newRow("gif tiny frame on a screen 65535 wide")
+        << gifWithFrame(QSize(65535, 256), QRect(0, 0, 1, 1)) << true << Kind::Damaged;
+    QTest::newRow("gif tiny frame on a screen too large")
+        << gifWithFrame(QSize(65535, 400), QRect(0, 0, 1, 1)) << false << Kind::TooLarge;
+    QTest::newRow("gif without a screen, frame far out")
+        << gifWithFrame(QSize(0, 0), QRect(30000, 500, 1, 1)) << true << Kind::Damaged;
+    QTest::newRow("gif without a screen, frame too far out")
+        << gifWithFrame(QSize(0, 0), QRect(60000, 1000, 1, 1)) << false << Kind::TooLarge;
+}
+
+void TestPicture::hostileFilesAnswerQuickly()
+{
+    // Whatever a file holds, the answer (a picture or a clear error) comes
+    // within a second and a few hundred megabytes, from a file or pasted.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("hostile.png"), bytes);
+    QVERIFY(!path.isEmpty());
+    const bool peakKnown = resetPeakMemory();
+    for (const PictureSource &source : {PictureSource(path), PictureSource(bytes)}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            const QImage img = decodePicture(source, QSize(600, 600));
+            QVERIFY2(loads, "expected a PictureError");
+            QVERIFY(img.width() <= 600 && img.height() <= 600);
+        } catch (const PictureError &e) {
+            QVERIFY2(!loads, e.what());
+            QCOMPARE(e.kind(), kind);
+        }
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    }
+    if (peakKnown)
+        QVERIFY2(peakMemoryMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(peakMemoryMiB())));
 }
 
 void TestPicture::exifOrientationIsApplied()
