@@ -83,6 +83,8 @@ for t in "${targets[@]}"; do
     fi
   fi
   log=$build/findings/$t.log
+  stamp=$build/findings/.$t.start
+  touch "$stamp"
   start=$(date +%s)
   set +e
   ASAN_OPTIONS="$asan" "$exe" "${opts[@]}" -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
@@ -92,10 +94,11 @@ for t in "${targets[@]}"; do
   [ $check = 1 ] && rm -rf "$work"
   took=$(($(date +%s) - start))
   runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
-  found=$(grep -cE '^(==[0-9]+== ?ERROR|SUMMARY: |broken promise:)' "$log" || true)
+  # Each finding leaves its input as <target>-crash-, -oom- or -timeout-...
+  found=$(find "$build/findings" -maxdepth 1 -name "$t-*" -newer "$stamp" | wc -l)
   printf '%-14s %10s inputs in %4ss, exit %s%s\n' "$t" "${runs:-0}" "$took" "$status" \
-    "$([ "$found" -gt 0 ] && echo ", findings in $log")"
-  if [ $status -ne 0 ]; then
+    "$([ "$found" -gt 0 ] && echo ", $found findings in $build/findings/")"
+  if [ $status -ne 0 ] || [ "$found" -gt 0 ]; then
     failed+=("$t")
     grep -E -A3 '^(==[0-9]+== ?ERROR|SUMMARY: |broken promise:)' "$log" | head -20 >&2 || true
   fi
