@@ -35,9 +35,12 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$build" --parallel "$(nproc)" --target fuzzers
 
 export QT_QPA_PLATFORM=offscreen
-# The targets write each input to a scratch file: keep that in memory.
+# The targets write each input to a scratch file: keep that in memory, in a
+# folder of each run's own that goes with it (a target that stops on a
+# finding, or a job that fork mode kills, cleans up nothing itself).
+scratch_base=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
+  scratch_base=/dev/shm
 fi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
@@ -66,9 +69,11 @@ for t in "${targets[@]}"; do
   [ -f tests/fuzz/dict/$t.dict ] && opts+=(-dict=tests/fuzz/dict/$t.dict)
 
   mkdir -p "$build/findings"
+  scratch=$(mktemp -d "$scratch_base/tilvaro-fuzz.XXXXXX")
   if [ $check = 1 ]; then
     # A copy of the seeds as the corpus: the same inputs every time.
-    work=$(mktemp -d "${TMPDIR:-/tmp}/tilvaro-fuzz.XXXXXX")
+    work=$scratch/seeds
+    mkdir "$work"
     cp "$seeds"/* "$work"/
     # Pictures decode far slower than text parses.
     count=1000
@@ -83,19 +88,22 @@ for t in "${targets[@]}"; do
     fi
   fi
   log=$build/findings/$t.log
+  stamp=$build/findings/.$t.start
+  touch "$stamp"
   start=$(date +%s)
   set +e
-  ASAN_OPTIONS="$asan" "$exe" "${opts[@]}" -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-    "${run[@]}" >"$log" 2>&1
+  TMPDIR=$scratch ASAN_OPTIONS="$asan" "$exe" "${opts[@]}" -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$t-" "${run[@]}" >"$log" 2>&1
   status=$?
   set -e
-  [ $check = 1 ] && rm -rf "$work"
+  rm -rf "$scratch"
   took=$(($(date +%s) - start))
   runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
-  found=$(grep -cE '^(==[0-9]+== ?ERROR|SUMMARY: |broken promise:)' "$log" || true)
+  # Each finding leaves its input as <target>-crash-, -oom- or -timeout-...
+  found=$(find "$build/findings" -maxdepth 1 -name "$t-*" -newer "$stamp" | wc -l)
   printf '%-14s %10s inputs in %4ss, exit %s%s\n' "$t" "${runs:-0}" "$took" "$status" \
-    "$([ "$found" -gt 0 ] && echo ", findings in $log")"
-  if [ $status -ne 0 ]; then
+    "$([ "$found" -gt 0 ] && echo ", $found findings in $build/findings/")"
+  if [ $status -ne 0 ] || [ "$found" -gt 0 ]; then
     failed+=("$t")
     grep -E -A3 '^(==[0-9]+== ?ERROR|SUMMARY: |broken promise:)' "$log" | head -20 >&2 || true
   fi
