@@ -25,6 +25,14 @@ QByteArray fixtureBytes(const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// An input of the picture fuzz targets' seeds, most of them once found hostile.
+QByteArray fuzzFinding(const char *target, const char *name)
+{
+    QFile file(
+        QStringLiteral(TILVARO_FIXTURES "/../fuzz/corpus/%1/%2").arg(QLatin1String(target), QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -44,11 +52,12 @@ QImage pattern(QSize size)
     return img;
 }
 
-// A small JPEG whose frame header claims width x height.
-QByteArray jpegDeclaring(quint16 width, quint16 height)
+// A small JPEG whose frame header claims width x height; a progressive one
+// (all coefficients held while decoding) when asked.
+QByteArray jpegDeclaring(quint16 width, quint16 height, bool progressive = false)
 {
-    QByteArray bytes = fixtureBytes("small.jpg");
-    const qsizetype frame = bytes.indexOf(QByteArrayView("\xFF\xC0", 2));
+    QByteArray bytes = progressive ? fuzzFinding("picture_jpg", "j-progressive.jpg") : fixtureBytes("small.jpg");
+    const qsizetype frame = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
     const char dims[] = {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
     bytes.replace(frame + 5, 4, QByteArray(dims, 4));
     return bytes;
@@ -320,6 +329,9 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
         << jpegDeclaring(16384, 16384) << true << Kind::Damaged;
     QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
+    // Within the pixel limit, but its coefficients alone would take 320 MB.
+    QTest::newRow("progressive jpeg declaring 16000 x 10000")
+        << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
     QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
     QTest::newRow("gif frame far outside a small screen")
         << gifWithFrame(QSize(16, 16), QRect(60000, 60000, 1, 1)) << false << Kind::Damaged;
@@ -333,6 +345,30 @@ void TestPicture::hostileFilesAnswerQuickly_data()
         << gifWithFrame(QSize(0, 0), QRect(30000, 500, 1, 1)) << true << Kind::Damaged;
     QTest::newRow("gif without a screen, frame too far out")
         << gifWithFrame(QSize(0, 0), QRect(60000, 1000, 1, 1)) << false << Kind::TooLarge;
+
+    // What fuzzing found: text chunks claiming up to 2 GiB, progressive
+    // JPEGs whose coefficients alone would take up to 1 GB (their second
+    // byte pair is no JPEG marker, which the content check now catches
+    // first), a GIF screen far
+    // wider than its frame, top-down bitmaps (negative height), and a
+    // one-bit bitmap millions of pixels wide.
+    const auto finding = [](const char *target, const char *name, bool loads, Kind kind) {
+        QTest::newRow(name) << fuzzFinding(target, name) << loads << kind;
+    };
+    for (const char *name : {"tEXt-length-1889319505.png", "zTXt-length-1957768591.png", "iTXt-length-318767108.png",
+             "eXIf-length-1229278788.png"})
+        finding("picture_png", name, false, Kind::Damaged);
+    for (const char *name :
+        {"reserves-402726967.jpg", "reserves-403587127.jpg", "reserves-536608823.jpg", "reserves-999859255.jpg"})
+        finding("picture_jpg", name, false, Kind::NotAPicture);
+    finding("picture_gif", "canvas-60000x500-frame-1x1.gif", false, Kind::TooLarge);
+    finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
+    finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
+    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::Damaged);
+    // A whole top-down bitmap larger than the board comes at the board's size.
+    QTest::newRow("top-down bitmap 2000 x 700")
+        << bmpHeaderDeclaring(2000, -700) + QByteArray(2000 * 3 * 700, '\x80') << true << Kind::Damaged;
+    finding("picture_bmp", "slow-2097407x12-1bit.bmp", false, Kind::TooLarge);
 }
 
 void TestPicture::hostileFilesAnswerQuickly()
@@ -342,6 +378,7 @@ void TestPicture::hostileFilesAnswerQuickly()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, loads);
     QFETCH(Kind, kind);
+    QVERIFY(!bytes.isEmpty());
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("hostile.png"), bytes);
     QVERIFY(!path.isEmpty());

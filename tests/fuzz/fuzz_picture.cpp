@@ -35,13 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // The decoder follows the content; the name's extension must not matter.
         const QImage picture = decodePicture(PictureSource(path), Needed);
         require(!picture.isNull() && picture.format() == QImage::Format_RGB32, "a decoded picture is opaque RGB32");
-        // Not yet for GIF and BMP: there the size the reader reports can differ
-        // from the picture it returns (a GIF's logical screen around a small
-        // frame, a top-down bitmap's negative height), so the reduced-size
-        // decode misses it (tests/fuzz/pending/).
-        const QLatin1String extension(PICTURE_EXTENSION);
-        const bool sizeBounded = extension == QLatin1String("png") || extension == QLatin1String("jpg");
-        require(!sizeBounded || (picture.width() <= Needed.width() && picture.height() <= Needed.height()),
+        require(picture.width() <= Needed.width() && picture.height() <= Needed.height(),
             "a picture larger than the board is decoded at the board's size",
             QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height()));
     } catch (const DecodeError &e) {
