@@ -1,0 +1,105 @@
+// Fuzz target: the saved game's text with any content, taken up as at a
+// start (beside a sound picture of the board's size), then played on.
+#include "fuzzsupport.h"
+
+#include "app/savedgame.h"
+#include "common/errors.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <set>
+
+using fuzz::require;
+
+namespace {
+constexpr QSize BoardArea(600, 600);
+
+// A text of ours holds the board as a permutation of its cells.
+bool isPermutation(const Board &board)
+{
+    std::set<std::pair<int, int>> seen;
+    for (int column = 0; column < board.columns(); ++column)
+        for (int row = 0; row < board.rows(); ++row) {
+            const Cell home = board.homeOf(Cell {column, row});
+            if (!board.contains(home) || !seen.insert({home.column, home.row}).second)
+                return false;
+        }
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startQt<QGuiApplication>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // A fresh folder for each input: a save that can't be used is set aside
+    // beside itself, and the next input must not meet it.
+    const QString folder = fuzz::scratchPath(QStringLiteral("data/"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    static const QByteArray picture = [] {
+        QImage white(BoardArea, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        return encodeSavedPicture(white);
+    }();
+    fuzz::writeFile(savedGameTextPath(folder), fuzz::bytesOf(data, size));
+    fuzz::writeFile(savedGamePicturePath(folder), picture);
+
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    SavedGameRead read;
+    try {
+        read = readSavedGame(folder, BoardArea, now);
+    } catch (const OsError &e) {
+        fuzz::fail("a save in a writable folder is read or set aside", QString::fromUtf8(e.what()));
+    }
+    if (!read.saved) {
+        // Never lost: both files moved aside, none left in the save's place.
+        require(read.setAside.size() == 2, "a save that can't be used is set aside, text and picture");
+        require(!QFileInfo::exists(savedGameTextPath(folder)) && !QFileInfo::exists(savedGamePicturePath(folder)),
+            "a save set aside leaves no file in its place");
+        for (const QString &path : read.setAside)
+            require(QFileInfo::exists(path), "a file set aside is kept", path);
+        return 0;
+    }
+    Game game = read.saved->game;
+    require(game.hasBoard() && !game.isWon() && !game.isGliding(), "a resumed game is on a board, at rest, not over");
+    require(game.geometry().area == BoardArea, "a resumed game fills the board it was saved for");
+    require(isPermutation(game.board()), "a resumed board holds every part once");
+    require(read.saved->picture.size() == BoardArea, "the saved picture comes back");
+    const QString text = game.toText();
+    const std::optional<Game> again = Game::fromText(text);
+    require(again && *again == game, "a resumed game's text reads back to the same game", text);
+
+    // Play on: bring every tile home, each glide to its end, and the win
+    // comes exactly once.
+    int wins = 0;
+    for (int column = 0; column < game.board().columns(); ++column)
+        for (int row = 0; row < game.board().rows(); ++row) {
+            const Cell cell {column, row};
+            while (!game.isWon() && !game.board().isHome(cell)) {
+                // Where the part that belongs here stands.
+                Cell from = cell;
+                for (int c = 0; c < game.board().columns(); ++c)
+                    for (int r = 0; r < game.board().rows(); ++r)
+                        if (game.board().homeOf(Cell {c, r}) == cell)
+                            from = Cell {c, r};
+                game.dropPick();
+                require(game.pick(cell) == Game::PickResult::FirstPicked, "a misplaced tile can be picked");
+                require(game.pick(from) == Game::PickResult::GlideStarted, "a second tile starts a glide");
+                for (int tick = 0; game.isGliding(); ++tick) {
+                    require(tick < 100, "a glide ends");
+                    if (game.advanceGlide() == Game::StepResult::Won)
+                        ++wins;
+                }
+            }
+        }
+    require(game.isWon() && wins == 1, "a game played to the end is won exactly once");
+    return 0;
+}
