@@ -1,13 +1,13 @@
 // The saved game's files: reading, setting aside, and writing them.
 #include "savedgame.h"
 
+#include "app/picture.h"
 #include "app/userfiles.h"
 #include "common/errors.h"
 #include "localization/languagetexts.h"
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <cerrno>
@@ -15,6 +15,9 @@
 namespace {
 // A saved 10 x 10 game is about 1.3 kB; anything far larger is not ours.
 constexpr qint64 MaxTextBytes = 64 * 1024;
+// The picture is saved at the board's size in device pixels; no screen
+// scales the board by more than this.
+constexpr int SavedPictureMaxScale = 4;
 // zlib's fastest level: on photos within 1 % of the size of its default
 // level, at a quarter of the time.
 constexpr int PictureQuality = 80;
@@ -85,8 +88,13 @@ SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QD
     }
     QImage picture;
     if (game && game->hasBoard() && !game->isWon() && game->geometry().area == boardArea) {
-        QImageReader reader(picturePath, "png");
-        picture = reader.read();
+        // The file is ours, but anyone may have put another there: it gets
+        // the checks of any picture before a decoder trusts its lengths.
+        try {
+            picture = decodePicture(PictureSource(picturePath), boardArea * SavedPictureMaxScale);
+        } catch (const PictureError &) {
+            // Unusable: set aside below.
+        }
     }
     if (!picture.isNull()) {
         read.saved = SavedGame {std::move(*game), std::move(picture)};

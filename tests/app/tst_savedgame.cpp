@@ -182,6 +182,7 @@ void TestSavedGame::unusableSaveIsSetAside_data()
     QTest::newRow("a board of another area") << "a board of another area";
     QTest::newRow("picture missing") << "picture missing";
     QTest::newRow("picture damaged") << "picture damaged";
+    QTest::newRow("picture claiming a 2 GiB chunk") << "picture claiming a 2 GiB chunk";
 }
 
 void TestSavedGame::unusableSaveIsSetAside()
@@ -212,6 +213,8 @@ void TestSavedGame::unusableSaveIsSetAside()
         QVERIFY(QFile::remove(picturePath));
     else if (fault == u"picture damaged")
         write(picturePath, "\x89PNG\r\n\x1a\n not really");
+    else if (fault == u"picture claiming a 2 GiB chunk") // a decoder would allocate it before reading
+        write(picturePath, contentOf(picturePath).insert(33, QByteArray("\x7f\xff\xff\xf0tEXt", 8)));
     const QByteArray textBefore = contentOf(textPath);
     const QByteArray pictureBefore = contentOf(picturePath);
 
