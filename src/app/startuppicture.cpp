@@ -8,10 +8,16 @@
 StartupPicture readStartupPicture(const QStringList &paths, QSize needed)
 {
     StartupPicture found;
+    QStringList tried;
     for (const QString &path : paths) {
         // A link to nothing counts as nothing there, like no file at all.
         if (!QFileInfo::exists(path))
             continue;
+        // The data folder may be the program's own: one try, one reason.
+        const QString place = QFileInfo(path).absoluteFilePath();
+        if (tried.contains(place))
+            continue;
+        tried << place;
         try {
             found.picture = decodePicture(path, needed);
             return found;

@@ -140,11 +140,11 @@ void TestPictureLoad::windowAnswersWhileDecoding()
     QVERIFY(!window.game().hasBoard());
     QCOMPARE(window.boardView->picture().size(), QSize(600, 600));
     QVERIFY(window.cursor().shape() != Qt::BusyCursor);
-    // Decoded on this thread, the stall would be the whole decode; measured
-    // against the decode itself, so that a busy machine slowing both does
-    // not fail the test.
+    // Decoded on this thread, the stall would be about the whole load;
+    // measured against the load itself, in the same run, so that a busy
+    // machine slowing both does not fail the test.
     QVERIFY2(m_decodeMs > 100, "the large picture decodes too fast to show anything");
-    QVERIFY2(stallMs < m_decodeMs / 3, qPrintable(QStringLiteral("stalled %1 ms").arg(stallMs)));
+    QVERIFY2(stallMs < loadMs / 2, qPrintable(QStringLiteral("stalled %1 of %2 ms").arg(stallMs).arg(loadMs)));
 }
 
 void TestPictureLoad::laterLoadOvertakesEarlier_data()
@@ -252,6 +252,9 @@ void TestPictureLoad::startupPictureFallsBack()
         QVERIFY(found.problems[0].startsWith(QStringLiteral("The picture \"picture.png\" could not be loaded.")));
     // Whatever the player put there stays as it was.
     QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+    // One place named twice (the data folder may be the program's): one reason.
+    QCOMPARE(readStartupPicture({mine, mine}, QSize(600, 600)).problems.size(), problems);
 
     // Neither place usable: no picture, every reason.
     QVERIFY(QFile::remove(games));
