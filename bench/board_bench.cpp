@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -43,6 +44,17 @@ void paintPending()
     QCoreApplication::processEvents();
 }
 
+// A load through the window, until it has come back from the decoding thread
+// and is painted.
+void loadShown(const QString &path)
+{
+    QEventLoop loop;
+    QObject::connect(Window, &MainWindow::pictureLoadFinished, &loop, &QEventLoop::quit);
+    Window->loadPicture(path);
+    loop.exec();
+    paintPending();
+}
+
 void BM_Memcpy600x600(benchmark::State &state)
 {
     const QImage src = Window->boardView->shownPicture();
@@ -58,8 +70,7 @@ BENCHMARK(BM_Memcpy600x600)->Unit(benchmark::kMicrosecond);
 // The floor of every whole-board change: the picture alone, repainted.
 void BM_BarePicturePainted(benchmark::State &state)
 {
-    Window->loadPicture(PictureFile);
-    paintPending();
+    loadShown(PictureFile);
     for (auto _ : state) {
         Window->boardView->update();
         paintPending();
@@ -73,12 +84,9 @@ BENCHMARK(BM_BarePicturePainted)->Unit(benchmark::kMillisecond);
 void BM_LoadPhotoShown(benchmark::State &state)
 {
     const QString photo = PhotoFile(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state) {
-        Window->loadPicture(photo);
-        paintPending();
-    }
-    Window->loadPicture(PictureFile);
-    paintPending();
+    for (auto _ : state)
+        loadShown(photo);
+    loadShown(PictureFile);
 }
 BENCHMARK(BM_LoadPhotoShown)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
@@ -283,8 +291,12 @@ int main(int argc, char **argv)
     // No update check: it would add a thread's work to the timings and
     // count runs in the user's settings.
     MainWindow window(std::nullopt);
+    // The start looks for a saved game and picture.png on the decoding
+    // thread; the measurements begin once it has finished.
+    bool started = false;
+    QObject::connect(&window, &MainWindow::pictureLoadFinished, &window, [&started] { started = true; });
     window.show();
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+    while (!window.windowHandle() || !window.windowHandle()->isExposed() || !started)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (pointerAway) {
         // With no pointer over the window, showing a widget needs no pointer query.
@@ -292,10 +304,9 @@ int main(int argc, char **argv)
         paintPending();
     }
     seedRandom(20240601); // the same boards in every run
-    window.loadPicture(file);
-    paintPending();
     Window = &window;
     PictureFile = file;
+    loadShown(file);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

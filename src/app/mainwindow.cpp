@@ -10,6 +10,7 @@
 #include "app/pictureopendialog.h"
 #include "app/picturetransfer.h"
 #include "app/rememberedchoices.h"
+#include "app/startuppicture.h"
 #include "app/userfiles.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
@@ -41,6 +42,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <limits>
+
 namespace {
 // Fixed layout, in pixels at 96 dpi.
 constexpr int TopBarHeight = 34;
@@ -65,6 +69,13 @@ void acceptAsCopy(QDropEvent *event, bool picture)
 }
 } // namespace
 
+// What the start finds, gathered on the decoding thread.
+struct StartupFound {
+    SavedGameRead savedGame;
+    std::exception_ptr savedGameError; // the save could not be read or set aside
+    StartupPicture picture; // only looked for without a game to resume
+};
+
 MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     : QMainWindow(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -75,6 +86,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
     setAcceptDrops(true);
+    m_decoder.setMaxThreadCount(1);
     setupWidgets();
     setupMenus();
     setupTimers();
@@ -86,6 +98,12 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // A decode works on copies, but hands its result to this window: drop
+    // those not begun, and wait for the one running, which the decoder's
+    // limits keep to about a second.
+    m_latestLoad = std::numeric_limits<quint64>::max();
+    m_decoder.clear();
+    m_decoder.waitForDone();
     // The view must not draw a game that is being destroyed.
     boardView->setGame(nullptr);
 }
@@ -252,16 +270,49 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::loadStartupPicture()
 {
-    bool resumed = false;
-    runGuarded([&] { resumed = resumeSavedGame(); });
-    if (resumed)
-        return;
-    const QString inData = appIdentity().dataFolder + QStringLiteral("picture.png");
-    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png");
-    if (QFileInfo::exists(inData))
-        loadPicture(inData);
-    else if (QFileInfo::exists(besideProgram))
-        loadPicture(besideProgram);
+    // The player's own picture first, then the game's.
+    const QStringList pictures {
+        appIdentity().dataFolder + QStringLiteral("picture.png"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png"),
+    };
+    const QString dataFolder = m_savedGame->dataFolder();
+    const QSize needed = boardView->size() * boardView->devicePixelRatioF();
+    const QDateTime now = QDateTime::currentDateTime();
+    startLoad([this, pictures, dataFolder, needed, now]() -> LoadResult {
+        StartupFound found;
+        try {
+            found.savedGame = readSavedGame(dataFolder, QSize(BoardView::BoardSide, BoardView::BoardSide), now);
+        } catch (...) {
+            found.savedGameError = std::current_exception();
+        }
+        if (!found.savedGame.saved)
+            found.picture = readStartupPicture(pictures, needed);
+        return [this, found] { return applyStartup(found); };
+    });
+}
+
+bool MainWindow::applyStartup(const StartupFound &found)
+{
+    // A save that can't be read is worth the error box; the start goes on
+    // as without one.
+    if (found.savedGameError)
+        runGuarded([&] { std::rethrow_exception(found.savedGameError); });
+    QStringList notes;
+    if (!found.savedGame.setAside.isEmpty())
+        notes << translateText(QStringLiteral("The saved game could not be read and was set aside."));
+    if (found.savedGame.saved) {
+        showNotice(notes.join(QLatin1Char(' ')));
+        resumeSavedGame(*found.savedGame.saved);
+        return true;
+    }
+    // The notice line holds one line.
+    for (const QString &problem : found.picture.problems)
+        notes << QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    showNotice(notes.join(QLatin1Char(' ')));
+    if (found.picture.picture.isNull())
+        return false;
+    showLoadedPicture(found.picture.picture);
+    return true;
 }
 
 QStringList MainWindow::pictureFileFilters()
@@ -295,12 +346,62 @@ void MainWindow::setGame(Game game)
 
 void MainWindow::loadPicture(const PictureSource &source)
 {
-    // Decode before touching the game, so a picture that can't be read
-    // leaves a running game, its clock and its counts exactly as they were.
-    // Every load passes here, so decoding can move off this thread in this
-    // one place.
-    const QImage decoded = decodePicture(source, boardView->size() * boardView->devicePixelRatioF());
+    // Decoded before anything of the game is touched, so a picture that
+    // can't be read leaves a running game, its clock and its counts exactly
+    // as they were.
+    const QSize needed = boardView->size() * boardView->devicePixelRatioF();
+    startLoad([this, source, needed]() -> LoadResult {
+        const QImage decoded = decodePicture(source, needed);
+        return [this, decoded] {
+            showLoadedPicture(decoded);
+            return true;
+        };
+    });
+}
 
+void MainWindow::startLoad(std::function<LoadResult()> work)
+{
+    const quint64 load = ++m_latestLoad;
+    setCursor(Qt::BusyCursor);
+    m_decoder.start([this, load, work = std::move(work)] {
+        // Nothing may leave a thread pool's task: what goes wrong travels
+        // back inside the result.
+        try {
+            LoadResult result;
+            if (load != m_latestLoad.load()) {
+                result = [] { return false; };
+            } else {
+                try {
+                    result = work();
+                } catch (...) {
+                    result = [error = std::current_exception()]() -> bool { std::rethrow_exception(error); };
+                }
+            }
+            QMetaObject::invokeMethod(
+                this, [this, load, result] { finishLoad(load, result); }, Qt::QueuedConnection);
+        } catch (...) {
+            // Out of memory for the result itself: the load is lost, and
+            // the next one sets the pointer right again.
+        }
+    });
+}
+
+void MainWindow::finishLoad(quint64 load, const LoadResult &result)
+{
+    if (load != m_latestLoad.load()) {
+        m_finishedLoad = load;
+        emit pictureLoadFinished(false);
+        return;
+    }
+    unsetCursor();
+    bool applied = false;
+    runGuarded([&] { applied = result(); });
+    m_finishedLoad = load;
+    emit pictureLoadFinished(applied);
+}
+
+void MainWindow::showLoadedPicture(const QImage &decoded)
+{
     glideTimer->stop();
     clockTimer->stop();
     setGame(Game());
@@ -358,9 +459,9 @@ void MainWindow::dropEvent(QDropEvent *event)
         acceptAsCopy(event, file.has_value());
         if (!event->isAccepted())
             return;
-        // Load once the drop is over: an error box must not keep the program
-        // the file came from waiting for the drop to end.
-        QMetaObject::invokeMethod(this, guarded([this, path = *file] { loadPicture(path); }), Qt::QueuedConnection);
+        // The load's result, an error box included, comes once the drop is
+        // over: the program the file came from never waits on it.
+        loadPicture(*file);
     });
 }
 
@@ -411,10 +512,13 @@ void MainWindow::advanceGlide()
     boardView->gameChanged(before);
     if (result == Game::StepResult::Won) {
         clockTimer->stop();
+        // A picture loading meanwhile may replace the game while the box
+        // is open: the result is the won game's.
+        const Game won = m_game;
         QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
             translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
         box.exec();
-        recordWin(m_game);
+        recordWin(won);
     }
 }
 
@@ -533,23 +637,18 @@ void MainWindow::saveGameForLater()
         m_savedGame->save(atRest, boardView->shownPicture());
 }
 
-bool MainWindow::resumeSavedGame()
+void MainWindow::resumeSavedGame(const SavedGame &saved)
 {
-    SavedGameRead read = readSavedGame(
-        m_savedGame->dataFolder(), QSize(BoardView::BoardSide, BoardView::BoardSide), QDateTime::currentDateTime());
-    if (!read.setAside.isEmpty())
-        showNotice(translateText(QStringLiteral("The saved game could not be read and was set aside.")));
-    if (!read.saved)
-        return false;
-    boardView->setPicture(read.saved->picture);
+    glideTimer->stop();
+    clockTimer->stop();
+    boardView->setPicture(saved.picture);
     m_savedGame->adoptPicture(boardView->shownPicture());
-    columnsSpinBox->setValue(read.saved->game.geometry().columns);
-    rowsSpinBox->setValue(read.saved->game.geometry().rows);
-    setGame(std::move(read.saved->game));
+    columnsSpinBox->setValue(saved.game.geometry().columns);
+    rowsSpinBox->setValue(saved.game.geometry().rows);
+    setGame(saved.game);
     statusLabel->setText(m_game.statusText());
     startGameButton->setEnabled(true);
     m_clockWaitsForPick = true;
-    return true;
 }
 
 void MainWindow::afterNewGame()

@@ -10,7 +10,10 @@
 #include "online/updatechecker.h"
 
 #include <QMainWindow>
+#include <QThreadPool>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +26,7 @@ class QTimer;
 class BoardView;
 class KeyHold;
 class UpdateChecker;
+struct StartupFound;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -30,13 +34,24 @@ public:
     // `updateCheck` is where the background update check asks, about a
     // second after start; without one nothing is checked.
     explicit MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent = nullptr);
+    // Waits for a picture still being decoded (about a second at most).
     ~MainWindow() override;
 
-    // Shows the picture of `source` (a file's path, or what a paste brought)
-    // on the board and ends any game. Every picture comes through here: the
-    // Open dialog's, a drop's, a paste's and the one at start. A picture that
-    // can't be read throws PictureError and leaves everything as it was.
+    // Starts loading the picture of `source` (a file's path, or what a paste
+    // brought) and returns at once: it is decoded on a thread of its own
+    // while the window goes on answering, the pointer busy over it. Once
+    // decoded, the picture replaces the board and ends any game; one that
+    // can't be read shows its PictureError in the error box and leaves
+    // everything as it was. Every picture comes through here: the Open
+    // dialog's, a drop's and a paste's.
+    //
+    // Only the latest load counts: one asked for later overtakes any still
+    // on its way, whose picture or error is dropped. Meanwhile the game goes
+    // on as it is (Start Game deals anew, picks are made); the picture, when
+    // it comes, replaces whatever game there is then, as any load does.
     void loadPicture(const PictureSource &source);
+    // Whether a load (the one at start included) has yet to finish.
+    bool isLoadingPicture() const { return m_finishedLoad != m_latestLoad.load(); }
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // The Open dialog, then loadPicture().
@@ -91,6 +106,14 @@ public:
     QAction *sendFeedbackAction = nullptr;
     QAction *aboutAction = nullptr;
 
+signals:
+    // Every load ends with exactly one of these, in the order they were
+    // asked for, the one at start (a saved game, else picture.png) included:
+    // `applied` when its picture (or game) now stands on the board; false
+    // when it failed (once its error box has closed), found nothing, or was
+    // overtaken by a later load.
+    void pictureLoadFinished(bool applied);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -107,9 +130,23 @@ private:
     void setupTimers();
     // The notice line, Game > Best Results... and the remembered choices.
     void setupBeyondBasics();
+    // The game saved at the last quit, else the data folder's picture.png,
+    // else the one beside the program; loaded as loadPicture() loads. A
+    // picture.png that can't be used is passed over quietly, the reason in
+    // the notice line: no error box before the window can even be used.
     void loadStartupPicture();
-    // Takes up the game saved at the last quit; false when there is none.
-    bool resumeSavedGame();
+    // What a load hands back to this thread: it applies the result and says
+    // whether the board changed, or throws what went wrong.
+    using LoadResult = std::function<bool()>;
+    // Runs `work` on the decoding thread, unless a later load has overtaken
+    // it by then, and hands what it returns to finishLoad() here.
+    void startLoad(std::function<LoadResult()> work);
+    void finishLoad(quint64 load, const LoadResult &result);
+    bool applyStartup(const StartupFound &found);
+    // A decoded picture on the board, in place of any game.
+    void showLoadedPicture(const QImage &picture);
+    // Takes up a game saved at the last quit.
+    void resumeSavedGame(const SavedGame &saved);
     // What a new game and a new picture end: the save, the notice, a resumed
     // clock's wait.
     void afterNewGame();
@@ -147,4 +184,12 @@ private:
     bool m_clockWaitsForPick = false;
     std::optional<BoardSize> m_rememberedSize;
     bool m_dragHoldsPicture = false; // the drag over the window, as its entry found it
+
+    // One thread: a single large picture in memory at a time, and results
+    // coming back in the order they were asked for.
+    QThreadPool m_decoder;
+    // The newest load asked for; read by the decoding thread to skip loads
+    // overtaken before they began.
+    std::atomic<quint64> m_latestLoad {0};
+    quint64 m_finishedLoad = 0; // loads finish in the order they were asked for
 };

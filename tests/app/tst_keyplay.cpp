@@ -9,6 +9,7 @@
 #include "boardfixture.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
+#include "pictureload.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -111,7 +112,7 @@ void TestKeyPlay::init()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_window->loadPicture(m_picture);
+    QVERIFY(loadAndWait(*m_window, m_picture));
     seedRandom(20261215);
 }
 

@@ -8,6 +8,7 @@
 #include "common/appglobals.h"
 #include "common/errors.h"
 #include "modalcloser.h"
+#include "pictureload.h"
 #include "privatefolders.h"
 
 #include <QAction>
@@ -277,7 +278,10 @@ void TestMainWindow::loadShowsPictureAndEnablesStart()
     holdTimers(window);
     ModalCloser closer;
     closer.answerFileDialog(fixture("upper.PNG"));
+    PictureLoads loads(window);
     openPictureThrough(window, route);
+    QVERIFY(loads.waitFor());
+    QVERIFY(loads.applied(0));
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(window.startGameButton->isEnabled());
@@ -301,7 +305,7 @@ void TestMainWindow::cancelledOpenChangesNothing()
 {
     MainWindow window(std::nullopt);
     holdTimers(window);
-    window.loadPicture(fixture("small.jpg"));
+    QVERIFY(loadAndWait(window, fixture("small.jpg")));
     window.startGame();
     makeOneMove(window);
     const Game before = window.game();
@@ -320,12 +324,14 @@ void TestMainWindow::nameWithoutPictureTypeLoadsByContent()
     // small.tif holds a JPEG: it loads as one, ending the game like any load.
     MainWindow window(std::nullopt);
     holdTimers(window);
-    window.loadPicture(fixture("small.png"));
+    QVERIFY(loadAndWait(window, fixture("small.png")));
     window.startGame();
     QVERIFY(window.clockTimer->isActive());
     ModalCloser closer;
     closer.answerFileDialog(fixture("small.tif"));
+    PictureLoads loads(window);
     QTest::mouseClick(window.loadPictureButton, Qt::LeftButton);
+    QVERIFY(loads.waitFor());
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(window.startGameButton->isEnabled());
@@ -358,7 +364,7 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched()
     QFETCH(Route, route);
     MainWindow window(std::nullopt);
     holdTimers(window);
-    window.loadPicture(fixture("small.jpg"));
+    QVERIFY(loadAndWait(window, fixture("small.jpg")));
     window.startGame();
     window.tickClock();
     makeOneMove(window);
@@ -372,7 +378,10 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched()
 
     ModalCloser closer;
     closer.answerFileDialog(file);
+    PictureLoads loads(window);
     openPictureThrough(window, route);
+    QVERIFY(loads.waitFor()); // once the error box has closed
+    QVERIFY(!loads.applied(0));
 
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QCOMPARE(closer.seen.size(), 1);
@@ -395,13 +404,17 @@ void TestMainWindow::missingFileLeavesRunningGameUntouched()
     // after it was chosen reaches loadPicture() alone.
     MainWindow window(std::nullopt);
     holdTimers(window);
-    window.loadPicture(fixture("small.jpg"));
+    QVERIFY(loadAndWait(window, fixture("small.jpg")));
     window.startGame();
     window.tickClock();
     makeOneMove(window);
     const Game before = window.game();
     const QString status = window.statusLabel->text();
-    QVERIFY_THROWS_EXCEPTION(DecodeError, window.loadPicture(QStringLiteral("/nonexistent/x.gif")));
+    ModalCloser closer;
+    QVERIFY(!loadAndWait(window, QStringLiteral("/nonexistent/x.gif")));
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(
+        closer.seen[0].text, QStringLiteral("The picture \"x.gif\" could not be loaded.\nThe file was not found."));
     QVERIFY(window.game() == before);
     QVERIFY(window.clockTimer->isActive());
     QCOMPARE(window.statusLabel->text(), status);

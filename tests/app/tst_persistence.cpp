@@ -11,6 +11,7 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
+#include "pictureload.h"
 #include "privatefolders.h"
 
 #include <QAction>
@@ -222,6 +223,9 @@ MainWindow *TestPersistence::openWindow()
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
         qWarning("window not exposed");
+    // What the start brings: a saved game, a picture or nothing.
+    if (!waitForLoads(*window))
+        qWarning("the start-up load never finished");
     return window;
 }
 
@@ -268,7 +272,7 @@ void TestPersistence::winRecordsBestResults()
     const QByteArray fileBefore = contentOf(path);
 
     MainWindow &window = *openWindow();
-    window.loadPicture(m_picture);
+    QVERIFY(loadAndWait(window, m_picture));
     const QSize size = window.size();
     deal(window, 3, 3);
     window.tickClock();
@@ -329,7 +333,7 @@ void TestPersistence::quitAndResume()
     QFETCH(State, state);
     QFETCH(Quit, quit);
     MainWindow &first = *openWindow();
-    first.loadPicture(m_picture);
+    QVERIFY(loadAndWait(first, m_picture));
     deal(first, columns, rows);
     // A move made and a few seconds counted before the state to save.
     std::vector<Cell> shown = shownCells(first.game());
@@ -384,7 +388,7 @@ void TestPersistence::quitAndResume()
 void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
 {
     MainWindow &window = *openWindow();
-    window.loadPicture(m_picture);
+    QVERIFY(loadAndWait(window, m_picture));
     deal(window, 4, 3);
     solve(window, true);
     const std::vector<Cell> last = shownCells(window.game());
@@ -440,7 +444,7 @@ void TestPersistence::newGameOrWinRemovesSave()
     QFETCH(Ending, ending);
     const QString text = dataFolder() + QStringLiteral("saved-game.txt");
     MainWindow &first = *openWindow();
-    first.loadPicture(m_picture);
+    QVERIFY(loadAndWait(first, m_picture));
     deal(first, 3, 3);
     QVERIFY(first.close());
     QVERIFY(QFile::exists(text));
@@ -451,7 +455,7 @@ void TestPersistence::newGameOrWinRemovesSave()
     if (ending == Ending::StartGame)
         click(second.startGameButton);
     else if (ending == Ending::LoadPicture)
-        second.loadPicture(m_picture);
+        QVERIFY(loadAndWait(second, m_picture));
     else
         solve(second);
     QVERIFY(!QFile::exists(text));
@@ -471,7 +475,9 @@ void TestPersistence::rememberedChoices()
         MainWindow &first = *openWindow();
         ModalCloser closer;
         closer.answerFileDialog(m_picture);
+        PictureLoads loads(first);
         click(first.loadPictureButton);
+        QVERIFY(loads.waitFor());
         QVERIFY(first.startGameButton->isEnabled());
         deal(first, 7, 3);
         // Only Start Game sets the size to remember.

@@ -9,6 +9,7 @@
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
+#include "pictureload.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -62,7 +63,7 @@ void holdTimers(MainWindow &window)
 void startPlaying(MainWindow &window)
 {
     holdTimers(window);
-    window.loadPicture(fixture(QStringLiteral("small.bmp")));
+    QVERIFY(loadAndWait(window, fixture(QStringLiteral("small.bmp"))));
     window.startGame();
     window.tickClock();
 }
@@ -200,14 +201,21 @@ void TestPictureInput::dropLoadsOnlyPictureFiles()
     QCoreApplication::sendEvent(&window, &move);
     QCOMPARE(move.isAccepted(), !loads.isEmpty());
     QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    PictureLoads loaded(window);
     QCoreApplication::sendEvent(&window, &drop);
     QCOMPARE(drop.isAccepted(), !loads.isEmpty());
-    QCoreApplication::sendPostedEvents(); // the load follows the drop
-    QVERIFY(closer.seen.isEmpty());
     if (loads.isEmpty()) {
+        // No load began: the pointer would show one on its way.
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        QCoreApplication::processEvents();
+        QCOMPARE(loaded.finished(), 0);
+        QVERIFY(closer.seen.isEmpty());
         verifyStillPlaying(window, before);
         return;
     }
+    QVERIFY(loaded.waitFor());
+    QVERIFY(loaded.applied(0));
+    QVERIFY(closer.seen.isEmpty());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     verifyLoaded(window, pictureOf(loads.startsWith(QLatin1Char('+')) ? dir.filePath(loads.mid(1)) : fixture(loads)));
 }
@@ -259,10 +267,17 @@ void TestPictureInput::pasteLoadsPictureOrSaysWhy()
     const Game before = window.game();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(waitForLoads(window)); // the start's, which finds no picture here
     ModalCloser closer;
+    PictureLoads loads(window);
     // Ctrl+V, as a player pastes.
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->clear();
+    // Text is refused at once; anything else is a load.
+    if (offer != QLatin1String("text")) {
+        QVERIFY(loads.waitFor());
+        QCOMPARE(loads.applied(0), message.isEmpty());
+    }
     if (message.isEmpty()) {
         QVERIFY(closer.seen.isEmpty());
         verifyLoaded(window, pictureOf(fixture(file)));

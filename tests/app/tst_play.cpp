@@ -7,6 +7,7 @@
 #include "boardfixture.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
+#include "pictureload.h"
 #include "privatefolders.h"
 
 #include <QColorSpace>
@@ -126,7 +127,7 @@ void TestPlay::init()
     holdTimers(*m_window);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->loadPicture(m_picture);
+    QVERIFY(loadAndWait(*m_window, m_picture));
     seedRandom(20261214);
 }
 
@@ -397,7 +398,9 @@ void TestPlay::loadDuringGlideStopsIt()
         stepGlide(*m_window);
     ModalCloser closer;
     closer.answerFileDialog(m_picture);
+    PictureLoads loads(*m_window);
     click(m_window->loadPictureButton);
+    QVERIFY(loads.waitFor());
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(!m_window->glideTimer->isActive());

@@ -7,6 +7,7 @@
 #include "app/versioninfo.h"
 #include "localization/languagesetup.h"
 #include "localization/languagewindow.h"
+#include "pictureload.h"
 #include "privatefolders.h"
 
 #include <QColorSpace>
@@ -67,7 +68,7 @@ void TestRightToLeft::mainWindowReadsFromTheRight()
     MainWindow window(std::nullopt);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.loadPicture(path);
+    QVERIFY(loadAndWait(window, path));
 
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
     QVERIFY(window.startGameButton->text() != u"Start Game"_s);
