@@ -52,7 +52,9 @@ private slots:
 void TestHostileSettings::writesFailAndLoseNothing_data()
 {
     QTest::addColumn<QString>("setup"); // shell lines run after the tmpfs is mounted at $1 with the file in it
-    QTest::newRow("read-only settings folder") << u"mount -o remount,ro \"$1\""_s;
+    // Read-only at the mount point: an unprivileged user may not remount the
+    // tmpfs itself read-only inside the namespace.
+    QTest::newRow("read-only settings folder") << u"mount -o remount,ro,bind \"$1\""_s;
     QTest::newRow("full settings folder") << u"cat /dev/zero > \"$1/filler\" 2>/dev/null; true"_s;
 }
 
@@ -83,9 +85,8 @@ void TestHostileSettings::writesFailAndLoseNothing()
         + u" || { echo 'cannot make the folder hostile' >&2; exit 97; }\n"
           "exec \"$4\" inSandbox\n"_s;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // with the private HOME
     env.insert(QString::fromLatin1(PreparedVariable), prepared);
-    env.insert(u"HOME"_s, QString::fromLocal8Bit(qgetenv("HOME")));
     env.insert(u"TILVARO_SANDBOX_DATA"_s, identity.dataFolder);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     child.setProcessEnvironment(env);
@@ -95,7 +96,9 @@ void TestHostileSettings::writesFailAndLoseNothing()
             QCoreApplication::applicationFilePath()});
     QVERIFY2(child.waitForFinished(120000), "the run in the sandbox did not end");
     const QByteArray output = child.readAll();
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 97)
+    // 97: the mounts failed; no test output: unshare itself did.
+    if ((child.exitStatus() == QProcess::NormalExit && child.exitCode() == 97)
+        || !output.contains("Start testing of TestHostileSettings"))
         QFAIL(qPrintable(
             u"no sandbox: unshare -rm with a tmpfs mount is not allowed here\n"_s + QString::fromLocal8Bit(output)));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
