@@ -1,5 +1,6 @@
 // Entry: application object, style, identity, main window, message loop.
 #include "app/application.h"
+#include "app/homefolders.h"
 #include "app/languagestartup.h"
 #include "app/mainwindow.h"
 #include "app/platformchoice.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char *argv[])
 {
+    settleHomeFolders();
     const bool platformChosen = choosePlatform();
     // Linux has no session-wide named mutex to create, and a second copy of
     // the game is meant to run like the first, so nothing stands in for it.

@@ -553,12 +553,14 @@ void MainWindow::pollUpdateCheck()
 
 void MainWindow::toggleUpdateNotifications()
 {
+    // The mark follows only a choice that was stored: a settings file that
+    // can't be written leaves both as they were, and the error box says why.
     if (updateNotificationsAction->isChecked()) {
-        updateNotificationsAction->setChecked(false);
         turnUpdateNoticesOff();
+        updateNotificationsAction->setChecked(false);
     } else {
-        updateNotificationsAction->setChecked(true);
         turnUpdateNoticesOn();
+        updateNotificationsAction->setChecked(true);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,57 +32,52 @@ std::uint64_t align4(std::uint64_t v)
     return (v + 3) & ~std::uint64_t(3);
 }
 
-// Walks the notes of one SHT_NOTE section.
-QByteArray scanNotes(const unsigned char *data, std::size_t size, std::uint64_t offset, std::uint64_t length)
+// Appends the payload of every package note in one SHT_NOTE section.
+void scanNotes(
+    const unsigned char *data, std::size_t size, std::uint64_t offset, std::uint64_t length, QList<QByteArray> &found)
 {
     if (offset > size || length > size - offset)
-        return {};
+        return;
     const std::uint64_t end = offset + length;
     std::uint64_t pos = offset;
     while (end - pos >= sizeof(Elf64_Nhdr)) {
         Elf64_Nhdr hdr; // same layout as Elf32_Nhdr
         if (!readAt(data, size, pos, hdr))
-            return {};
+            return;
         const std::uint64_t nameAt = pos + sizeof hdr;
         const std::uint64_t descAt = nameAt + align4(hdr.n_namesz);
         const std::uint64_t next = descAt + align4(hdr.n_descsz);
         if (descAt > end || next > end || descAt + hdr.n_descsz > end)
-            return {};
+            return;
         if (hdr.n_type == PackageNoteType && hdr.n_namesz == 4 && std::memcmp(data + nameAt, "FDO", 4) == 0) {
             QByteArray payload(reinterpret_cast<const char *>(data + descAt), qsizetype(hdr.n_descsz));
             const qsizetype nul = payload.indexOf('\0');
             if (nul >= 0)
                 payload.truncate(nul);
-            return payload;
+            if (!payload.isEmpty())
+                found.append(payload);
         }
         pos = next;
     }
-    return {};
 }
 
-template <typename Ehdr, typename Shdr> QByteArray walkSections(const unsigned char *data, std::size_t size)
+template <typename Ehdr, typename Shdr> QList<QByteArray> walkSections(const unsigned char *data, std::size_t size)
 {
+    QList<QByteArray> found;
     Ehdr eh;
     if (!readAt(data, size, 0, eh))
-        return {};
+        return found;
     if (eh.e_shentsize != sizeof(Shdr) || eh.e_shnum == 0)
-        return {};
+        return found;
     for (unsigned i = 0; i < eh.e_shnum; ++i) {
         Shdr sh;
         if (!readAt(data, size, std::uint64_t(eh.e_shoff) + std::uint64_t(i) * sizeof(Shdr), sh))
-            return {};
-        if (sh.sh_type != SHT_NOTE)
-            continue;
-        QByteArray found = scanNotes(data, size, sh.sh_offset, sh.sh_size);
-        if (!found.isEmpty())
             return found;
+        if (sh.sh_type == SHT_NOTE)
+            scanNotes(data, size, sh.sh_offset, sh.sh_size, found);
     }
-    return {};
+    return found;
 }
-
-struct NoteContent {
-    QJsonObject root;
-};
 
 // Maps the file and returns its parsed note; throws OsError on failure.
 QJsonObject loadNote(const QString &fileName)
@@ -98,19 +94,29 @@ QJsonObject loadNote(const QString &fileName)
         fallback = file.readAll();
         data = reinterpret_cast<const uchar *>(fallback.constData());
     }
-    const QByteArray payload = data ? findPackageNote(data, std::size_t(size)) : QByteArray();
-    if (payload.isEmpty())
-        throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
-    QJsonParseError err {};
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
+    const QList<QByteArray> payloads = data ? findPackageNotes(data, std::size_t(size)) : QList<QByteArray>();
+    // Linkers of some distributions put a package note of their own into
+    // every program, with the same owner and type but other fields: ours is
+    // the one that carries the version block's translations.
+    bool damaged = false;
+    for (const QByteArray &payload : payloads) {
+        QJsonParseError err {};
+        const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+            damaged = true;
+            continue;
+        }
+        if (doc.object().value(QLatin1String("translations")).isArray())
+            return doc.object();
+    }
+    if (damaged)
         throw OsError(EBADMSG, "The version information of the file is damaged: " + fileName.toStdString());
-    return doc.object();
+    throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
 }
 
 } // namespace
 
-QByteArray findPackageNote(const unsigned char *data, std::size_t size)
+QList<QByteArray> findPackageNotes(const unsigned char *data, std::size_t size)
 {
     if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0)
         return {};
@@ -187,6 +193,7 @@ AppIdentity readAppIdentity(const QString &executable, const QString &executable
     identity.productName = strings.productName;
     identity.version = formatAppVersion(readFileVersionMajorMinor(executable));
     identity.title = identity.companyName + QStringLiteral(" - ") + identity.productName;
-    identity.dataFolder = chooseDataFolder(executableFolder, identity.companyName, identity.productName);
+    identity.dataFolder = chooseDataFolder(
+        executableFolder, identity.companyName, identity.productName, QFileInfo(executable).fileName());
     return identity;
 }

@@ -4,6 +4,7 @@
 #include "common/appglobals.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -23,19 +24,23 @@ struct VersionStrings {
     QString specialBuild;
 };
 
-// Reads the strings of the first translation of the file's version note into
-// strings. A string the note lacks leaves its field as it was. Throws OsError
-// when the file can't be read or carries no usable note; `strings` is then untouched.
+// Reads the strings of the first translation of the file's version note (the
+// first package note carrying a "translations" list; other package notes are
+// passed over) into strings. A string the note lacks leaves its field as it
+// was. Throws OsError when the file can't be read or carries no usable note;
+// `strings` is then untouched.
 void readVersionData(const QString &fileName, VersionStrings &strings);
 
 // The file version's high double word (major << 16 | minor). Never throws:
 // any failure gives 0xFFFFFFFF.
 std::uint32_t readFileVersionMajorMinor(const QString &fileName);
 
-// The JSON payload of the first ".note.package" note (owner "FDO", type
-// 0xcafe1a7e) in an ELF image held in memory; empty when there is none or the
-// image is malformed. Bounds are checked against every header field.
-QByteArray findPackageNote(const unsigned char *data, std::size_t size);
+// The JSON payloads of every ".note.package" note (owner "FDO", type
+// 0xcafe1a7e) in an ELF image held in memory, in file order; notes with an
+// empty payload are left out. Empty when there is none or the image is
+// malformed (a walk cut short keeps what it found before). Bounds are
+// checked against every header field.
+QList<QByteArray> findPackageNotes(const unsigned char *data, std::size_t size);
 
 // Who the executable at `executable` says it is, and its data folder: the
 // executable's own folder when writable, else the per-user one. Names the

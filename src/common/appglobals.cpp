@@ -53,13 +53,27 @@ bool isFolderWritable(const QString &folder)
     return true;
 }
 
-QString chooseDataFolder(const QString &exeFolder, const QString &company, const QString &product)
+QString chooseDataFolder(
+    const QString &exeFolder, const QString &company, const QString &product, const QString &programName)
 {
     if (isFolderWritable(exeFolder))
         return withSlash(exeFolder);
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString companyFolder = withSlash(base) + company;
-    const QString productFolder = companyFolder + QLatin1Char('/') + product;
+    // A name that is no single folder name (a program without its version
+    // note has none) must not drop our files straight into the shared data
+    // folder, or into one above it.
+    const auto isFolderName = [](const QString &name) {
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+            && !name.contains(QLatin1Char('/'));
+    };
+    QString productFolder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (isFolderName(company))
+        productFolder += company + QLatin1Char('/');
+    if (isFolderName(product))
+        productFolder += product;
+    else if (isFolderName(programName))
+        productFolder += programName;
+    else
+        productFolder += QLatin1String(ApplicationTitle);
     // Failures are ignored: later file access in the folder simply fails. A
     // new account may not have the base folder yet, so create the whole path.
     QDir().mkpath(productFolder);

@@ -29,8 +29,12 @@ bool isFolderWritable(const QString &folder);
 
 // The folder of the running executable's per-user files: the executable's own
 // folder when writable, else <generic data dir>/<company>/<product>/ (created
-// on a best-effort basis). Always ends in '/'.
-QString chooseDataFolder(const QString &exeFolder, const QString &company, const QString &product);
+// on a best-effort basis). A company name that can't be one folder name
+// (empty, "." or "..", or holding a '/') is left out; such a product name
+// gives way to `programName` (the executable's file name), and that to
+// "Tilvaro". Always ends in '/'.
+QString chooseDataFolder(
+    const QString &exeFolder, const QString &company, const QString &product, const QString &programName);
 
 // "%d.%d" of the high and low 16 bits of the file version's high double word.
 QString formatAppVersion(std::uint32_t fileVersionMS);

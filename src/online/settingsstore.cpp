@@ -18,8 +18,16 @@
 #include <optional>
 
 namespace {
+bool isOversized(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.isFile() && info.size() > MaxSettingsFileBytes;
+}
+
 QVariant readValue(const QString &file, const QString &section, const QString &name)
 {
+    if (isOversized(file))
+        return QVariant();
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(section);
     return settings.value(name);
@@ -111,14 +119,27 @@ int IniSettingsStore::readInteger(const QString &section, const QString &name, i
 
 void IniSettingsStore::writeText(const QString &section, const QString &name, const QString &value)
 {
+    // Rewriting it would drop whatever QSettings can't parse: left alone,
+    // the file stays for its owner to look at.
+    if (isOversized(m_fileName))
+        throw OsError(EFBIG,
+            translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName).toStdString());
     QSettings settings(m_fileName, QSettings::IniFormat);
     settings.beginGroup(section);
+    const QVariant stored = settings.value(name);
     settings.setValue(name, value);
-    settings.endGroup();
     settings.sync();
-    if (settings.status() == QSettings::AccessError)
+    if (settings.status() == QSettings::AccessError) {
+        // QSettings keeps a change it could not write in its per-process
+        // cache of the file: later reads would see it, and a later write
+        // that succeeds would store it unasked. Put back what the file holds.
+        if (stored.isValid())
+            settings.setValue(name, stored);
+        else
+            settings.remove(name);
         throw OsError(EACCES,
             translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName).toStdString());
+    }
 }
 
 void IniSettingsStore::writeInteger(const QString &section, const QString &name, int value)

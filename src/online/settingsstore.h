@@ -6,6 +6,13 @@
 
 inline constexpr const char *SettingsSection = "Settings";
 
+// A settings file larger than this is not ours: every read gives the
+// default and every write fails, leaving it untouched. QSettings would parse
+// it whole (about a second and 40 MB of memory per 20 MB); the largest value
+// the game writes, the scrambled download address, is at most twice the
+// 1 MiB reply it came in.
+inline constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
+
 // <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
 // ~/.config/Tambrix/ServiceModules/<md5Hex(appIdentity().title)>.ini.
 QString settingsKeyPath(const QString &keyName);
@@ -19,15 +26,18 @@ public:
     const QString &fileName() const { return m_fileName; }
 
     // The value's text, or `defaultValue` when the section, the value or the
-    // file is missing or unreadable. Throws DecodeError when the value is
-    // not plain text (the file holds a list or a typed value there).
+    // file is missing, unreadable or larger than MaxSettingsFileBytes. Throws
+    // DecodeError when the value is not plain text (the file holds a list or
+    // a typed value there).
     QString readText(const QString &section, const QString &name, const QString &defaultValue) const;
     // The value's text as a decimal 32-bit integer; `defaultValue` when it
     // is missing or its text is not such an integer. Throws like readText.
     int readInteger(const QString &section, const QString &name, int defaultValue) const;
 
-    // Writes the value and flushes the file; throws OsError when it could
-    // not be written.
+    // Writes the value and flushes the file, through a new file renamed over
+    // the old one (a full disk leaves the old file whole); throws OsError
+    // when it could not be written or the file is larger than
+    // MaxSettingsFileBytes.
     void writeText(const QString &section, const QString &name, const QString &value);
     void writeInteger(const QString &section, const QString &name, int value);
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestAppGlobals : public QObject {
     Q_OBJECT
 private slots:
@@ -15,6 +17,7 @@ private slots:
     void existingProbeMeansNotWritable();
     void missingFolderIsNotWritable();
     void dataFolderIsExecutableFolderWhenWritable();
+    void dataFolderFallsBackToPerUserFolder_data();
     void dataFolderFallsBackToPerUserFolder();
     void appVersion_data();
     void appVersion();
@@ -50,21 +53,44 @@ void TestAppGlobals::missingFolderIsNotWritable()
 void TestAppGlobals::dataFolderIsExecutableFolderWhenWritable()
 {
     QTemporaryDir dir;
-    QCOMPARE(chooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro")),
+    QCOMPARE(
+        chooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro"), QStringLiteral("tilvaro")),
         dir.path() + QLatin1Char('/'));
+}
+
+void TestAppGlobals::dataFolderFallsBackToPerUserFolder_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("expected"); // below the per-user data folder
+    const QString program = QStringLiteral("tilvaro-bin");
+    QTest::newRow("both names") << u"Tambrix"_s << u"Tilvaro"_s << program << u"Tambrix/Tilvaro/"_s;
+    QTest::newRow("no names: the program's file name") << QString() << QString() << program << u"tilvaro-bin/"_s;
+    QTest::newRow("no product") << u"Tambrix"_s << QString() << program << u"Tambrix/tilvaro-bin/"_s;
+    QTest::newRow("no company") << QString() << u"Tilvaro"_s << program << u"Tilvaro/"_s;
+    QTest::newRow("names that climb out") << u".."_s << u".."_s << program << u"tilvaro-bin/"_s;
+    QTest::newRow("dot names") << u"."_s << u"."_s << program << u"tilvaro-bin/"_s;
+    QTest::newRow("slashes in the names") << u"a/b"_s << u"/"_s << program << u"tilvaro-bin/"_s;
+    QTest::newRow("no name at all") << QString() << QString() << QString() << u"Tilvaro/"_s;
 }
 
 void TestAppGlobals::dataFolderFallsBackToPerUserFolder()
 {
+    QFETCH(QString, company);
+    QFETCH(QString, product);
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    // A program folder nobody may write to, root included: its probe is taken.
     QTemporaryDir dir;
     QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
     QVERIFY(probe.open(QIODevice::WriteOnly));
     probe.close();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString chosen = chooseDataFolder(dir.path(), QStringLiteral("Tambrix"), QStringLiteral("Tilvaro"));
-    QCOMPARE(chosen, base + QStringLiteral("/Tambrix/Tilvaro/"));
+    const QString chosen = chooseDataFolder(dir.path(), company, product, program);
+    QCOMPARE(chosen, base + QLatin1Char('/') + expected);
     QVERIFY(QDir(chosen).exists());
-    QDir(base + QStringLiteral("/Tambrix")).removeRecursively();
+    QVERIFY(QDir(base + QLatin1Char('/') + expected.section(QLatin1Char('/'), 0, 0)).removeRecursively());
 }
 
 void TestAppGlobals::appVersion_data()

@@ -1,7 +1,7 @@
 // What the real window keeps between games and starts: the best results after
 // a win and their dialog, the game saved at quitting and resumed at the next
-// start, a save that can't be used set aside, and the remembered board size
-// and picture folder.
+// start, a save that can't be used set aside, a data folder that takes no
+// writes, and the remembered board size and picture folder.
 #include "app/application.h"
 #include "app/bestresults.h"
 #include "app/bestresultsdialog.h"
@@ -10,6 +10,7 @@
 #include "app/savedgame.h"
 #include "app/versioninfo.h"
 #include "common/appglobals.h"
+#include "common/guarded.h"
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
@@ -90,8 +91,9 @@ void clickCell(MainWindow &window, Cell cell)
 
 void finishGlide(MainWindow &window)
 {
+    // Guarded as the glide timer's handler is: an error shows its box.
     for (int tick = 0; window.glideTimer->isActive() && tick < 100; ++tick)
-        window.advanceGlide();
+        runGuarded([&] { window.advanceGlide(); });
 }
 
 std::vector<Cell> shownCells(const Game &game)
@@ -178,7 +180,9 @@ private slots:
     void quitAndResume_data();
     void quitAndResume();
     void quitDuringTheWinningGlideCountsTheWin();
+    void damagedSaveIsSetAside_data();
     void damagedSaveIsSetAside();
+    void unwritableDataFolderSaysSoAndPlaysOn();
     void newGameOrWinRemovesSave_data();
     void newGameOrWinRemovesSave();
     void rememberedChoices();
@@ -407,11 +411,19 @@ void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
     QVERIFY(!openWindow()->game().hasBoard());
 }
 
+void TestPersistence::damagedSaveIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("cut short") << QByteArray("tilvaro-game 1\narea 600 600\nboard 4 4\nhomes 0,1 0,");
+    QTest::newRow("of a later version") << QByteArray("tilvaro-game 2\narea 600 600\nboard 4 4\nsomething new\n");
+}
+
 void TestPersistence::damagedSaveIsSetAside()
 {
+    QFETCH(QByteArray, saved);
     const QString text = dataFolder() + QStringLiteral("saved-game.txt");
     const QString png = dataFolder() + QStringLiteral("saved-game.png");
-    write(text, "tilvaro-game 1\narea 600 600\nboard 4 4\nhomes 0,1 0,");
+    write(text, saved);
     makePicture(png);
     const QByteArray pngBefore = contentOf(png);
     const QString startup = makePicture(dataFolder() + QStringLiteral("picture.png"));
@@ -429,6 +441,38 @@ void TestPersistence::damagedSaveIsSetAside()
     QVERIFY(!QFile::exists(text) && !QFile::exists(png));
     const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("saved-game.png.damaged-*")});
     QCOMPARE(contentOf(dataFolder() + kept.value(0)), pngBefore);
+}
+
+void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
+{
+    // A file where the data folder should be: no one, root included, can
+    // write into it.
+    const QString blocked = m_folders->filePath(QStringLiteral("blocked"));
+    write(blocked, "someone's file");
+    AppIdentity identity = appIdentity();
+    identity.dataFolder = blocked + QLatin1Char('/');
+    setAppIdentity(identity);
+    const QString cannotWrite = QStringLiteral("Cannot write file \"%1/").arg(blocked);
+
+    ModalCloser closer;
+    MainWindow &window = *openWindow();
+    window.loadPicture(m_picture);
+    deal(window, 3, 3);
+    solve(window);
+    QVERIFY(window.game().isWon());
+    QTRY_COMPARE(closer.seen.size(), 2);
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QVERIFY2(closer.seen[1].text.startsWith(cannotWrite + QStringLiteral("best-results.txt")),
+        qPrintable(closer.seen[1].text));
+
+    // Play goes on; quitting says the game could not be kept.
+    deal(window, 4, 4);
+    QVERIFY(window.game().hasBoard() && !window.game().isWon());
+    window.close();
+    QTRY_COMPARE(closer.seen.size(), 3);
+    QVERIFY2(
+        closer.seen[2].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[2].text));
+    QCOMPARE(contentOf(blocked), QByteArray("someone's file"));
 }
 
 void TestPersistence::newGameOrWinRemovesSave_data()

@@ -3,14 +3,19 @@
 #include "common/errors.h"
 #include "fixturepaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 class TestVersionInfo : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void gameExecutableCarriesItsNames();
+    void linkersPackageNoteIsPassedOver();
     void onlyFirstTranslationIsRead();
     void missingStringsLeaveFieldsUntouched();
     void fileVersionWords_data();
@@ -18,6 +23,7 @@ private slots:
     void fileWithoutNoteRaisesAndWritesNothing_data();
     void fileWithoutNoteRaisesAndWritesNothing();
     void damagedImagesNeverCrash();
+    void noNoteAndReadOnlyProgramFolder();
 };
 
 void TestVersionInfo::gameExecutableCarriesItsNames()
@@ -28,6 +34,28 @@ void TestVersionInfo::gameExecutableCarriesItsNames()
     QCOMPARE(d.productName, QStringLiteral("Tilvaro"));
     QCOMPARE(d.fileVersion, QStringLiteral("1.0.0.0"));
     QCOMPARE(readFileVersionMajorMinor(QStringLiteral(GAME_EXE)), 0x00010000u);
+}
+
+void TestVersionInfo::linkersPackageNoteIsPassedOver()
+{
+    const QString program = QStringLiteral(NOTE_DISTRO);
+    if (program.isEmpty())
+        QSKIP("this linker writes no package notes of its own");
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    const QList<QByteArray> notes
+        = findPackageNotes(reinterpret_cast<const unsigned char *>(image.constData()), std::size_t(image.size()));
+    // The fixture is only worth something while the linker's note comes first.
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes.first().contains("\"type\":\"deb\""), notes.first().constData());
+
+    QTemporaryDir dir;
+    const AppIdentity identity = readAppIdentity(program, dir.path());
+    QCOMPARE(identity.companyName, QStringLiteral("Tambrix"));
+    QCOMPARE(identity.productName, QStringLiteral("Tilvaro"));
+    QCOMPARE(identity.version, QStringLiteral("1.0"));
+    QCOMPARE(identity.title, QStringLiteral("Tambrix - Tilvaro"));
 }
 
 void TestVersionInfo::onlyFirstTranslationIsRead()
@@ -117,14 +145,15 @@ void TestVersionInfo::damagedImagesNeverCrash()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray image = f.readAll();
     const auto *bytes = reinterpret_cast<const unsigned char *>(image.constData());
-    QVERIFY(!findPackageNote(bytes, std::size_t(image.size())).isEmpty());
+    QCOMPARE(findPackageNotes(bytes, std::size_t(image.size())).size(), 1);
 
     // Every truncation: either no note or the whole note, never a read past the end.
     for (int n = 0; n < image.size(); n += 7) {
         const QByteArray cut = image.left(n);
-        const QByteArray note
-            = findPackageNote(reinterpret_cast<const unsigned char *>(cut.constData()), std::size_t(n));
-        QVERIFY(note.isEmpty() || note.startsWith("{\"fileVersion\""));
+        const QList<QByteArray> notes
+            = findPackageNotes(reinterpret_cast<const unsigned char *>(cut.constData()), std::size_t(n));
+        for (const QByteArray &note : notes)
+            QVERIFY(note.startsWith("{\"fileVersion\""));
     }
     // Scribbled header fields: offsets and counts pointing anywhere.
     QByteArray scribbled = image;
@@ -133,7 +162,7 @@ void TestVersionInfo::damagedImagesNeverCrash()
             scribbled = image;
             for (int k = 0; k < 8 && offset + k < scribbled.size(); ++k)
                 scribbled[offset + k] = v;
-            findPackageNote(
+            findPackageNotes(
                 reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
         }
     }
@@ -143,8 +172,26 @@ void TestVersionInfo::damagedImagesNeverCrash()
         scribbled = image;
         const quint32 huge = 0xfffffff0u;
         std::memcpy(scribbled.data() + pos, &huge, 4);
-        findPackageNote(reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
+        findPackageNotes(reinterpret_cast<const unsigned char *>(scribbled.constData()), std::size_t(scribbled.size()));
     }
+}
+
+void TestVersionInfo::noNoteAndReadOnlyProgramFolder()
+{
+    // This test program carries no note; its folder here is one whose
+    // probe is taken, so nobody, root included, may write to it.
+    QTemporaryDir programFolder;
+    QFile probe(programFolder.filePath(QStringLiteral("chk.tmp")));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    const AppIdentity identity = readAppIdentity(QCoreApplication::applicationFilePath(), programFolder.path());
+    QVERIFY(identity.companyName.isEmpty() && identity.productName.isEmpty());
+    QCOMPARE(identity.version, QStringLiteral("65535.65535"));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString own = base + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QCOMPARE(identity.dataFolder, own + QLatin1Char('/'));
+    QVERIFY(QFileInfo(own).isDir());
+    QVERIFY(QDir(own).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(TestVersionInfo)

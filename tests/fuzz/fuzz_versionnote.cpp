@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray note = findPackageNote(data, size);
-    require(static_cast<std::size_t>(note.size()) <= size && !note.contains('\0'),
-        "the note's payload is text from inside the image");
+    const QList<QByteArray> notes = findPackageNotes(data, size);
+    for (const QByteArray &note : notes)
+        require(static_cast<std::size_t>(note.size()) <= size && !note.isEmpty() && !note.contains('\0'),
+            "each note's payload is text from inside the image");
 
     const QString path = fuzz::scratchPath(QStringLiteral("program"));
     fuzz::writeFile(path, fuzz::bytesOf(data, size));
@@ -27,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     strings.companyName = QStringLiteral("before");
     try {
         readVersionData(path, strings);
-        require(!note.isEmpty(), "names are only read from a note");
+        require(!notes.isEmpty(), "names are only read from a note");
     } catch (const OsError &e) {
         require(e.code() == ENODATA || e.code() == EBADMSG, "a bad note is reported as missing or damaged",
             QString::fromUtf8(e.what()));
         require(strings.companyName == QLatin1String("before"), "a failed read leaves the names untouched");
     }
     const std::uint32_t version = readFileVersionMajorMinor(path);
-    require(!note.isEmpty() || version == 0xFFFFFFFFu, "no note, no version");
+    require(!notes.isEmpty() || version == 0xFFFFFFFFu, "no note, no version");
     return 0;
 }

@@ -5,10 +5,12 @@
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -43,6 +45,8 @@ private slots:
     void nonTextValues_data();
     void nonTextValues();
     void garbageFile();
+    void oversizedFileLeftAlone_data();
+    void oversizedFileLeftAlone();
     void unwritableKey();
     void updateNotices();
     void titlesSharingAKey();
@@ -52,11 +56,16 @@ private slots:
     void unscrambleInput();
 
 private:
+    QTemporaryDir m_home;
     QString m_root; // <test config>/Tambrix
 };
 
 void TestSettingsStore::initTestCase()
 {
+    // A home of its own: CTest runs tests side by side, and init() clears
+    // the whole test configuration folder.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
     QStandardPaths::setTestModeEnabled(true);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(config.contains(QStringLiteral(".qttest")));
@@ -181,6 +190,41 @@ void TestSettingsStore::garbageFile()
     // Writing still works and the value reads back.
     store.writeInteger(Section, QStringLiteral("ShowUpdate"), 0);
     QCOMPARE(IniSettingsStore(path).readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+}
+
+void TestSettingsStore::oversizedFileLeftAlone_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::newRow("1 GiB, sparse") << (qint64(1) << 30) << true;
+    QTest::newRow("one line just past the limit") << MaxSettingsFileBytes + 1 << false;
+}
+
+void TestSettingsStore::oversizedFileLeftAlone()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    const QString path = settingsKeyPath(QStringLiteral("oversized"));
+    const QByteArray head = "[Settings]\nShowUpdate=0\nLanguage=German\n";
+    writeFile(path, sparse ? head : head + QByteArray(size - head.size(), 'x'));
+    QFile file(path);
+    QVERIFY(file.resize(size));
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    // Not parsed at all: the values in it are not taken either.
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readText(Section, QStringLiteral("Language"), QString()), QString());
+    try {
+        store.writeInteger(Section, QStringLiteral("ShowUpdate"), 1);
+        QFAIL("wrote into an oversized settings file");
+    } catch (const OsError &e) {
+        QCOMPARE(e.code(), EFBIG);
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot write the setting ShowUpdate to %1").arg(path));
+    }
+    QCOMPARE(QFileInfo(path).size(), size);
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+    QVERIFY(QFile::remove(path));
 }
 
 void TestSettingsStore::unwritableKey()
