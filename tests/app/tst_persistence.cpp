@@ -456,7 +456,7 @@ void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
 
     ModalCloser closer;
     MainWindow &window = *openWindow();
-    window.loadPicture(m_picture);
+    QVERIFY(loadAndWait(window, m_picture));
     deal(window, 3, 3);
     solve(window);
     QVERIFY(window.game().isWon());
