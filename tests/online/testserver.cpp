@@ -249,6 +249,12 @@ private:
             c.headers.append(std::make_pair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
             socket->write(head(c, -1));
             const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'z') + "\r\n";
+            if (a.intervalMs > 0) {
+                auto *timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, [socket, chunk] { socket->write(chunk); });
+                timer->start(a.intervalMs);
+                break;
+            }
             // Topped up whenever the client has taken some, never ending.
             const auto topUp = [socket, chunk] {
                 while (socket->bytesToWrite() < 4 * chunk.size())

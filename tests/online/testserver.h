@@ -30,7 +30,8 @@ struct ServerAnswer {
         Trickle, // the whole reply (status line on), one byte every `intervalMs`
         Garbage, // `garbageBytes` random bytes in place of a reply, then close
         RawGarbage, // the same bytes straight onto the connection, past its TLS
-        EndlessChunks, // 200 with a chunked body that never ends, as fast as it is read
+        EndlessChunks, // 200 with a chunked body that never ends: a 16 KiB chunk every `intervalMs`, or as fast as read
+                       // at 0
     };
     Mode mode = Mode::Reply;
     int status = 200;
@@ -41,7 +42,7 @@ struct ServerAnswer {
     bool sendLength = true; // false: the body ends when the connection closes
     bool chunked = false; // ResetMidBody: reset inside a chunked body instead
     int barrier = 2;
-    int intervalMs = 100; // Trickle
+    int intervalMs = 100; // Trickle, EndlessChunks
     qint64 garbageBytes = 1024 * 1024; // Garbage, RawGarbage
 };
 
