@@ -14,7 +14,7 @@ class QThread;
 
 // How long a FeedbackSender that is cancelled or goes away waits for its
 // worker to end.
-inline constexpr int SendExitWaitMs = 2000;
+inline constexpr int SendExitWaitMs = 1000;
 
 // One send of the feedback lines: sendFeedback() on a worker thread.
 //

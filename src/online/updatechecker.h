@@ -21,7 +21,7 @@ class QThread;
 inline constexpr int CheckTimeoutMs = 10000;
 
 // How long an UpdateChecker that goes away waits for its worker to end.
-inline constexpr int CheckExitWaitMs = 2000;
+inline constexpr int CheckExitWaitMs = 1000;
 
 // Where a run asks and what it takes as today.
 struct CheckTarget {

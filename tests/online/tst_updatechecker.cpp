@@ -10,6 +10,7 @@
 #include "online/updatechecker.h"
 #include "testserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -678,27 +679,56 @@ void TestUpdateChecker::badServerGivesUpInTime()
 
 void TestUpdateChecker::quitWhileChecking_data()
 {
-    QTest::addColumn<QString>("mode");
-    QTest::newRow("waiting on a stalled server") << "stalled";
-    QTest::newRow("held up where quitting does not reach") << "stuck";
+    QTest::addColumn<QString>("what"); // "check" or "send"
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("underWay"); // the exchange must still run when the program quits
+
+    for (const char *what : {"check", "send"}) {
+        QTest::addRow("%s, stalled server", what) << what << "stalled" << true;
+        QTest::addRow("%s, reply trickles", what) << what << "trickle" << true;
+        QTest::addRow("%s, chunked body without end", what) << what << "chunks" << false;
+        QTest::addRow("%s, TLS then garbage", what) << what << "tls-garbage" << false;
+        QTest::addRow("%s, closes at once", what) << what << "close" << false;
+    }
+    QTest::newRow("check, held up where quitting does not reach") << "check"
+                                                                  << "stuck" << true;
 }
 
 void TestUpdateChecker::quitWhileChecking()
 {
-    QFETCH(QString, mode);
+    QFETCH(QString, what);
+    QFETCH(QString, server);
+    QFETCH(bool, underWay);
 
-    // The program holds its checker like the game's main window does, and
-    // quits while the worker is held up. It must end by itself, cleanly;
-    // in a sanitizer build nothing may touch freed memory or leak.
+    // The program holds its checker, or its feedback window, like the game's
+    // main window does, and quits while it talks to the server. It must end
+    // by itself soon, cleanly; in a sanitizer build nothing may touch freed
+    // memory or leak.
     QProcess program;
-    program.start(QStringLiteral(QUIT_DURING_CHECK), {mode});
-    QVERIFY2(program.waitForFinished(60000), "the program did not end after quitting");
-    const QByteArray out = program.readAllStandardOutput();
+    QStringList arguments {server};
+    if (what == QLatin1String("send"))
+        arguments.prepend(what);
+    program.start(QStringLiteral(QUIT_DURING_CHECK), arguments);
+    QByteArray out;
+    const QDeadlineTimer started(60000);
+    while (!out.contains("quitting\n") && !started.hasExpired() && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY2(out.contains("quitting"), program.readAllStandardError().constData());
+    QVERIFY2(program.waitForFinished(30000), "the program did not end after quitting");
+    const qint64 quitMs = quitting.elapsed();
+    out += program.readAllStandardOutput();
     const QByteArray err = program.readAllStandardError();
+    qInfo("%s: ended %lld ms after quitting", QTest::currentDataTag(), quitMs);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, (out + err).constData());
-    QVERIFY2(out.contains("quit while the check was held up"), out.constData());
+    if (underWay)
+        QVERIFY2(out.contains("quit while the exchange was under way"), out.constData());
     QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+    QVERIFY2(quitMs < 2500, qPrintable(QString::number(quitMs)));
 }
 
 void TestUpdateChecker::numericVersion_data()
