@@ -38,7 +38,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
 echo "== build (ThreadSanitizer: the tests that start threads)"
-tsan_tests=(tst_updatechecker tst_updatemenu tst_httppost)
+tsan_tests=(tst_updatechecker tst_updatemenu tst_httppost tst_feedbackwindow)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTILVARO_TSAN=ON -DTILVARO_WERROR=ON \
   >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}" quitduringcheck

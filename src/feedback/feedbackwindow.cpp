@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -124,6 +123,12 @@ FeedbackWindow::FeedbackWindow(QWidget *parent, FeedbackTarget target)
     // Centred on the screen, not on the main window.
     centreOnScreen(this, ScreenArea::Available);
     remarksEdit->setFocus();
+}
+
+FeedbackWindow::~FeedbackWindow()
+{
+    // Closed without a close event (QDialog::reject()), or deleted outright.
+    runGuarded([this] { abandonSend(); });
 }
 
 void FeedbackWindow::setupWidgets()
@@ -357,12 +362,8 @@ bool FeedbackWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FeedbackWindow::closeEvent(QCloseEvent *event)
 {
-    // The send blocks in a local event loop that still delivers the title
-    // bar's close; the window must outlive the send that runs in it.
-    if (m_sending) {
-        event->ignore();
-        return;
-    }
+    // The player (or the program quitting) no longer waits for the server.
+    runGuarded([this] { abandonSend(); });
     QDialog::closeEvent(event);
 }
 
@@ -375,6 +376,8 @@ void FeedbackWindow::showBox(QMessageBox::Icon icon, const QString &title, const
 
 void FeedbackWindow::send()
 {
+    if (m_sender)
+        return;
     const QString feedback = feedbackText(rating(), likePanel->caption(), dislikePanel->caption(), remarks());
     if (feedback.isEmpty()) {
         QApplication::beep();
@@ -388,16 +391,43 @@ void FeedbackWindow::send()
     }
     const QStringList lines = feedbackRequestLines(appIdentity().title, appIdentity().version, feedback, email);
 
-    bool delivered = false;
-    {
-        m_sending = true;
+    m_sender = new FeedbackSender(m_target, lines, FeedbackTimeoutMs, this);
+    connect(m_sender, &FeedbackSender::finished, this,
+        [this](bool delivered) { runGuarded([&] { sendFinished(delivered); }); });
+    setSending(true);
+    m_sender->start();
+}
+
+void FeedbackWindow::setSending(bool sending)
+{
+    // Nothing the player does meanwhile could change what is on its way.
+    for (QWidget *control : {static_cast<QWidget *>(choiceStrip), static_cast<QWidget *>(remarksEdit),
+             static_cast<QWidget *>(emailEdit), static_cast<QWidget *>(sendButton)})
+        control->setEnabled(!sending);
+    if (sending)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto done = qScopeGuard([this] {
-            QApplication::restoreOverrideCursor();
-            m_sending = false;
-        });
-        delivered = sendFeedback(m_target, lines);
-    }
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FeedbackWindow::abandonSend()
+{
+    if (!m_sender)
+        return;
+    // Deleting it ends the wait on the server; its worker, should it be held
+    // up elsewhere, finishes on its own copies.
+    delete std::exchange(m_sender, nullptr);
+    setSending(false);
+}
+
+void FeedbackWindow::sendFinished(bool delivered)
+{
+    if (!m_sender)
+        return;
+    m_sender->deleteLater();
+    m_sender = nullptr;
+    setSending(false);
+    remarksEdit->setFocus();
 
     if (delivered) {
         showBox(QMessageBox::Information, translateText(QStringLiteral("Success")), feedbackReceivedMessage());

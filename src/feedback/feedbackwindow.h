@@ -3,6 +3,7 @@
 #pragma once
 
 #include "feedback/feedback.h"
+#include "feedback/feedbacksender.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -41,17 +42,24 @@ private:
 // Create it anew for each opening and show it with exec(): it is destroyed
 // when it closes, and nothing is kept from one opening to the next.
 // `target` is where Send posts; the maker's server unless a test says else.
+//
+// Send posts on a worker thread: the window keeps repainting meanwhile, with
+// its controls disabled and the wait cursor shown, and says how it went once
+// the post is over. Closing the window (or quitting) during a send gives the
+// send up at once, without a word.
 class FeedbackWindow : public QDialog {
     Q_OBJECT
 public:
     explicit FeedbackWindow(QWidget *parent = nullptr, FeedbackTarget target = defaultFeedbackTarget());
+    ~FeedbackWindow() override;
 
     // Handlers, public so that tests reach the same code as the events.
     void chooseLike();
     void chooseDislike();
-    // Sends the feedback and says how it went; beeps when there is nothing
-    // to send.
+    // Starts sending the feedback, or beeps when there is nothing to send;
+    // returns at once. Does nothing while a send is under way.
     void send();
+    bool isSending() const { return m_sender != nullptr; }
 
     // The rating as the two panels show it: a panel is chosen while its
     // colour differs from the button face.
@@ -91,7 +99,10 @@ private:
     void unchoose(CaptionPanel *panel);
     void capRemarksLength(int position, int added);
     void showBox(QMessageBox::Icon icon, const QString &title, const QString &text);
+    void setSending(bool sending);
+    void sendFinished(bool delivered);
+    void abandonSend();
 
     FeedbackTarget m_target;
-    bool m_sending = false;
+    FeedbackSender *m_sender = nullptr; // while a send is under way
 };

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -102,9 +103,6 @@ QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     }
-    if (timeoutMs > 0)
-        request.setTransferTimeout(timeoutMs);
-
     std::unique_ptr<QNetworkReply> reply(manager.post(request, encodeFormBody(lines)));
     // Bounded buffering inside Qt; we drain it as it fills.
     reply->setReadBufferSize(64 * 1024);
@@ -146,20 +144,38 @@ QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs
     }));
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, catching(drain));
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // Keep the user's clicks out while a window waits for its send to finish.
+    // One deadline for the whole exchange. Qt's transfer time-out restarts
+    // with every byte, so a reply that trickles in would never end.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    bool timedOut = false;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+        loop.quit();
+    });
+    if (timeoutMs > 0)
+        deadline.start(timeoutMs);
+    // Keep the user's clicks out should a window ever wait here.
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
     if (failure)
         std::rethrow_exception(failure);
+    if (timedOut)
+        throw HttpError(QStringLiteral("No complete answer within %1 ms").arg(timeoutMs).toStdString());
+    if (!reply->isFinished()) {
+        // The thread was told to quit: nothing more is waited for.
+        reply->abort();
+        throw HttpError("The request was cancelled");
+    }
     drain();
 
     if (tooLarge)
         throw HttpError(QStringLiteral("The reply is larger than %1 bytes").arg(MaxReplyBytes).toStdString());
 
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError)
-        throw HttpError(
-            QStringLiteral("No answer within %1 ms (%2)").arg(timeoutMs).arg(reply->errorString()).toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportError(error) || !status.isValid())
         throw HttpError(reply->errorString().toStdString());

@@ -15,10 +15,14 @@ inline constexpr qint64 MaxReplyBytes = 1024 * 1024;
 // path: it sends "Connection: close" and returns the body of any reply,
 // error statuses included. Every other URL takes the plain path, which
 // throws on any status outside 2xx. Redirects are never followed.
-// `timeoutMs` bounds connecting and each wait for data (0 or less: none).
+// `timeoutMs` bounds the whole request, from connecting to the reply's last
+// byte (0 or less: no bound): a server that trickles its reply is given up
+// on as one that never answers.
 // Throws HttpError carrying the client's message on every failure.
 // Blocks the calling thread, which needs no running event loop; calls on
-// different threads share nothing.
+// different threads share nothing. A QThread::quit() of the calling thread
+// (from any thread) cancels the wait at once and throws; once a thread has
+// been told to quit, its later calls throw straight away.
 QString httpPostForm(const QString &url, const QStringList &lines, int timeoutMs);
 
 // The form body: each line split at its first "=" (a line without one is a

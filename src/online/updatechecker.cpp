@@ -104,11 +104,11 @@ void askServer(const CheckTarget &target, const AppIdentity &identity, IniSettin
 
     QString reply;
     try {
-        reply = httpPostForm(QStringLiteral("https://") + target.endpoint, lines, CheckTimeoutMs);
+        reply = httpPostForm(QStringLiteral("https://") + target.endpoint, lines, target.timeoutMs);
     } catch (const std::exception &secureError) {
         log.add(QStringLiteral("HTTPS Response:\r") + QString::fromUtf8(secureError.what()));
         try {
-            reply = httpPostForm(QStringLiteral("http://") + target.endpoint, lines, CheckTimeoutMs);
+            reply = httpPostForm(QStringLiteral("http://") + target.endpoint, lines, target.timeoutMs);
             // A reply came in after all: whatever went wrong before no
             // longer counts against it.
             log.clear();

@@ -14,12 +14,14 @@
 
 class QThread;
 
-// Each of the two requests (secure, then plain) waits at most this long for
-// the connection and again for the reply.
+// Each of the two requests (secure, then plain) takes at most this long as a
+// whole, so a check ends within 2 * CheckTimeoutMs however the server
+// behaves. The plain request gets a time of its own: where HTTPS is silently
+// dropped, the first one uses up all of its time.
 inline constexpr int CheckTimeoutMs = 10000;
 
 // How long an UpdateChecker that goes away waits for its worker to end.
-inline constexpr int CheckExitWaitMs = 2000;
+inline constexpr int CheckExitWaitMs = 1000;
 
 // Where a run asks and what it takes as today.
 struct CheckTarget {
@@ -29,6 +31,8 @@ struct CheckTarget {
     // Today in the user's short date format; compared as text, never parsed.
     QString today;
     QString machineIdPath = QStringLiteral("/etc/machine-id");
+    // The bound of each request, CheckTimeoutMs unless a test says else.
+    int timeoutMs = CheckTimeoutMs;
 };
 
 // The maker's server as built in, and the user's locale's date of today.

@@ -5,11 +5,13 @@
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
+#include "eventloopwatch.h"
 #include "feedback/feedbackwindow.h"
 #include "localization/languagetexts.h"
 #include "online/testserver.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,7 +93,9 @@ private slots:
     void failureKeepsWindowAndInput_data();
     void failureKeepsWindowAndInput();
     void sendAgainRepeatsWholeSend();
-    void closeDuringSendWaitsForIt();
+    void sendKeepsWindowResponsive();
+    void closeDuringSendGivesUp_data();
+    void closeDuringSendGivesUp();
     void translatedCaptionFollowsEnglish();
     void menuOpensNewModalWindowEachTime();
 
@@ -442,7 +446,7 @@ void TestFeedbackWindow::deliveredClosesWindow()
     } else {
         clickOn(window->sendButton);
     }
-    QCOMPARE(closer.seen.size(), 1);
+    QTRY_COMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Success"));
     QCOMPARE(closer.seen[0].text, Received);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Information);
@@ -489,7 +493,7 @@ void TestFeedbackWindow::failureKeepsWindowAndInput()
     window->emailEdit->setText(QStringLiteral(" me@example.com "));
     ModalCloser closer;
     window->send();
-    QCOMPARE(closer.seen.size(), 1);
+    QTRY_COMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Failure"));
     QCOMPARE(closer.seen[0].text, NotDelivered);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
@@ -510,8 +514,9 @@ void TestFeedbackWindow::sendAgainRepeatsWholeSend()
     window->chooseDislike();
     ModalCloser closer;
     window->send();
+    QTRY_COMPARE(closer.seen.size(), 1);
     window->send();
-    QCOMPARE(closer.seen.size(), 2);
+    QTRY_COMPARE(closer.seen.size(), 2);
     QCOMPARE(closer.seen[1].text, NotDelivered);
     // Each press: a secure attempt and a plain one.
     QCOMPARE(m_plain->connections() - connectionsBefore, 4);
@@ -519,39 +524,96 @@ void TestFeedbackWindow::sendAgainRepeatsWholeSend()
 
     m_plain->setAnswer(FeedbackPath, answer("OK"));
     window->send();
-    QCOMPARE(closer.seen.size(), 3);
+    QTRY_COMPARE(closer.seen.size(), 3);
     QCOMPARE(closer.seen[2].text, Received);
     QTRY_VERIFY(window.isNull());
 }
 
-void TestFeedbackWindow::closeDuringSendWaitsForIt()
+void TestFeedbackWindow::sendKeepsWindowResponsive()
 {
-    // TLS turned away at once, then the plain attempt runs into its time-out:
-    // the title bar's close box still reaches the window meanwhile, once the
-    // stalled server holds the request.
+    // TLS turned away at once, then the plain reply trickles in a byte every
+    // 100 ms until the send's time is up.
+    ServerAnswer trickle;
+    trickle.mode = ServerAnswer::Mode::Trickle;
+    trickle.body = "OK";
+    m_plain->setAnswer(FeedbackPath, trickle);
+    QPointer<FeedbackWindow> window = openWindow(fallbackTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->chooseLike();
+    window->remarksEdit->setPlainText(QStringLiteral("Still here?"));
+
+    EventLoopWatch watch;
+    QElapsedTimer idle;
+    idle.start();
+    QTRY_VERIFY(idle.hasExpired(300));
+    const double baselineMs = watch.longestStallMs();
+
+    ModalCloser closer;
+    watch.restart();
+    QElapsedTimer clock;
+    clock.start();
+    window->send();
+    QVERIFY(window->isSending());
+    for (QWidget *control : {static_cast<QWidget *>(window->sendButton), static_cast<QWidget *>(window->remarksEdit),
+             static_cast<QWidget *>(window->emailEdit), static_cast<QWidget *>(window->likePanel)})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QTRY_VERIFY(m_plain->requests().size() > m_plainSeen);
+    QVERIFY(window->isSending());
+
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, 2 * FeedbackTimeoutMs + 2000);
+    const qint64 tookMs = clock.elapsed();
+    const double stallMs = watch.longestStallMs();
+    qInfo("feedback against a trickle: failed after %lld ms; longest wait of the event loop %.1f ms (idle %.1f ms)",
+        tookMs, stallMs, baselineMs);
+    QCOMPARE(closer.seen[0].text, NotDelivered);
+    QVERIFY2(stallMs < 50, qPrintable(QString::number(stallMs)));
+    QVERIFY(tookMs < FeedbackTimeoutMs + 1000);
+    QVERIFY(!window->isSending());
+    QVERIFY(window->sendButton->isEnabled() && window->remarksEdit->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window->remarksEdit->toPlainText(), QStringLiteral("Still here?"));
+}
+
+void TestFeedbackWindow::closeDuringSendGivesUp_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("title bar's close box") << "close";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("window deleted") << "delete";
+}
+
+void TestFeedbackWindow::closeDuringSendGivesUp()
+{
+    QFETCH(QString, how);
     ServerAnswer stall;
     stall.mode = ServerAnswer::Mode::Stall;
     m_plain->setAnswer(FeedbackPath, stall);
     QPointer<FeedbackWindow> window = openWindow(fallbackTarget());
     auto cleanup = qScopeGuard([&] { delete window; });
-    window->remarksEdit->setPlainText(QStringLiteral("Still here?"));
-    bool closeTried = false;
-    QTimer closeWhileStalled;
-    connect(&closeWhileStalled, &QTimer::timeout, window, [&] {
-        if (closeTried || m_plain->requests().size() == m_plainSeen)
-            return;
-        closeTried = true;
-        window->close();
-    });
-    closeWhileStalled.start(10);
+    window->remarksEdit->setPlainText(QStringLiteral("Anybody there?"));
     ModalCloser closer;
     window->send();
-    QVERIFY(closeTried);
-    QCOMPARE(closer.seen.size(), 1);
-    QCOMPARE(closer.seen[0].text, NotDelivered);
+    QTRY_VERIFY(m_plain->requests().size() > m_plainSeen); // the worker now waits for the reply
+
+    // The player does not wait for the server: the window goes at once,
+    // without a word.
+    QElapsedTimer clock;
+    clock.start();
+    if (how == QLatin1String("close"))
+        window->close();
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(window, Qt::Key_Escape);
+    else
+        delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!window.isNull() && window->isVisible());
-    QCOMPARE(window->remarksEdit->toPlainText(), QStringLiteral("Still here?"));
+    const qint64 tookMs = clock.elapsed();
+    qInfo("%s during the send: gone after %lld ms", QTest::currentDataTag(), tookMs);
+    QVERIFY(window.isNull());
+    QVERIFY2(tookMs < 500, qPrintable(QString::number(tookMs)));
+    QVERIFY(!QApplication::overrideCursor());
+    QCoreApplication::processEvents();
+    QVERIFY(closer.seen.isEmpty());
 }
 
 void TestFeedbackWindow::translatedCaptionFollowsEnglish()
@@ -569,7 +631,7 @@ void TestFeedbackWindow::translatedCaptionFollowsEnglish()
     window->chooseLike();
     ModalCloser closer;
     window->send();
-    QCOMPARE(closer.seen.size(), 1);
+    QTRY_COMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Erfolg"));
     QTRY_VERIFY(window.isNull());
     const QList<ReceivedRequest> requests = m_secure->requests().mid(m_secureSeen);

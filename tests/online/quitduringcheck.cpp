@@ -1,19 +1,30 @@
-// A program that quits while its update check is held up, started by
-// tst_updatechecker. It holds its checker the way the game's main window
-// does and must end cleanly: exit code 0, and in a sanitizer build no report.
+// A program that quits while it talks to a bad server, started by
+// tst_updatechecker. It holds its update check, or its feedback window, the
+// way the game's main window does, and must end cleanly: exit code 0, and in
+// a sanitizer build no report. It prints "quitting" just before it quits.
 //
-//   quitduringcheck stalled   the worker waits on a server that never answers
-//   quitduringcheck stuck     the worker is held up where quitting cannot reach
-//                             it (opening a FIFO that nobody writes to)
+//   quitduringcheck [send] <server>
+//
+// check (default) or feedback send, against a loopback server that:
+//   stalled      never answers
+//   trickle      sends its reply one byte every 100 ms
+//   chunks       sends a chunked body without end
+//   tls-garbage  completes the TLS handshake, then sends garbage
+//   close        closes every connection at once
+//   stuck        (check only) the worker is held up where quitting cannot
+//                reach it: opening a FIFO that nobody writes to
 #include "common/appglobals.h"
+#include "feedback/feedbackwindow.h"
 #include "online/updatechecker.h"
 #include "testserver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -21,14 +32,50 @@
 
 #include <sys/stat.h>
 
+namespace {
+const QByteArray CheckPath = "/php/check2.php";
+const QByteArray FeedbackPath = "/php/feedback.php";
+
+std::unique_ptr<TestServer> startServer(const QByteArray &kind, const QString &folder)
+{
+    ServerAnswer a;
+    TestCertificate tls;
+    if (kind == "tls-garbage") {
+        QString error;
+        tls = TestCertificate::generate(folder, QStringLiteral("server"), &error);
+        if (tls.certificate.isNull()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return nullptr;
+        }
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificate(tls.certificate);
+        QSslConfiguration::setDefaultConfiguration(conf);
+        a.mode = ServerAnswer::Mode::RawGarbage;
+    } else if (kind == "stalled" || kind == "stuck") {
+        a.mode = ServerAnswer::Mode::Stall;
+    } else if (kind == "trickle") {
+        a.mode = ServerAnswer::Mode::Trickle;
+        a.body = "OK";
+    } else if (kind == "chunks") {
+        a.mode = ServerAnswer::Mode::EndlessChunks;
+        a.intervalMs = 1;
+    } else if (kind != "close") {
+        return nullptr;
+    }
+    auto server = std::make_unique<TestServer>(
+        kind == "tls-garbage" ? TestServer::Transport::Https : TestServer::Transport::Http, tls);
+    server->setCloseOnAccept(kind == "close");
+    server->setAnswer(CheckPath, a);
+    server->setAnswer(FeedbackPath, a);
+    return server;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode != "stalled" && mode != "stuck") {
-        std::fprintf(stderr, "usage: quitduringcheck stalled|stuck\n");
-        return 2;
-    }
+    QApplication app(argc, argv);
+    const bool send = argc > 2 && QByteArray(argv[1]) == "send";
+    const QByteArray kind = argc > 1 ? QByteArray(argv[argc - 1]) : QByteArray();
     QStandardPaths::setTestModeEnabled(true);
     AppIdentity identity;
     identity.title = QStringLiteral("Tambrix - Tilvaro quit during check");
@@ -37,40 +84,56 @@ int main(int argc, char *argv[])
     setAppIdentity(identity);
 
     QTemporaryDir folder;
-    TestServer server;
-    ServerAnswer never;
-    never.mode = ServerAnswer::Mode::Stall;
-    server.setAnswer("/php/check2.php", never);
-
-    CheckTarget target;
-    target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(server.port());
-    target.today = QStringLiteral("14.12.26");
-    target.machineIdPath = folder.filePath(QStringLiteral("machine-id"));
-    if (mode == "stuck" && ::mkfifo(QFile::encodeName(target.machineIdPath).constData(), 0600) != 0) {
-        std::perror("mkfifo");
+    const std::unique_ptr<TestServer> server = startServer(kind, folder.path());
+    if (!server || (send && kind == "stuck")) {
+        std::fprintf(stderr, "usage: quitduringcheck [send] stalled|trickle|chunks|tls-garbage|close|stuck\n");
         return 2;
     }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
 
-    // Stands in for the main window, which owns its checker.
-    auto window = std::make_unique<QObject>();
-    auto *checker = new UpdateChecker(target, window.get());
-    checker->start();
-
-    bool heldUp = false;
-    if (mode == "stalled") {
-        const QDeadlineTimer deadline(30000);
-        while (server.connections() < 1 && !deadline.hasExpired())
-            QThread::msleep(5);
-        heldUp = server.connections() >= 1 && !checker->isFinished();
+    // Stands in for the main window, which owns its checker and its
+    // feedback window.
+    auto window = std::make_unique<QWidget>();
+    UpdateChecker *checker = nullptr;
+    QPointer<FeedbackWindow> feedback;
+    if (send) {
+        feedback = new FeedbackWindow(window.get(), feedbackTargetFor(host));
+        feedback->remarksEdit->setPlainText(QStringLiteral("Quitting soon"));
+        // Opened as the Help menu does, and sent as Send does.
+        QTimer::singleShot(0, window.get(), [&] { feedback->exec(); });
+        QTimer::singleShot(0, window.get(), [&] { feedback->send(); });
     } else {
-        heldUp = !checker->stop(0);
+        CheckTarget target;
+        target.endpoint = host + QString::fromLatin1(CheckPath);
+        target.today = QStringLiteral("14.12.26");
+        target.machineIdPath = folder.filePath(QStringLiteral("machine-id"));
+        if (kind == "stuck" && ::mkfifo(QFile::encodeName(target.machineIdPath).constData(), 0600) != 0) {
+            std::perror("mkfifo");
+            return 2;
+        }
+        checker = new UpdateChecker(target, window.get());
+        checker->start();
     }
 
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // Quits once the server has the connection, with the exchange under way.
+    bool heldUp = false;
+    const QDeadlineTimer deadline(30000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool underWay = kind == "stuck" ? !checker->stop(0) : server->connections() >= 1;
+        if (!underWay && !deadline.hasExpired())
+            return;
+        poll.stop();
+        heldUp = underWay && (send ? feedback && feedback->isSending() : !checker->isFinished());
+        std::printf("quitting\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    poll.start(5);
     app.exec();
-    // As in the game: the window, and with it the checker, goes after the
-    // event loop has ended.
+    // As in the game: the window, and with it the checker or the feedback
+    // window, goes after the event loop has ended.
     window.reset();
-    std::printf("%s\n", heldUp ? "quit while the check was held up" : "the check was not held up");
-    return heldUp ? 0 : 3;
+    std::printf("%s\n", heldUp ? "quit while the exchange was under way" : "quit after the exchange had ended");
+    return 0;
 }

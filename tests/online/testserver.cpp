@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -99,6 +100,11 @@ private:
         while (m_server->hasPendingConnections()) {
             QTcpSocket *socket = m_server->nextPendingConnection();
             m_owner->countConnection();
+            if (m_owner->closesOnAccept()) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             socket->setParent(this);
             auto *buffer = new QByteArray;
             // The socket is the context: when the core goes first it drops its
@@ -171,6 +177,31 @@ private:
         socket->disconnectFromHost();
     }
 
+    static QByteArray garbage(qint64 size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator random(12);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    }
+
+    static void trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+    {
+        auto *timer = new QTimer(socket);
+        timer->setTimerType(Qt::PreciseTimer);
+        auto next = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, next] {
+            if (*next >= bytes.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(bytes.mid((*next)++, 1));
+        });
+        timer->start(intervalMs);
+    }
+
     void answer(QTcpSocket *socket, const QByteArray &path, const ReceivedRequest &request, const ServerAnswer &a)
     {
         switch (a.mode) {
@@ -194,6 +225,45 @@ private:
                 socket->abort();
             });
             break;
+        case ServerAnswer::Mode::Trickle: trickle(socket, head(a, a.body.size()) + a.body, a.intervalMs); break;
+        case ServerAnswer::Mode::Garbage:
+            socket->write(garbage(a.garbageBytes));
+            socket->disconnectFromHost();
+            break;
+        case ServerAnswer::Mode::RawGarbage: {
+            // Past QSslSocket, so that the client's TLS layer reads bytes
+            // that are no record at all.
+            socket->flush();
+            const QByteArray bytes = garbage(a.garbageBytes);
+            const int fd = int(socket->socketDescriptor());
+            for (qsizetype sent = 0; sent < bytes.size();) {
+                const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            break;
+        }
+        case ServerAnswer::Mode::EndlessChunks: {
+            ServerAnswer c = a;
+            c.headers.append(std::make_pair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+            socket->write(head(c, -1));
+            const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'z') + "\r\n";
+            if (a.intervalMs > 0) {
+                auto *timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, [socket, chunk] { socket->write(chunk); });
+                timer->start(a.intervalMs);
+                break;
+            }
+            // Topped up whenever the client has taken some, never ending.
+            const auto topUp = [socket, chunk] {
+                while (socket->bytesToWrite() < 4 * chunk.size())
+                    socket->write(chunk);
+            };
+            connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+            topUp();
+            break;
+        }
         case ServerAnswer::Mode::Barrier: {
             QList<Waiting> &waiting = m_waiting[path];
             waiting.append({socket, request.body});
@@ -295,6 +365,18 @@ bool TestServer::refusesTls() const
 {
     QMutexLocker lock(&m_mutex);
     return m_refuseTls;
+}
+
+void TestServer::setCloseOnAccept(bool close)
+{
+    QMutexLocker lock(&m_mutex);
+    m_closeOnAccept = close;
+}
+
+bool TestServer::closesOnAccept() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closeOnAccept;
 }
 
 void TestServer::record(const ReceivedRequest &request)

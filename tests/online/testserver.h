@@ -1,7 +1,8 @@
 // A small HTTP/HTTPS server on 127.0.0.1 for the network tests. It runs on a
 // thread of its own, so it answers while the test thread is blocked in a
 // call, and it can answer any status and body, stall, reset the connection,
-// send too much, or hold requests until several are waiting at once.
+// send too much, trickle, send garbage or a body without end, close every
+// connection at once, or hold requests until several are waiting at once.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,11 @@ struct ServerAnswer {
         StallMidBody, // headers and part of the body, then nothing
         ResetMidBody, // headers and part of the body, then a TCP reset
         Barrier, // Echo, but only once `barrier` requests wait on this path
+        Trickle, // the whole reply (status line on), one byte every `intervalMs`
+        Garbage, // `garbageBytes` random bytes in place of a reply, then close
+        RawGarbage, // the same bytes straight onto the connection, past its TLS
+        EndlessChunks, // 200 with a chunked body that never ends: a 16 KiB chunk every `intervalMs`, or as fast as read
+                       // at 0
     };
     Mode mode = Mode::Reply;
     int status = 200;
@@ -36,6 +42,8 @@ struct ServerAnswer {
     bool sendLength = true; // false: the body ends when the connection closes
     bool chunked = false; // ResetMidBody: reset inside a chunked body instead
     int barrier = 2;
+    int intervalMs = 100; // Trickle, EndlessChunks
+    qint64 garbageBytes = 1024 * 1024; // Garbage, RawGarbage
 };
 
 struct ReceivedRequest {
@@ -78,6 +86,8 @@ public:
     // handshake, as a server without TLS on that port does: an https://
     // request then fails at once instead of waiting for its time-out.
     void setRefuseTls(bool refuse);
+    // Closes every connection as soon as it is accepted, before reading.
+    void setCloseOnAccept(bool close);
 
     // A loopback port on which nothing listens.
     static quint16 closedPort();
@@ -88,6 +98,7 @@ private:
     void record(const ReceivedRequest &request);
     void countConnection();
     bool refusesTls() const;
+    bool closesOnAccept() const;
 
     Transport m_transport;
     quint16 m_port = 0;
@@ -99,6 +110,7 @@ private:
     QList<ReceivedRequest> m_requests;
     int m_connections = 0;
     bool m_refuseTls = false;
+    bool m_closeOnAccept = false;
 };
 
 // A secure server with a certificate this process trusts from now on, and a

@@ -356,6 +356,9 @@ void TestHttpPost::timeOuts_data()
     QTest::newRow("plain, body stops half-way") << "plain mid-body" << 1000;
     QTest::newRow("secure, body stops half-way") << "secure mid-body" << 1000;
     QTest::newRow("connecting never completes") << "connect stall" << 1000;
+    // A byte every 100 ms: no single wait comes near the time-out.
+    QTest::newRow("plain, reply trickles") << "plain trickle" << 1000;
+    QTest::newRow("secure, reply trickles") << "secure trickle" << 1000;
 }
 
 void TestHttpPost::timeOuts()
@@ -367,6 +370,10 @@ void TestHttpPost::timeOuts()
     m_secure->setAnswer("/stall", mode(ServerAnswer::Mode::Stall));
     m_plain->setAnswer("/mid-body", mode(ServerAnswer::Mode::StallMidBody));
     m_secure->setAnswer("/mid-body", mode(ServerAnswer::Mode::StallMidBody));
+    ServerAnswer trickle = answer(200, "OK", "a reply that would take a minute to arrive");
+    trickle.mode = ServerAnswer::Mode::Trickle;
+    m_plain->setAnswer("/trickle", trickle);
+    m_secure->setAnswer("/trickle", trickle);
     FullBacklog backlog;
 
     QString url;
@@ -380,6 +387,10 @@ void TestHttpPost::timeOuts()
         url = m_plain->url(QStringLiteral("/mid-body"));
     else if (where == QLatin1String("secure mid-body"))
         url = m_secure->url(QStringLiteral("/mid-body"));
+    else if (where == QLatin1String("plain trickle"))
+        url = m_plain->url(QStringLiteral("/trickle"));
+    else if (where == QLatin1String("secure trickle"))
+        url = m_secure->url(QStringLiteral("/trickle"));
     else {
         QVERIFY(backlog.port());
         url = QStringLiteral("http://127.0.0.1:%1/").arg(backlog.port());

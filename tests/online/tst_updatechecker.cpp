@@ -3,12 +3,16 @@
 // thread, and a program that quits while its check is held up.
 #include "common/appglobals.h"
 #include "common/errors.h"
+#include "eventloopwatch.h"
+#include "online/httppost.h"
 #include "online/requestfields.h"
 #include "online/settingsstore.h"
 #include "online/updatechecker.h"
 #include "testserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -18,6 +22,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ServerAnswer)
+
 namespace {
 const QString Section = QStringLiteral("Settings");
 const QString Today = QStringLiteral("14.12.26");
@@ -26,6 +32,12 @@ const QString Missing = QStringLiteral("<missing>");
 const QByteArray CheckPath = "/php/check2.php";
 const QByteArray MachineId = "0123456789abcdef0123456789abcdef\n";
 const QString StoredUrl = QStringLiteral("https://tambrix.example/stored/");
+// Each request's bound in the tests that run into it; the program's own is
+// CheckTimeoutMs.
+constexpr int ShortTimeoutMs = 1000;
+// The longest the event loop of the thread that holds the checker may be
+// kept waiting.
+constexpr double MaxStallMs = 50;
 
 QByteArray reply(const QByteArray &version, const QByteArray &url = "https://tambrix.example/dl/tilvaro.tar.gz")
 {
@@ -72,6 +84,8 @@ private slots:
     void runCounterUnkept();
     void checkerWorksOnCopies();
     void stopEndsWaitOnStalledServer();
+    void badServerGivesUpInTime_data();
+    void badServerGivesUpInTime();
     void quitWhileChecking_data();
     void quitWhileChecking();
     void numericVersion_data();
@@ -563,29 +577,158 @@ void TestUpdateChecker::stopEndsWaitOnStalledServer()
     QCOMPARE(setting("HowMany"), QStringLiteral("1"));
 }
 
+void TestUpdateChecker::badServerGivesUpInTime_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<ServerAnswer>("answer");
+    QTest::addColumn<bool>("refuseTls"); // a plain server turns the secure attempt away at once
+    QTest::addColumn<bool>("closeOnAccept");
+
+    ServerAnswer trickle;
+    trickle.mode = ServerAnswer::Mode::Trickle;
+    trickle.body = reply("2.0");
+    ServerAnswer garbage;
+    garbage.mode = ServerAnswer::Mode::Garbage;
+    ServerAnswer moreGarbage = garbage;
+    moreGarbage.garbageBytes = 8 * MaxReplyBytes;
+    ServerAnswer rawGarbage = garbage;
+    rawGarbage.mode = ServerAnswer::Mode::RawGarbage;
+    // 16 MB/s, as a fast line brings it. (From a sender faster than Qt
+    // 6.4's HTTP thread reads, a chunked body never reaches the reply at
+    // all, and that thread holds up the request's end by seconds.)
+    ServerAnswer chunks;
+    chunks.mode = ServerAnswer::Mode::EndlessChunks;
+    chunks.intervalMs = 1;
+    ServerAnswer redirect;
+    redirect.status = 301;
+    redirect.reason = "Moved Permanently";
+    redirect.body = "moved";
+    // The location is filled in once the server's port is known.
+    redirect.headers.append({"Location", QByteArray()});
+
+    // The worst case: the plain server holds the TLS handshake until the
+    // secure attempt's time is up, then the plain attempt trickles too.
+    QTest::newRow("reply trickles, both attempts") << false << trickle << false << false;
+    QTest::newRow("reply trickles over TLS") << true << trickle << false << false;
+    QTest::newRow("1 MiB of garbage") << false << garbage << true << false;
+    QTest::newRow("8 MiB of garbage") << false << moreGarbage << true << false;
+    QTest::newRow("8 MiB of garbage over TLS") << true << moreGarbage << false << false;
+    QTest::newRow("chunked body without end") << false << chunks << true << false;
+    QTest::newRow("TLS handshake, then garbage") << true << rawGarbage << false << false;
+    QTest::newRow("redirect to itself") << false << redirect << true << false;
+    QTest::newRow("redirect to itself over TLS") << true << redirect << false << false;
+    QTest::newRow("accepts and closes at once") << false << ServerAnswer() << false << true;
+}
+
+void TestUpdateChecker::badServerGivesUpInTime()
+{
+    QFETCH(bool, tls);
+    QFETCH(ServerAnswer, answer);
+    QFETCH(bool, refuseTls);
+    QFETCH(bool, closeOnAccept);
+
+    TestCertificate certificate;
+    if (tls) {
+        QString error;
+        certificate = TestCertificate::generate(m_folder.path(), QStringLiteral("bad"), &error);
+        QVERIFY2(!certificate.certificate.isNull(), qPrintable(error));
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificate(certificate.certificate);
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
+    TestServer bad(tls ? TestServer::Transport::Https : TestServer::Transport::Http, certificate);
+    bad.setRefuseTls(refuseTls);
+    bad.setCloseOnAccept(closeOnAccept);
+    for (auto &header : answer.headers)
+        if (header.first == "Location")
+            header.second = bad.url(QString::fromLatin1(CheckPath)).toLatin1();
+    bad.setAnswer(CheckPath, answer);
+    CheckTarget t = target(bad);
+    t.timeoutMs = ShortTimeoutMs;
+
+    // What the event loop of this thread does with nothing to do, measured
+    // just as the check is below.
+    EventLoopWatch watch;
+    QElapsedTimer idle;
+    idle.start();
+    QTRY_VERIFY(idle.hasExpired(300));
+    const double baselineMs = watch.longestStallMs();
+
+    // Held and polled as the main window does.
+    UpdateChecker checker(t);
+    QElapsedTimer clock;
+    clock.start();
+    watch.restart();
+    checker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 2 * ShortTimeoutMs + 5000);
+    const qint64 tookMs = clock.elapsed();
+    const double stallMs = watch.longestStallMs();
+
+    const UpdateCheckResult r = checker.result();
+    qInfo("%s: gave up after %lld ms; longest wait of the event loop %.1f ms (idle %.1f ms)", QTest::currentDataTag(),
+        tookMs, stallMs, baselineMs);
+    QVERIFY(!r.updateAvailable);
+    QVERIFY(r.latestVersion.isEmpty());
+    QVERIFY(!r.errorLog.isEmpty());
+    QVERIFY(bad.connections() >= 1);
+    // Each attempt within its time-out, and a little for the run's own work.
+    QVERIFY2(tookMs < 2 * ShortTimeoutMs + 500, qPrintable(QString::number(tookMs)));
+    QVERIFY2(stallMs < MaxStallMs, qPrintable(QString::number(stallMs)));
+    QCOMPARE(setting("LastUpdateCheck"), Missing);
+}
+
 void TestUpdateChecker::quitWhileChecking_data()
 {
-    QTest::addColumn<QString>("mode");
-    QTest::newRow("waiting on a stalled server") << "stalled";
-    QTest::newRow("held up where quitting does not reach") << "stuck";
+    QTest::addColumn<QString>("what"); // "check" or "send"
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("underWay"); // the exchange must still run when the program quits
+
+    for (const char *what : {"check", "send"}) {
+        QTest::addRow("%s, stalled server", what) << what << "stalled" << true;
+        QTest::addRow("%s, reply trickles", what) << what << "trickle" << true;
+        QTest::addRow("%s, chunked body without end", what) << what << "chunks" << false;
+        QTest::addRow("%s, TLS then garbage", what) << what << "tls-garbage" << false;
+        QTest::addRow("%s, closes at once", what) << what << "close" << false;
+    }
+    QTest::newRow("check, held up where quitting does not reach") << "check"
+                                                                  << "stuck" << true;
 }
 
 void TestUpdateChecker::quitWhileChecking()
 {
-    QFETCH(QString, mode);
+    QFETCH(QString, what);
+    QFETCH(QString, server);
+    QFETCH(bool, underWay);
 
-    // The program holds its checker like the game's main window does, and
-    // quits while the worker is held up. It must end by itself, cleanly;
-    // in a sanitizer build nothing may touch freed memory or leak.
+    // The program holds its checker, or its feedback window, like the game's
+    // main window does, and quits while it talks to the server. It must end
+    // by itself soon, cleanly; in a sanitizer build nothing may touch freed
+    // memory or leak.
     QProcess program;
-    program.start(QStringLiteral(QUIT_DURING_CHECK), {mode});
-    QVERIFY2(program.waitForFinished(60000), "the program did not end after quitting");
-    const QByteArray out = program.readAllStandardOutput();
+    QStringList arguments {server};
+    if (what == QLatin1String("send"))
+        arguments.prepend(what);
+    program.start(QStringLiteral(QUIT_DURING_CHECK), arguments);
+    QByteArray out;
+    const QDeadlineTimer started(60000);
+    while (!out.contains("quitting\n") && !started.hasExpired() && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY2(out.contains("quitting"), program.readAllStandardError().constData());
+    QVERIFY2(program.waitForFinished(30000), "the program did not end after quitting");
+    const qint64 quitMs = quitting.elapsed();
+    out += program.readAllStandardOutput();
     const QByteArray err = program.readAllStandardError();
+    qInfo("%s: ended %lld ms after quitting", QTest::currentDataTag(), quitMs);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, (out + err).constData());
-    QVERIFY2(out.contains("quit while the check was held up"), out.constData());
+    if (underWay)
+        QVERIFY2(out.contains("quit while the exchange was under way"), out.constData());
     QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+    QVERIFY2(quitMs < 2500, qPrintable(QString::number(quitMs)));
 }
 
 void TestUpdateChecker::numericVersion_data()
