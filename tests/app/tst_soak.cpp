@@ -112,6 +112,17 @@ bool keepsEveryTile(const Board &board)
     return homes == Board(board.columns(), board.rows()).homes();
 }
 
+// Where a window game stands, beyond what the window shows.
+struct WindowPlay {
+    int moves = 0; // since the deal
+    // New games or loads that may still break into a glide. Each one starts
+    // the board afresh, so without a limit a large board would hardly ever
+    // be finished.
+    int replacementsLeft = 2;
+    bool boardReplaced = false; // by a break-in into the last glide
+    bool wonAtQuit = false;
+};
+
 struct Tally {
     int modelGames = 0;
     int windowGames = 0;
@@ -154,16 +165,19 @@ private:
     void playModelGame(BoardSize size, Dice &dice);
     void playModelGlide(Game &game, Dice &dice, int &wins);
     void playWindowGame(BoardSize size, Dice &dice);
-    // Plays the window's glide to its end, or breaks into it. `boardKept`
-    // turns false when a new game or a picture replaced the board.
-    void playWindowGlide(Dice &dice, int &moves, bool &boardKept, bool &wonAtQuit);
+    // Plays the window's glide to its end, or breaks into it.
+    void playWindowGlide(Dice &dice, WindowPlay &play);
+    void quitAndResume(WindowPlay &play);
     void dealInWindow(BoardSize size);
     void openWindow();
     void closeWindow();
     int winBoxes() const;
 
     QTemporaryDir m_dir;
-    QString m_picture;
+    // Loads take turns between the two, so that a resumed game showing the
+    // picture of an earlier one would be caught.
+    QString m_pictures[2];
+    int m_loads = 0;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ModalCloser> m_closer;
     Tally m_tally;
@@ -174,7 +188,11 @@ void TestSoak::initTestCase()
     QVERIFY(m_dir.isValid());
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
-    m_picture = makeBoardPicture(m_dir);
+    m_pictures[0] = makeBoardPicture(m_dir);
+    QImage other(m_pictures[0]);
+    other.invertPixels();
+    m_pictures[1] = m_dir.filePath(QStringLiteral("other.png"));
+    QVERIFY(other.save(m_pictures[1]));
     m_closer = std::make_unique<ModalCloser>();
 }
 
@@ -448,7 +466,7 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         openWindow();
         if (QTest::currentTestFailed())
             return;
-        loadAndWait(*m_window, m_picture);
+        loadAndWait(*m_window, m_pictures[m_loads++ % 2]);
         if (QTest::currentTestFailed())
             return;
     }
@@ -457,24 +475,18 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
     if (QTest::currentTestFailed())
         return;
     const int boxesBefore = winBoxes();
-    int moves = 0; // since the deal
-    bool wonAtQuit = false;
-    for (int action = 0; !wonAtQuit && !m_window->game().isWon(); ++action) {
+    WindowPlay play;
+    for (int action = 0; !play.wonAtQuit && !m_window->game().isWon(); ++action) {
         QVERIFY2(action < MaxActions, "the game never ends");
         MainWindow &window = *m_window;
         if (dice.chance(10) && window.clockTimer->isActive())
             window.tickClock();
         QCOMPARE(window.statusLabel->text(), window.game().statusText());
-        if (dice.chance(2)) {
+        if (dice.chance(1)) {
             // Quit and come back, with or without a pick standing.
-            const Game expected = gameAtRest(window.game());
-            closeWindow();
-            openWindow();
+            quitAndResume(play);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(m_window->game() == expected);
-            QVERIFY(!m_window->clockTimer->isActive()); // until the next pick
-            ++m_tally.quits;
             continue;
         }
         const std::vector<Cell> tiles = tilesShown(window.game());
@@ -513,17 +525,16 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
             clickCell(window, a);
         }
         clickCell(window, b);
-        ++moves;
+        ++play.moves;
         ++m_tally.moves;
         QCOMPARE(window.game().moves(), before.moves() + 1);
         QVERIFY(window.glideTimer->isActive());
         QVERIFY(window.clockTimer->isActive());
         QCOMPARE(window.statusLabel->text(), window.game().statusText());
-        bool boardKept = true;
-        playWindowGlide(dice, moves, boardKept, wonAtQuit);
+        playWindowGlide(dice, play);
         if (QTest::currentTestFailed())
             return;
-        if (!boardKept || wonAtQuit)
+        if (play.boardReplaced || play.wonAtQuit)
             continue;
         const Game &after = m_window->game();
         QCOMPARE(after.board().homeOf(a), before.board().homeOf(b));
@@ -531,20 +542,20 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         QVERIFY(keepsEveryTile(after.board()));
     }
 
-    if (wonAtQuit) {
+    if (play.wonAtQuit) {
         // Leaving in the winning glide counts the win without the box; the
         // next start has no game to resume.
         QCOMPARE(winBoxes(), boxesBefore);
         QVERIFY(!m_window->game().hasBoard());
         QVERIFY(!QFile::exists(savedGameTextPath(appIdentity().dataFolder)));
         ++m_tally.winsAtQuit;
-        loadAndWait(*m_window, m_picture);
+        loadAndWait(*m_window, m_pictures[m_loads++ % 2]);
         return;
     }
     MainWindow &window = *m_window;
     QCOMPARE(winBoxes(), boxesBefore + 1);
     QVERIFY(window.game().board().isSolved());
-    QCOMPARE(window.game().moves(), moves);
+    QCOMPARE(window.game().moves(), play.moves);
     QVERIFY(!window.clockTimer->isActive());
     QVERIFY(!window.glideTimer->isActive());
     // A click on the solved board, and a glide tick already on its way, do
@@ -557,40 +568,31 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
     QVERIFY(!QFile::exists(savedGameTextPath(appIdentity().dataFolder)));
 }
 
-void TestSoak::playWindowGlide(Dice &dice, int &moves, bool &boardKept, bool &wonAtQuit)
+void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
 {
-    // Where the player breaks in, if at all: before one of the ticks.
+    // Where the player breaks in, if at all: before one of the ticks. A quit
+    // in the glide that wins is a case of its own, so it comes more often.
     enum { None, Quit, NewGame, Load } breakIn = None;
     const int roll = dice.below(100);
-    if (roll < 4)
+    if (roll < (tilesShown(m_window->game()).size() == 2 ? 15 : 3))
         breakIn = Quit;
-    else if (roll < 7)
+    else if (roll < 6 && play.replacementsLeft > 0)
         breakIn = NewGame;
-    else if (roll < 10)
+    else if (roll < 9 && play.replacementsLeft > 0)
         breakIn = Load;
     const int breakAt = dice.below(GlideTicks);
     const int boxes = winBoxes();
+    play.boardReplaced = false;
     for (int tick = 0; m_window->glideTimer->isActive(); ++tick) {
         MainWindow &window = *m_window;
         QVERIFY2(tick < GlideTicks, "the glide goes on past its last tick");
+        if (breakIn == Quit && tick == breakAt) {
+            quitAndResume(play);
+            return;
+        }
         if (breakIn != None && tick == breakAt) {
-            if (breakIn == Quit) {
-                const Game expected = gameAtRest(window.game());
-                closeWindow();
-                openWindow();
-                if (QTest::currentTestFailed())
-                    return;
-                ++m_tally.quits;
-                if (expected.isWon()) {
-                    wonAtQuit = true;
-                    return;
-                }
-                QVERIFY(m_window->game() == expected);
-                QVERIFY(!m_window->glideTimer->isActive());
-                return;
-            }
+            const BoardSize size {window.game().geometry().columns, window.game().geometry().rows};
             if (breakIn == NewGame) {
-                const BoardSize size {window.game().geometry().columns, window.game().geometry().rows};
                 click(window.startGameButton);
                 QVERIFY(!window.glideTimer->isActive());
                 QVERIFY(!window.game().isGliding());
@@ -600,16 +602,16 @@ void TestSoak::playWindowGlide(Dice &dice, int &moves, bool &boardKept, bool &wo
                 QVERIFY(keepsEveryTile(window.game().board()));
                 ++m_tally.newGamesInGlide;
             } else {
-                const BoardSize size {window.game().geometry().columns, window.game().geometry().rows};
-                loadAndWait(window, m_picture);
+                loadAndWait(window, m_pictures[m_loads++ % 2]);
                 QVERIFY(window.game() == Game());
                 QVERIFY(!window.glideTimer->isActive());
                 QVERIFY(!window.clockTimer->isActive());
                 ++m_tally.loadsInGlide;
                 dealInWindow(size);
             }
-            moves = 0;
-            boardKept = false;
+            --play.replacementsLeft;
+            play.moves = 0;
+            play.boardReplaced = true;
             QCOMPARE(winBoxes(), boxes);
             return;
         }
@@ -627,6 +629,28 @@ void TestSoak::playWindowGlide(Dice &dice, int &moves, bool &boardKept, bool &wo
             QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
+}
+
+// Closes the window and opens a new one, which takes the game up again: as it
+// stood, with a glide in flight landed, on the same picture. When the landing
+// wins, the game is over instead.
+void TestSoak::quitAndResume(WindowPlay &play)
+{
+    const Game expected = gameAtRest(m_window->game());
+    const QImage shown = pixelsOf(m_window->boardView->shownPicture());
+    closeWindow();
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
+    ++m_tally.quits;
+    if (expected.isWon()) {
+        play.wonAtQuit = true;
+        return;
+    }
+    QVERIFY(m_window->game() == expected);
+    QVERIFY(pixelsOf(m_window->boardView->shownPicture()) == shown);
+    QVERIFY(!m_window->glideTimer->isActive());
+    QVERIFY(!m_window->clockTimer->isActive()); // until the next pick
 }
 
 int main(int argc, char **argv)
