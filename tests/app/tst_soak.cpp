@@ -6,7 +6,10 @@
 //
 //   TILVARO_SOAK_GAMES=n          games through the model (default 40)
 //   TILVARO_SOAK_WINDOW_GAMES=n   games through the window (default n / 10, at least 4)
-//   TILVARO_SOAK_SEED=n           the first game's seed; each game after it takes the next
+//   TILVARO_SOAK_SEED=n           the seed of the first game of each kind; each
+//                                 game after it takes the next
+// A game's seed decides its board size and every move, so a failing game is
+// played again alone with its seed and one game of its kind.
 #include "app/application.h"
 #include "app/bestresults.h"
 #include "app/board.h"
@@ -54,8 +57,7 @@ int countFromEnvironment(const char *name, int fallback)
     return ok && n >= 0 ? n : fallback;
 }
 
-// The player's dice: every decision of one game comes from its seed, so a
-// game that fails can be played again alone.
+// The player's dice: every decision of one game comes from its seed.
 class Dice {
 public:
     explicit Dice(std::uint64_t seed)
@@ -235,36 +237,38 @@ void TestSoak::longPlay()
     clock.start();
     long warmKiB = -1;
 
-    // The window games are spread among the model games, so that the memory
-    // measured after the first stretch has seen both.
+    // Each kind's games are spread evenly over the rounds, the first of them
+    // in the first round, so that the memory measured after the first
+    // stretch has seen both.
     for (int round = 0; round < rounds; ++round) {
-        // Each kind's games are spread evenly over the rounds, the first of
-        // them in the first round.
         const auto due = [&](int games) {
             return (round * games + rounds - 1) / rounds != ((round + 1) * games + rounds - 1) / rounds;
         };
         if (due(modelGames)) {
-            const int number = m_tally.modelGames++;
-            const std::uint64_t seed = firstSeed + std::uint64_t(number);
-            const BoardSize size = sizes[std::size_t(number) % sizes.size()];
+            const std::uint64_t seed = firstSeed + std::uint64_t(m_tally.modelGames++);
+            // Game after game through every size.
+            const BoardSize size = sizes[seed % sizes.size()];
             Dice dice(seed);
             playModelGame(size, dice);
             if (QTest::currentTestFailed()) {
-                qWarning("in model game %d, %d x %d, seed %llu", number, size.columns, size.rows,
+                qWarning("in the model game of seed %llu, %d x %d: TILVARO_SOAK_SEED=%llu TILVARO_SOAK_GAMES=1 "
+                         "TILVARO_SOAK_WINDOW_GAMES=0 plays it alone",
+                    static_cast<unsigned long long>(seed), size.columns, size.rows,
                     static_cast<unsigned long long>(seed));
                 return;
             }
         }
         if (due(windowGames)) {
-            const int number = m_tally.windowGames++;
-            // Far apart in the list of sizes, so that a few games already see
-            // small and large boards.
-            const BoardSize size = sizes[std::size_t(number * 37) % sizes.size()];
-            const std::uint64_t seed = firstSeed + 1000000 + std::uint64_t(number);
+            const std::uint64_t seed = firstSeed + std::uint64_t(m_tally.windowGames++);
+            // Game after game far apart in the list of sizes, so that a few
+            // games already see small and large boards.
+            const BoardSize size = sizes[seed * 37 % sizes.size()];
             Dice dice(seed);
             playWindowGame(size, dice);
             if (QTest::currentTestFailed()) {
-                qWarning("in window game %d, %d x %d, seed %llu", number, size.columns, size.rows,
+                qWarning("in the window game of seed %llu, %d x %d: TILVARO_SOAK_SEED=%llu TILVARO_SOAK_GAMES=0 "
+                         "TILVARO_SOAK_WINDOW_GAMES=1 plays it alone",
+                    static_cast<unsigned long long>(seed), size.columns, size.rows,
                     static_cast<unsigned long long>(seed));
                 return;
             }
@@ -275,8 +279,7 @@ void TestSoak::longPlay()
                 m_tally.windowGames);
         }
     }
-    m_window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Measured with a window open, as after the warm-up.
     const long lastKiB = StatusKiB("VmRSS");
     qInfo("soak: resident %ld KiB after all %d model and %d window games, in %lld ms", lastKiB, m_tally.modelGames,
         m_tally.windowGames, static_cast<long long>(clock.elapsed()));
