@@ -3,9 +3,9 @@
 # soak test (tests/app/tst_soak.cpp) in build-asan/ and plays seeded games to
 # the win, through the model on every board size and a tenth as many through
 # the real window (quits and resumes, loads and new games mid-glide). Prints
-# the resident memory after the first tenth of the games and at the end, and
+# the resident memory and the heap in use after each tenth of the games, and
 # the time taken; exits non-zero on any failed check, sanitizer report, leak,
-# or resident memory that grows after the warm-up.
+# or memory that grows after the first tenth (the warm-up).
 #
 #   bash scripts/soak.sh [games]            `games` through the model (default 1000)
 #   TILVARO_SOAK_WINDOW_GAMES=n             through the window instead of games / 10

@@ -34,6 +34,12 @@
 #include <memory>
 #include <random>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizers' allocator interface, whose header g++ does not ship.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 constexpr int DefaultModelGames = 40;
 constexpr int DefaultSeed = 20261214;
@@ -49,6 +55,30 @@ constexpr int GamesToJudgeMemory = 200;
 // pools still settle by, far below what a game's worth of board, picture or
 // window left behind each time would add over hundreds of games.
 constexpr long MaxGrowthKiB = 48 * 1024;
+// The heap in use must stay flatter still: it sees what the program holds,
+// not what the allocator keeps, so growth that LeakSanitizer misses (things
+// still pointed to, piling up game after game) shows here first.
+constexpr long MaxHeapGrowthKiB = 8 * 1024;
+
+// The heap the program holds right now, without what the allocator keeps
+// for itself (under ASan: its quarantine and the allocation stacks it
+// records, which grow with every new path through the code and are never
+// given back).
+long heapInUseKiB()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024); // large blocks, pictures among them, are mapped apart
+#endif
+}
+
+// "resident 37848 KiB, heap in use 5120 KiB"
+QByteArray memoryText(long residentKiB)
+{
+    return QStringLiteral("resident %1 KiB, heap in use %2 KiB").arg(residentKiB).arg(heapInUseKiB()).toUtf8();
+}
 
 int countFromEnvironment(const char *name, int fallback)
 {
@@ -236,6 +266,7 @@ void TestSoak::longPlay()
     QElapsedTimer clock;
     clock.start();
     long warmKiB = -1;
+    long warmHeapKiB = -1;
 
     // Each kind's games are spread evenly over the rounds, the first of them
     // in the first round, so that the memory measured after the first
@@ -275,14 +306,19 @@ void TestSoak::longPlay()
         }
         if (round + 1 == warmUpRounds) {
             warmKiB = StatusKiB("VmRSS");
-            qInfo("soak: resident %ld KiB after the first %d model and %d window games", warmKiB, m_tally.modelGames,
-                m_tally.windowGames);
+            warmHeapKiB = heapInUseKiB();
+            qInfo("soak: %s after the first %d model and %d window games", memoryText(warmKiB).constData(),
+                m_tally.modelGames, m_tally.windowGames);
+        } else if ((round + 1) % warmUpRounds == 0 && round + 1 < rounds) {
+            // The way there, for a long run: a climb shows as a slope.
+            qInfo("soak: %s after %d model and %d window games", memoryText(StatusKiB("VmRSS")).constData(),
+                m_tally.modelGames, m_tally.windowGames);
         }
     }
     // Measured with a window open, as after the warm-up.
     const long lastKiB = StatusKiB("VmRSS");
-    qInfo("soak: resident %ld KiB after all %d model and %d window games, in %lld ms", lastKiB, m_tally.modelGames,
-        m_tally.windowGames, static_cast<long long>(clock.elapsed()));
+    qInfo("soak: %s after all %d model and %d window games, in %lld ms", memoryText(lastKiB).constData(),
+        m_tally.modelGames, m_tally.windowGames, static_cast<long long>(clock.elapsed()));
     qInfo("soak: %d moves, %d glide ticks, %d saved and read back mid-glide, %d windows closed and resumed "
           "(%d in the winning glide), %d new games and %d picture loads mid-glide",
         m_tally.moves, m_tally.glideTicks, m_tally.textRoundTrips, m_tally.quits, m_tally.winsAtQuit,
@@ -293,6 +329,9 @@ void TestSoak::longPlay()
             qPrintable(QStringLiteral("resident memory grew by %1 KiB after the warm-up (under ASan, keep its "
                                       "quarantine small: ASAN_OPTIONS=quarantine_size_mb=8)")
                            .arg(lastKiB - warmKiB)));
+        QVERIFY2(heapInUseKiB() - warmHeapKiB <= MaxHeapGrowthKiB,
+            qPrintable(
+                QStringLiteral("the heap in use grew by %1 KiB after the warm-up").arg(heapInUseKiB() - warmHeapKiB)));
     }
 }
 
@@ -310,8 +349,8 @@ void TestSoak::playModelGame(BoardSize size, Dice &dice)
     for (int action = 0; !game.isWon(); ++action) {
         QVERIFY2(action < MaxActions, "the game never ends");
         const std::vector<Cell> tiles = tilesShown(game);
-        // Every swap puts at least one of its two tiles elsewhere than its
-        // home, so a lone tile away from home would mean a tile went missing.
+        // With every other part home, the one cell left is the last part's
+        // own: a lone tile away from home would mean a part went missing.
         QVERIFY(tiles.size() >= 2);
         const Game before = game;
 
