@@ -584,12 +584,18 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         QVERIFY(keepsEveryTile(after.board()));
     }
 
+    // Every save the game wrote, it could read back.
+    QVERIFY2(QDir(appIdentity().dataFolder).entryList({QStringLiteral("*.damaged-*")}).isEmpty(),
+        "a file of the game was set aside as unreadable");
     if (play.wonAtQuit) {
         // Leaving in the winning glide counts the win without the box; the
         // next start has no game to resume.
         QCOMPARE(winBoxes(), boxesBefore);
         QVERIFY(!m_window->game().hasBoard());
         QVERIFY(!QFile::exists(savedGameTextPath(appIdentity().dataFolder)));
+        const LoadedBestResults best
+            = loadBestResults(bestResultsPath(appIdentity().dataFolder), QDateTime::currentDateTime());
+        QCOMPARE(best.results.count(size), std::size_t(1));
         ++m_tally.winsAtQuit;
         loadAndWait(*m_window, m_pictures[m_loads++ % 2]);
         return;
