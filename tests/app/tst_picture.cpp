@@ -123,10 +123,17 @@ qint64 peakMemoryMiB()
     return -1;
 }
 
+// Starts measuring the process's peak memory afresh; false where the figure
+// would mean nothing: under AddressSanitizer it also counts the memory freed
+// before (held back to catch late uses) and its shadow of every allocation.
 bool resetPeakMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+#endif
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
