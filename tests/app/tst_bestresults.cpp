@@ -2,6 +2,7 @@
 // form and what it refuses, and the file set aside when it can't be used.
 #include "app/bestresults.h"
 #include "common/errors.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,6 @@ SizeBest best(int seconds, QDate timeDay, int moves, QDate movesDay)
     return SizeBest {BestRecord {seconds, timeDay}, BestRecord {moves, movesDay}};
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 Q_DECLARE_METATYPE(BestResults)

@@ -14,6 +14,7 @@
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QColorSpace>
@@ -54,19 +55,6 @@ QImage pixelsOf(QImage image)
     image.setColorSpace(QColorSpace());
     image.setDevicePixelRatio(1);
     return image;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // The files of the data folder set aside so far, by their original names.

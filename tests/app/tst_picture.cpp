@@ -2,6 +2,7 @@
 // the preview and the stretch.
 #include "app/picture.h"
 #include "common/errors.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -134,15 +135,6 @@ bool resetPeakMemory()
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 #endif
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
 }
 
 // The sentence each kind of failure ends in.

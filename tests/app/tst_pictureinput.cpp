@@ -10,6 +10,7 @@
 #include "common/appglobals.h"
 #include "modalcloser.h"
 #include "pictureload.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -83,15 +84,6 @@ void verifyLoaded(const MainWindow &window, const QImage &picture)
     QVERIFY(!window.game().hasBoard());
     QVERIFY(!window.clockTimer->isActive());
     QVERIFY(window.startGameButton->isEnabled());
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
 }
 
 // The names the dialog's file list shows, sorted.

@@ -13,6 +13,7 @@
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "testfiles.h"
 
 #include <QColorSpace>
 #include <QElapsedTimer>
@@ -59,11 +60,6 @@ void holdTimers(MainWindow &window)
         timer->setInterval(std::numeric_limits<int>::max());
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestPictureLoad : public QObject {

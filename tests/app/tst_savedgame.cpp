@@ -4,6 +4,7 @@
 #include "app/game.h"
 #include "app/savedgame.h"
 #include "common/errors.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,19 +49,6 @@ QImage pictureFor(int seed)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb((x * 9 + seed) % 256, (y * 11) % 256, seed % 256));
     return image;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // A game whose parts stand at the given homes (column by column).
