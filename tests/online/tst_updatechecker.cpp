@@ -723,7 +723,8 @@ void TestUpdateChecker::quitWhileChecking()
     out += program.readAllStandardOutput();
     const QByteArray err = program.readAllStandardError();
     qInfo("%s: ended %lld ms after quitting", QTest::currentDataTag(), quitMs);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    // A crash's own report (a sanitizer's, say) is in what the program wrote.
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, (out + err).constData());
     QVERIFY2(program.exitCode() == 0, (out + err).constData());
     if (underWay)
         QVERIFY2(out.contains("quit while the exchange was under way"), out.constData());
