@@ -8,15 +8,15 @@
 // starts it (pass --plain-style to leave the style sheet out and see what it
 // costs). The "Painted" variants also let Qt paint what the handler changed,
 // which is what the player waits for; the others pause the clock for that.
-#include "app/boardview.h"
-#include "app/game.h"
 #include "app/mainwindow.h"
-#include "app/picture.h"
-#include "app/savedgame.h"
 #include "app/style.h"
-#include "app/versioninfo.h"
+#include "board/boardview.h"
 #include "common/appglobals.h"
+#include "game/game.h"
 #include "photo.h"
+#include "picture/picture.h"
+#include "startup/versioninfo.h"
+#include "userdata/savedgame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,13 +7,13 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Writes a 4096 x 4096
 // PNG of noise and a 6000 x 4000 photo-like JPEG to a temporary folder first.
-#include "app/boardview.h"
 #include "app/mainwindow.h"
-#include "app/picture.h"
-#include "app/versioninfo.h"
+#include "board/boardview.h"
 #include "common/appglobals.h"
 #include "eventloopwatch.h"
 #include "photo.h"
+#include "picture/picture.h"
+#include "startup/versioninfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

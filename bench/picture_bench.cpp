@@ -5,8 +5,8 @@
 // the idle process, measured in a fresh child process per case (this binary
 // run with --memory-case), so that one case's freed heap never hides the
 // next one's peak. Counter peak_MB is in 10^6 bytes.
-#include "app/picture.h"
 #include "photo.h"
+#include "picture/picture.h"
 #include "procmem.h"
 
 #include <benchmark/benchmark.h>

@@ -14,9 +14,9 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/style.h"
-#include "app/versioninfo.h"
 #include "common/appearance.h"
 #include "procmem.h"
+#include "startup/versioninfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // Application object with the error box for escaped exceptions.
-#include "application.h"
+#include "app/application.h"
 
 #include "common/guarded.h"
 

@@ -1,14 +1,14 @@
 // Entry: application object, style, identity, main window, message loop.
 #include "app/application.h"
-#include "app/homefolders.h"
-#include "app/languagestartup.h"
 #include "app/mainwindow.h"
-#include "app/platformchoice.h"
 #include "app/style.h"
-#include "app/versioninfo.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "common/guarded.h"
+#include "startup/homefolders.h"
+#include "startup/languagestartup.h"
+#include "startup/platformchoice.h"
+#include "startup/versioninfo.h"
 
 #include <QFont>
 #include <QIcon>

@@ -1,17 +1,10 @@
 // The main window and the game played on it.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include "about/aboutwindow.h"
-#include "app/bestresultsdialog.h"
-#include "app/boardview.h"
-#include "app/keyhold.h"
-#include "app/languagestartup.h"
-#include "app/picture.h"
-#include "app/pictureopendialog.h"
-#include "app/picturetransfer.h"
-#include "app/rememberedchoices.h"
-#include "app/startuppicture.h"
-#include "app/userfiles.h"
+#include "board/boardtexts.h"
+#include "board/boardview.h"
+#include "board/keyhold.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
@@ -20,8 +13,16 @@
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
-#include "online/settingsstore.h"
 #include "online/updatenotice.h"
+#include "picture/picture.h"
+#include "picture/pictureopendialog.h"
+#include "picture/picturetransfer.h"
+#include "picture/startuppicture.h"
+#include "startup/languagestartup.h"
+#include "userdata/bestresultsdialog.h"
+#include "userdata/rememberedchoices.h"
+#include "userdata/settingsstore.h"
+#include "userdata/userfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -472,7 +473,7 @@ void MainWindow::startGame()
     const BoardGeometry geometry = boardView->geometryFor(
         parseBoardCount(columnsSpinBox->cleanText()), parseBoardCount(rowsSpinBox->cleanText()));
     setGame(Game::deal(geometry, randomInt));
-    statusLabel->setText(m_game.statusText());
+    statusLabel->setText(statusText(m_game));
     clockTimer->start();
     afterNewGame();
 }
@@ -486,7 +487,7 @@ void MainWindow::pickTile(Cell cell)
     boardView->gameChanged(before);
     resumeClockOnPick();
     if (result == Game::PickResult::GlideStarted) {
-        statusLabel->setText(m_game.statusText());
+        statusLabel->setText(statusText(m_game));
         glideTimer->start();
     }
 }
@@ -525,7 +526,7 @@ void MainWindow::advanceGlide()
 void MainWindow::tickClock()
 {
     m_game.tickClock();
-    statusLabel->setText(m_game.statusText());
+    statusLabel->setText(statusText(m_game));
 }
 
 void MainWindow::pollUpdateCheck()
@@ -648,7 +649,7 @@ void MainWindow::resumeSavedGame(const SavedGame &saved)
     columnsSpinBox->setValue(saved.game.geometry().columns);
     rowsSpinBox->setValue(saved.game.geometry().rows);
     setGame(saved.game);
-    statusLabel->setText(m_game.statusText());
+    statusLabel->setText(statusText(m_game));
     startGameButton->setEnabled(true);
     m_clockWaitsForPick = true;
 }

@@ -3,11 +3,11 @@
 // counts. It owns the game and the timers that drive it.
 #pragma once
 
-#include "app/bestresults.h"
-#include "app/game.h"
-#include "app/picture.h"
-#include "app/savedgame.h"
+#include "game/game.h"
 #include "online/updatechecker.h"
+#include "picture/picture.h"
+#include "userdata/bestresults.h"
+#include "userdata/savedgame.h"
 
 #include <QMainWindow>
 #include <QThreadPool>

@@ -1,5 +1,5 @@
 // Loads the "Sapphire Kamri" style from the resources.
-#include "style.h"
+#include "app/style.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Application icon and colour contrast.
-#include "appearance.h"
+#include "common/appearance.h"
 
 #include <QColor>
 #include <QIcon>

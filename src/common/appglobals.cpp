@@ -1,5 +1,5 @@
 // Application-wide values, the data folder choice and the random generator.
-#include "appglobals.h"
+#include "common/appglobals.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 // Exception helpers.
-#include "errors.h"
+#include "common/errors.h"
 
 #include <cstring>
 

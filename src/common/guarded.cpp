@@ -1,5 +1,5 @@
 // The error box that guarded handlers fall back on.
-#include "guarded.h"
+#include "common/guarded.h"
 
 #include "common/appglobals.h"
 

@@ -122,17 +122,6 @@ QString readMachineGuid(const QString &machineIdPath)
     return machineGuidFromId(file.read(256));
 }
 
-QString md5Hex(const QString &text)
-{
-    QByteArray bytes(text.size(), '?');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (unit < 128)
-            bytes[i] = char(unit);
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
-}
-
 QString extractTagValue(const QString &line, const QString &tag)
 {
     if (line.isEmpty() || tag.isEmpty())

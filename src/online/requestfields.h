@@ -42,10 +42,6 @@ QString localeCode(const QLocale &locale);
 QString readMachineGuid(const QString &machineIdPath = QStringLiteral("/etc/machine-id"));
 QString machineGuidFromId(const QByteArray &machineIdFileContent);
 
-// MD5 of the text with every UTF-16 unit of 128 or more taken as "?",
-// as 32 capital hex digits.
-QString md5Hex(const QString &text);
-
 // The value of "<tag>value</tag>" when the line is exactly that (the tag
 // name is lower-cased first, A to Z only); the empty text otherwise.
 QString extractTagValue(const QString &line, const QString &tag);

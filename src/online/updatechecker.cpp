@@ -4,7 +4,8 @@
 #include "common/buildconfig.h"
 #include "online/httppost.h"
 #include "online/requestfields.h"
-#include "online/settingsstore.h"
+#include "online/scrambledaddress.h"
+#include "userdata/settingsstore.h"
 
 #include <QDate>
 #include <QDeadlineTimer>

@@ -2,13 +2,13 @@
 // commands, the licence file, dragging, closing and the Info menu.
 #include "about/aboutwindow.h"
 #include "app/mainwindow.h"
-#include "app/modalcloser.h"
 #include "app/style.h"
-#include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
 #include "localization/languagetexts.h"
+#include "modalcloser.h"
+#include "startup/versioninfo.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,15 +1,15 @@
 // The main window: layout, menu, start states, picture loading and its
 // failures, the error box, online help and the open dialog's filters.
 #include "app/application.h"
-#include "app/boardview.h"
 #include "app/mainwindow.h"
-#include "app/picture.h"
-#include "app/versioninfo.h"
+#include "board/boardview.h"
 #include "common/appglobals.h"
 #include "common/errors.h"
 #include "modalcloser.h"
+#include "picture/picture.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "startup/versioninfo.h"
 
 #include <QAction>
 #include <QColorSpace>

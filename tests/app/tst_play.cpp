@@ -1,14 +1,14 @@
 // Playing through the real window: Start Game, picks by mouse clicks on the
 // board, the glide, the clock and the win, and what the board shows.
 #include "app/application.h"
-#include "app/boardview.h"
 #include "app/mainwindow.h"
-#include "app/versioninfo.h"
+#include "board/boardview.h"
 #include "boardfixture.h"
 #include "common/appglobals.h"
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "startup/versioninfo.h"
 
 #include <QColorSpace>
 #include <QLabel>

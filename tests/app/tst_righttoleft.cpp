@@ -2,13 +2,13 @@
 // language file active, the windows laid out from the right, the board and
 // its picture not mirrored.
 #include "app/application.h"
-#include "app/boardview.h"
 #include "app/mainwindow.h"
-#include "app/versioninfo.h"
+#include "board/boardview.h"
 #include "localization/languagesetup.h"
 #include "localization/languagewindow.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "startup/versioninfo.h"
 
 #include <QColorSpace>
 #include <QComboBox>

@@ -11,18 +11,19 @@
 // A game's seed decides its board size and every move, so a failing game is
 // played again alone with its seed and one game of its kind.
 #include "app/application.h"
-#include "app/bestresults.h"
-#include "app/board.h"
-#include "app/game.h"
 #include "app/mainwindow.h"
-#include "app/savedgame.h"
-#include "app/versioninfo.h"
+#include "board/boardtexts.h"
 #include "boardfixture.h"
 #include "common/appglobals.h"
+#include "game/board.h"
+#include "game/game.h"
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "procmem.h"
+#include "startup/versioninfo.h"
+#include "userdata/bestresults.h"
+#include "userdata/savedgame.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -526,7 +527,7 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         MainWindow &window = *m_window;
         if (dice.chance(10) && window.clockTimer->isActive())
             window.tickClock();
-        QCOMPARE(window.statusLabel->text(), window.game().statusText());
+        QCOMPARE(window.statusLabel->text(), statusText(window.game()));
         if (dice.chance(1)) {
             // Quit and come back, with or without a pick standing.
             quitAndResume(play);
@@ -575,7 +576,7 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         QCOMPARE(window.game().moves(), before.moves() + 1);
         QVERIFY(window.glideTimer->isActive());
         QVERIFY(window.clockTimer->isActive());
-        QCOMPARE(window.statusLabel->text(), window.game().statusText());
+        QCOMPARE(window.statusLabel->text(), statusText(window.game()));
         playWindowGlide(dice, play);
         if (QTest::currentTestFailed())
             return;

@@ -3,14 +3,14 @@
 // enables the menu item and opens the notice when a newer version exists.
 #include "app/mainwindow.h"
 #include "app/style.h"
-#include "app/versioninfo.h"
 #include "common/appglobals.h"
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
-#include "online/settingsstore.h"
-#include "online/testserver.h"
+#include "testserver.h"
 #include "online/updatechecker.h"
 #include "online/updatenotice.h"
+#include "startup/versioninfo.h"
+#include "userdata/settingsstore.h"
 
 #include <QAction>
 #include <QLabel>

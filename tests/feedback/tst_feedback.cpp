@@ -1,7 +1,7 @@
 // What the feedback window sends: the e-mail rule, the feedback text, and
 // the post with its plain-HTTP retry against loopback servers.
 #include "feedback/feedback.h"
-#include "online/testserver.h"
+#include "testserver.h"
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>

@@ -1,14 +1,14 @@
 // The feedback window: layout, choosing, keys, and Send end to end against
 // loopback servers, under the program's own look.
 #include "app/mainwindow.h"
-#include "app/modalcloser.h"
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appglobals.h"
 #include "eventloopwatch.h"
 #include "feedback/feedbackwindow.h"
 #include "localization/languagetexts.h"
-#include "online/testserver.h"
+#include "modalcloser.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // win, a new result recorded, saved and loaded again.
 #include "fuzzsupport.h"
 
-#include "app/bestresults.h"
 #include "common/errors.h"
+#include "userdata/bestresults.h"
 
 #include <QDateTime>
 #include <QDir>

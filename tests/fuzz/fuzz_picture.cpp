@@ -2,8 +2,8 @@
 // the extension this target is built for (PICTURE_EXTENSION).
 #include "fuzzsupport.h"
 
-#include "app/picture.h"
 #include "common/errors.h"
+#include "picture/picture.h"
 
 #include <QGuiApplication>
 

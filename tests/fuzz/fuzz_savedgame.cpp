@@ -2,8 +2,8 @@
 // start (beside a sound picture of the board's size), then played on.
 #include "fuzzsupport.h"
 
-#include "app/savedgame.h"
 #include "common/errors.h"
+#include "userdata/savedgame.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 // text, and the round trip of any valid UTF-8 text.
 #include "fuzzsupport.h"
 
-#include "online/settingsstore.h"
+#include "online/scrambledaddress.h"
 
 #include <QStringDecoder>
 

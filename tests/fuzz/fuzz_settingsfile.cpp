@@ -3,7 +3,8 @@
 #include "fuzzsupport.h"
 
 #include "common/errors.h"
-#include "online/settingsstore.h"
+#include "online/scrambledaddress.h"
+#include "userdata/settingsstore.h"
 
 #include <QDateTime>
 

@@ -4,8 +4,9 @@
 
 #include "online/httppost.h"
 #include "online/requestfields.h"
-#include "online/settingsstore.h"
+#include "online/scrambledaddress.h"
 #include "online/updatechecker.h"
+#include "userdata/settingsstore.h"
 
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 // executable's file.
 #include "fuzzsupport.h"
 
-#include "app/versioninfo.h"
 #include "common/errors.h"
+#include "startup/versioninfo.h"
 
 #include <cerrno>
 

@@ -2,6 +2,7 @@
 // error log.
 #include "common/errors.h"
 #include "online/requestfields.h"
+#include "userdata/settingsstore.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

@@ -6,9 +6,10 @@
 #include "eventloopwatch.h"
 #include "online/httppost.h"
 #include "online/requestfields.h"
-#include "online/settingsstore.h"
+#include "online/scrambledaddress.h"
 #include "online/updatechecker.h"
 #include "testserver.h"
+#include "userdata/settingsstore.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
-#include "online/settingsstore.h"
 #include "online/updatenotice.h"
+#include "userdata/settingsstore.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,0 +1,21 @@
+// What the board and its status line say about a game, in the player's
+// language. The game itself only counts; the words are made here.
+#pragma once
+
+#include "game/game.h"
+
+#include <QString>
+
+// "Moves: 3" and "(17 sec)", the two parts of the status line.
+QString formatMovesText(int moves);
+QString formatTimeText(int seconds);
+
+// "Moves: 0" right after the deal, then "Moves: 3 (17 sec)"; the time part
+// stays empty until the clock's first tick ("Moves: 1 "). Empty without a
+// board.
+QString statusText(const Game &game);
+
+// The cell's name for assistive tools: "Row 2, column 3", with ", home" when
+// the part standing there is home and ", picked" for the first pick. Rows and
+// columns count from 1, as people count them.
+QString cellAccessibleName(const Game &game, Cell cell);

@@ -1,0 +1,126 @@
+// The board on screen: the whole picture, and over it every tile that is not
+// home with its sunken frame, the red frame of a first pick, the two tiles
+// of a glide and the keyboard's focus mark. It draws the game it is given and
+// reports clicks and pick keys; the rules live in Game.
+#pragma once
+
+#include "game/boardfocus.h"
+#include "game/game.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+class BoardView : public QWidget {
+    Q_OBJECT
+public:
+    // The board is a square of this many pixels (at 96 dpi).
+    static constexpr int BoardSide = 600;
+
+    explicit BoardView(QWidget *parent = nullptr);
+
+    // The picture shown under the tiles: stretched over the board without
+    // smoothing, at the screen's device pixels. A null picture shows white,
+    // with emptyBoardHint() across its middle while no game is on it.
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+    // The picture as drawn, brought to the board's size at the device pixel
+    // ratio; tiles are cut from exactly these pixels. Null while there is no
+    // picture.
+    const QImage &shownPicture() const { return m_shown; }
+
+    // The game to draw; it must outlive the view or be replaced first.
+    void setGame(const Game *game);
+    const Game *game() const { return m_game; }
+    // Repaints what a change of the game has touched: `before` is the game
+    // as it was drawn last.
+    void gameChanged(const Game &before);
+
+    // The line an empty board shows: how to begin.
+    static QString emptyBoardHint();
+
+    // Geometry of a board of columns x rows over this view.
+    BoardGeometry geometryFor(int columns, int rows) const;
+
+    QSize sizeHint() const override { return QSize(BoardSide, BoardSide); }
+
+    // The cell under the keyboard's focus mark. The arrow keys move it (with
+    // Ctrl they jump to the next tile not yet home), a click puts it where
+    // the click was, and Space or Enter picks there.
+    Cell focusCell() const { return m_focusCell; }
+    // The mark is drawn while the board has the keyboard focus, a game is
+    // being played and the keyboard was the last to act on the board: a
+    // click hides it, so that mouse play looks as it always has.
+    bool isFocusMarkShown() const { return m_drawnMark.has_value(); }
+    // Where the mark of `cell` is drawn: a band just inside the tile as far
+    // as the board shows it, clear of the frames and of the red frame of a
+    // pick.
+    QRect focusMarkRect(Cell cell) const;
+
+    // While peeking the board shows the whole picture, untouched by tiles,
+    // and takes no picks; the game goes on underneath.
+    void setPeeking(bool peeking);
+    bool isPeeking() const { return m_peeking; }
+
+signals:
+    // A left click on the tile standing in `cell` (also on a gliding one),
+    // or Space or Enter with the focus mark on it.
+    void tileClicked(Cell cell);
+    // A left click on the picture where no tile, frame or cover lies, or
+    // Space or Enter on a cell whose part is home.
+    void pictureClicked();
+    // Escape while a first pick is waiting for its partner.
+    void dropPickRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // What a click at a point reaches, top-most first.
+    struct Target {
+        enum Kind { None, Tile, Picture } kind = None;
+        Cell cell;
+        bool operator==(const Target &) const = default;
+    };
+    Target targetAt(QPoint point) const;
+    void prepareShownPicture();
+    // Everything that shows inside `area`, bottom to top.
+    void paintArea(class QPainter &painter, const QRect &area) const;
+    void paintHint(QPainter &painter) const;
+    void paintFrame(QPainter &painter, const QRect &frame) const;
+    void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // The picture's `part` (in board coordinates) drawn over `target`.
+    void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
+    // The screen area a game occupies beyond the plain picture.
+    QRegion dirtyRegion(const Game &game) const;
+    void paintFocusMark(QPainter &painter, Cell cell) const;
+    // The cell whose frame holds `point`, if any.
+    std::optional<Cell> cellAt(QPoint point) const;
+    // Keys that act on the board; false for any other key.
+    bool handleKey(const QKeyEvent &event);
+    void pickAtFocus();
+    // Puts the focus mark on `cell` and tells assistive tools.
+    void setFocusCell(Cell cell);
+    // Brings the drawn mark in line with the focus, the game and the last
+    // input, repainting only the old and the new mark.
+    void refreshFocusMark();
+    // Tells assistive tools what a change of the game did to the cells.
+    void notifyAccessibleChanges(const Game &before);
+    void notifyAccessibleFocus();
+
+    QImage m_picture;
+    QImage m_shown;
+    qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
+    const Game *m_game = nullptr;
+    Target m_pressed;
+    Cell m_focusCell;
+    bool m_keyboardUsed = false; // the keyboard acted on the board after the last click
+    std::optional<Cell> m_drawnMark; // where the mark stands on screen
+    bool m_peeking = false;
+};

@@ -1,0 +1,68 @@
+// Which part of the picture stands in each cell, and the shuffle that deals
+// the parts out at the start of a game.
+#pragma once
+
+#include "game/boardgeometry.h"
+
+#include <functional>
+#include <vector>
+
+// A uniform integer from 0 to n-1 (n >= 1).
+using RandomSource = std::function<int(int)>;
+
+// The shuffle draws a cell at random until it finds a free one other than the
+// tile's home. Only after this many draws is a free home accepted: in
+// practice only the last tile, when its home is the last free cell.
+inline constexpr int AnyFreeCellAfterDraws = 99999;
+// A generator that keeps missing the free cells is given up on here, and the
+// first free cell is taken.
+inline constexpr int StopDrawingAfter = 999999;
+
+class Board {
+public:
+    Board() = default; // no cells: nothing to play
+    // Every part at home.
+    Board(int columns, int rows);
+
+    // Deals every part to a random free cell other than its own home. Homes
+    // are dealt column by column, each drawing a column and then a row from
+    // `random`, so a seeded source gives the same board every time.
+    static Board shuffled(int columns, int rows, const RandomSource &random);
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    bool isEmpty() const { return m_homes.empty(); }
+    bool contains(Cell cell) const
+    {
+        return cell.column >= 0 && cell.column < m_columns && cell.row >= 0 && cell.row < m_rows;
+    }
+
+    // The home of the part that stands in `cell`.
+    Cell homeOf(Cell cell) const { return m_homes[index(cell)]; }
+    bool isHome(Cell cell) const { return homeOf(cell) == cell; }
+    bool isSolved() const;
+    // The parts standing in the two cells change places.
+    void swap(Cell a, Cell b);
+
+    // The cells in the order their parts were dealt: the order in which the
+    // board's tiles and frames are stacked, so where two frames share a
+    // pixel the later one is drawn over the earlier.
+    const std::vector<Cell> &stackingOrder() const { return m_stacking; }
+
+    bool operator==(const Board &) const = default;
+
+    // For a board read back from a saved form: the homes in column-major
+    // order and the stacking order. Returns an empty board unless both are a
+    // permutation of the cells of columns x rows (1..MaxBoardCount each).
+    static Board fromParts(int columns, int rows, std::vector<Cell> homes, std::vector<Cell> stacking);
+    // Homes in column-major order (column 0 row 0, column 0 row 1, ...).
+    const std::vector<Cell> &homes() const { return m_homes; }
+
+private:
+    std::size_t index(Cell cell) const { return std::size_t(cell.column * m_rows + cell.row); }
+
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<Cell> m_homes;
+    std::vector<Cell> m_stacking;
+};

@@ -1,0 +1,66 @@
+// The Open dialog and its preview.
+#include "picture/pictureopendialog.h"
+
+#include "common/guarded.h"
+#include "localization/languagetexts.h"
+#include "picture/picture.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+constexpr QSize DialogSize(760, 480);
+} // namespace
+
+PictureOpenDialog::PictureOpenDialog(QWidget *parent, const QStringList &nameFilters)
+    : QFileDialog(parent, translateText(QStringLiteral("Open")))
+{
+    setObjectName(QStringLiteral("pictureOpenDialog"));
+    // Set first: Qt builds its own dialog's widgets here, and the preview
+    // goes into their layout.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty())
+        selectNameFilter(nameFilters.first());
+
+    previewLabel = new QLabel(this);
+    previewLabel->setObjectName(QStringLiteral("previewLabel"));
+    previewLabel->setFixedSize(PreviewSide, PreviewSide);
+    previewLabel->setAlignment(Qt::AlignCenter);
+    previewLabel->setFrameShape(QFrame::StyledPanel);
+    // Beside the file list: the row of the folder tree and the list, in a
+    // column of its own.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
+        int row = 1;
+        if (QWidget *lists = findChild<QWidget *>(QStringLiteral("splitter"))) {
+            int column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(lists), &row, &column, &rowSpan, &columnSpan);
+        }
+        grid->addWidget(previewLabel, row, grid->columnCount(), Qt::AlignTop);
+    }
+    connect(this, &QFileDialog::currentChanged, this,
+        [this](const QString &path) { runGuarded([&] { showPreview(path); }); });
+    resize(DialogSize);
+}
+
+void PictureOpenDialog::showPreview(const QString &path)
+{
+    previewLabel->clear();
+    if (!QFileInfo(path).isFile())
+        return;
+    const qreal ratio = previewLabel->devicePixelRatioF();
+    const int side = int(std::lround((PreviewSide - 2 * previewLabel->frameWidth()) * ratio));
+    try {
+        QPixmap preview = QPixmap::fromImage(decodePicturePreview(path, QSize(side, side)));
+        preview.setDevicePixelRatio(ratio);
+        previewLabel->setPixmap(preview);
+    } catch (const PictureError &) {
+        // A file that does not load shows no preview; choosing it says why.
+    }
+}

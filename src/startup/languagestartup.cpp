@@ -1,0 +1,63 @@
+// Starting in the player's language.
+#include "startup/languagestartup.h"
+
+#include "common/appglobals.h"
+#include "localization/languagechoice.h"
+#include "localization/languagesetup.h"
+#include "userdata/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+constexpr const char *LanguageValue = "Language";
+}
+
+QString storedLanguageChoice()
+{
+    try {
+        const QString path = appSettingsPath(appIdentity().title);
+        if (path.isEmpty())
+            return QString();
+        return IniSettingsStore(path).readText(
+            QString::fromLatin1(SettingsSection), QString::fromLatin1(LanguageValue), QString());
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+void storeLanguageChoice(const QString &language)
+{
+    openSettingsStore(appSettingsPath(appIdentity().title))
+        .writeText(QString::fromLatin1(SettingsSection), QString::fromLatin1(LanguageValue), language);
+}
+
+void startInPreferredLanguage(QTranslator &qtTexts)
+{
+    try {
+        const QString folder = findLanguageFolder(
+            QCoreApplication::applicationDirPath(), QStringLiteral(TILVARO_LANGUAGES_FROM_PROGRAM));
+        const QStringList files = installedLanguageFiles(folder);
+        QStringList names;
+        for (const QString &file : files)
+            names.append(languageNameFromFile(file));
+        const QString language = startupLanguage(storedLanguageChoice(), QLocale::system().uiLanguages(), names);
+        const LanguageCatalog catalog = makeLanguageCatalog(folder, files, language);
+        setLanguageCatalog(catalog);
+        if (catalog.activeLanguage.isEmpty())
+            return;
+        const QLocale locale = localeOfLanguage(catalog.activeLanguage);
+        QLocale::setDefault(locale);
+        // Arabic, Hebrew and Persian lay the windows out from the right.
+        QGuiApplication::setLayoutDirection(locale.textDirection());
+        // Qt's own dialogs and context menus, where Qt ships their texts.
+        if (qtTexts.load(
+                locale, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtTexts);
+    } catch (const std::exception &) {
+        setLanguageCatalog(LanguageCatalog());
+    }
+}

@@ -1,0 +1,169 @@
+// Best results per board size: the records, their file and their texts.
+#include "userdata/bestresults.h"
+
+#include "common/errors.h"
+#include "game/boardgeometry.h"
+#include "localization/languagetexts.h"
+#include "userdata/userfiles.h"
+
+#include <QStringList>
+
+namespace {
+const QLatin1String Header("Tilvaro best results");
+constexpr int MaxValue = 1000000000;
+// 81 sizes of about 40 bytes: anything far larger is not our file.
+constexpr qint64 MaxFileBytes = 64 * 1024;
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+std::optional<int> parseNumber(const QString &text, int lowest, int highest)
+{
+    // toInt() accepts a sign and surrounding blanks; the file has digits only.
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < lowest || n > highest)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<QDate> parseDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, DateFormat);
+    if (!date.isValid() || date.toString(DateFormat) != text)
+        return std::nullopt;
+    return date;
+}
+} // namespace
+
+Improvement recordResult(BestResults &results, BoardSize size, int seconds, int moves, QDate date)
+{
+    const auto found = results.find(size);
+    if (found == results.end()) {
+        results[size] = SizeBest {BestRecord {seconds, date}, BestRecord {moves, date}};
+        return Improvement {true, true};
+    }
+    Improvement improvement;
+    SizeBest &best = found->second;
+    if (seconds < best.time.value) {
+        best.time = BestRecord {seconds, date};
+        improvement.time = true;
+    }
+    if (moves < best.moves.value) {
+        best.moves = BestRecord {moves, date};
+        improvement.moves = true;
+    }
+    return improvement;
+}
+
+QString bestResultsToText(const BestResults &results)
+{
+    QString text = QStringLiteral("%1 %2\n").arg(Header).arg(BestResultsVersion);
+    for (const auto &[size, best] : results)
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                    .arg(size.columns)
+                    .arg(size.rows)
+                    .arg(best.time.value)
+                    .arg(best.time.date.toString(DateFormat))
+                    .arg(best.moves.value)
+                    .arg(best.moves.date.toString(DateFormat));
+    return text;
+}
+
+std::optional<BestResults> bestResultsFromText(const QString &text, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<BestResults> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QStringList lines = splitTextLines(text);
+    if (lines.isEmpty() || !lines[0].startsWith(Header + QLatin1Char(' ')))
+        return fail(QStringLiteral("not a best results file"));
+    const auto version = parseNumber(lines[0].mid(Header.size() + 1), 1, MaxValue);
+    if (!version)
+        return fail(QStringLiteral("not a best results file"));
+    if (*version != BestResultsVersion)
+        return fail(QStringLiteral("format version %1 is not known").arg(*version));
+
+    BestResults results;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList words = lines[i].split(QLatin1Char(' '));
+        const auto bad = [&] { return fail(QStringLiteral("line %1 is not a size with its records").arg(i + 1)); };
+        if (words.size() != 6)
+            return bad();
+        const auto columns = parseNumber(words[0], MinBoardCount, MaxBoardCount);
+        const auto rows = parseNumber(words[1], MinBoardCount, MaxBoardCount);
+        const auto seconds = parseNumber(words[2], 0, MaxValue);
+        const auto timeDate = parseDate(words[3]);
+        const auto moves = parseNumber(words[4], 0, MaxValue);
+        const auto movesDate = parseDate(words[5]);
+        if (!columns || !rows || !seconds || !timeDate || !moves || !movesDate)
+            return bad();
+        const BoardSize size {*columns, *rows};
+        if (results.contains(size))
+            return fail(QStringLiteral("line %1 repeats the size %2").arg(i + 1).arg(boardSizeText(size)));
+        results[size] = SizeBest {BestRecord {*seconds, *timeDate}, BestRecord {*moves, *movesDate}};
+    }
+    if (error)
+        error->clear();
+    return results;
+}
+
+QString bestResultsPath(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("best-results.txt");
+}
+
+LoadedBestResults loadBestResults(const QString &path, const QDateTime &now)
+{
+    LoadedBestResults loaded;
+    std::optional<BestResults> results;
+    try {
+        const std::optional<QByteArray> bytes = readSmallFile(path, MaxFileBytes);
+        if (!bytes)
+            return loaded;
+        // Invalid UTF-8 turns into U+FFFD, which no line of ours accepts.
+        results = bestResultsFromText(QString::fromUtf8(*bytes));
+    } catch (const DecodeError &) {
+        // Too large to be ours: set aside below.
+    }
+    if (results)
+        loaded.results = std::move(*results);
+    else
+        loaded.setAsidePath = setFileAside(path, now);
+    return loaded;
+}
+
+void saveBestResults(const QString &path, const BestResults &results)
+{
+    writeFileAtomically(path, bestResultsToText(results).toUtf8());
+}
+
+QString boardSizeText(BoardSize size)
+{
+    return QStringLiteral("%1 × %2").arg(size.columns).arg(size.rows);
+}
+
+QString bestTimeText(int seconds)
+{
+    const int hours = seconds / 3600;
+    const int minutes = seconds / 60 % 60;
+    const QString secs = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs);
+    return QStringLiteral("%1:%2").arg(minutes).arg(secs);
+}
+
+QString newBestText(BoardSize size, Improvement improvement)
+{
+    const QString board = boardSizeText(size);
+    if (improvement.time && improvement.moves)
+        return translateText(QStringLiteral("New best time and fewest moves for %1!")).arg(board);
+    if (improvement.time)
+        return translateText(QStringLiteral("New best time for %1!")).arg(board);
+    if (improvement.moves)
+        return translateText(QStringLiteral("New best: fewest moves for %1!")).arg(board);
+    return QString();
+}

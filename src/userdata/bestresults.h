@@ -1,0 +1,77 @@
+// The best results of each board size (the shortest time and the fewest
+// moves of a won game, each with the day it was made), their text file, and
+// which record a new win improves.
+#pragma once
+
+#include "game/boardgeometry.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <compare>
+#include <map>
+#include <optional>
+
+// One record: seconds or moves, and the day it was set.
+struct BestRecord {
+    int value = 0;
+    QDate date;
+    bool operator==(const BestRecord &) const = default;
+};
+
+struct SizeBest {
+    BestRecord time; // seconds on the game's clock
+    BestRecord moves;
+    bool operator==(const SizeBest &) const = default;
+};
+
+// Every size played to a win, in order of columns, then rows.
+using BestResults = std::map<BoardSize, SizeBest>;
+
+// Which records a win has set.
+struct Improvement {
+    bool time = false;
+    bool moves = false;
+    bool any() const { return time || moves; }
+    bool operator==(const Improvement &) const = default;
+};
+
+// Records a won game. The first win of a size sets both of its records;
+// afterwards a record changes only when beaten, so a tie keeps the earlier day.
+Improvement recordResult(BestResults &results, BoardSize size, int seconds, int moves, QDate date);
+
+// The file, UTF-8 text with one line per size, sizes in order:
+//   Tilvaro best results 1
+//   4 4 37 2026-12-14 22 2026-12-13
+// that is columns, rows, the best time in seconds and its day, the fewest
+// moves and their day (days as yyyy-MM-dd). A later format raises the
+// number on the first line.
+inline constexpr int BestResultsVersion = 1;
+QString bestResultsToText(const BestResults &results);
+// Reads bestResultsToText()'s form. On any fault (another first line, a later
+// version, a line that is not a size of 2 to 10 columns and rows with its
+// two records, a size twice) returns nothing and says why in `error`.
+std::optional<BestResults> bestResultsFromText(const QString &text, QString *error = nullptr);
+
+// "best-results.txt" in the data folder.
+QString bestResultsPath(const QString &dataFolder);
+
+struct LoadedBestResults {
+    BestResults results;
+    QString setAsidePath; // where an unusable file went; empty when there was none
+};
+// The results in the file at `path`: none when it does not exist; a file
+// that can't be used (damaged, somebody else's, of a later version) is set
+// aside at `now` and the results start empty. Throws OsError when the file
+// can't be read or set aside.
+LoadedBestResults loadBestResults(const QString &path, const QDateTime &now);
+// Writes the results atomically; throws OsError.
+void saveBestResults(const QString &path, const BestResults &results);
+
+// "4 × 4" for the table and the messages.
+QString boardSizeText(BoardSize size);
+// The best time as the table shows it: "0:37", "12:05", "1:02:09".
+QString bestTimeText(int seconds);
+// The status bar's line after a win that set a record; empty when none.
+QString newBestText(BoardSize size, Improvement improvement);

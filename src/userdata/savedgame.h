@@ -1,0 +1,91 @@
+// A game put away when the player quits, and taken up again at the next start.
+//
+// Two files in the data folder:
+//   saved-game.txt  the game in Game::toText()'s form (board size, where each
+//                   part stands, the first pick, moves, seconds); its first
+//                   line "tilvaro-game 1" names the format's version
+//   saved-game.png  the picture as the board showed it, at the board's size
+//                   in device pixels
+// The text is the save: without it the picture means nothing. Encoding the
+// picture takes far longer than a player should wait at quitting, and it does
+// not change during a game, so it is written in the background as the game
+// begins; quitting then only writes the text.
+#pragma once
+
+#include "game/game.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <future>
+#include <optional>
+
+QString savedGameTextPath(const QString &dataFolder);
+QString savedGamePicturePath(const QString &dataFolder);
+
+// The game as it will stand once the glide in flight has landed: the form a
+// game is saved in, since a glide is not worth resuming halfway. A game
+// without a glide comes back as it is. The landing may win the game.
+Game gameAtRest(Game game);
+
+// The picture as saved-game.png holds it; throws OsError when it can't be
+// encoded.
+QByteArray encodeSavedPicture(const QImage &picture);
+
+struct SavedGame {
+    Game game;
+    QImage picture;
+};
+
+struct SavedGameRead {
+    std::optional<SavedGame> saved; // a game in progress, with its picture
+    QStringList setAside; // where the files of a save that can't be used went
+};
+
+// The saved game in the folder, if there is one. A save that can't be used
+// (damaged or cut text, a later format, a game that is over, a board of
+// another area than `boardArea`, a missing or damaged picture) is set aside
+// at `now`, both files, and nothing is returned. Throws OsError when a file
+// can't be read or set aside.
+SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QDateTime &now);
+
+// Writes and removes the saved game of one data folder, the picture ahead of
+// time on a thread of its own.
+class SavedGameWriter {
+public:
+    explicit SavedGameWriter(QString dataFolder);
+    // Waits for a picture still being written.
+    ~SavedGameWriter();
+    SavedGameWriter(const SavedGameWriter &) = delete;
+    SavedGameWriter &operator=(const SavedGameWriter &) = delete;
+
+    // Starts writing `picture` as saved-game.png in the background, unless
+    // that very picture (the same QImage data) is written or being written.
+    void preparePicture(const QImage &picture);
+    // The picture file already holds `picture` (a game just resumed from it).
+    void adoptPicture(const QImage &picture);
+    // Saves `game` (at rest) with `picture` (null for a board without one,
+    // saved as white): waits for the picture, writing it now if it was not
+    // prepared, then writes the text. Throws OsError.
+    void save(const Game &game, const QImage &picture);
+    // Removes the save (the text); the prepared picture stays for the next
+    // game on it. Throws OsError when the file stays.
+    void discardGame();
+    // Removes the save and its picture. Throws OsError when a file stays.
+    void discardAll();
+
+    const QString &dataFolder() const { return m_dataFolder; }
+
+private:
+    // Waits for the background write; what it threw, if anything.
+    std::exception_ptr finishPictureWrite();
+
+    QString m_dataFolder;
+    qint64 m_pictureKey = 0; // QImage::cacheKey() of the picture on disk or on its way; 0 for none
+    std::future<void> m_pictureWrite;
+    std::exception_ptr m_pictureError;
+};

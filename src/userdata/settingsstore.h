@@ -1,0 +1,65 @@
+// The program's per-user settings: one INI file per settings key, read and
+// written value by value in the section "Settings", every value as text.
+#pragma once
+
+#include <QString>
+
+inline constexpr const char *SettingsSection = "Settings";
+
+// A settings file larger than this is not ours: every read gives the
+// default and every write fails, leaving it untouched. QSettings would parse
+// it whole (about a second and 40 MB of memory per 20 MB); the largest value
+// the game writes, the scrambled download address, is at most twice the
+// 1 MiB reply it came in.
+inline constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
+
+// <user config folder>/<company>/ServiceModules/<keyName>.ini, e.g.
+// ~/.config/Tambrix/ServiceModules/<md5Hex(appIdentity().title)>.ini.
+QString settingsKeyPath(const QString &keyName);
+
+// Reads and writes one settings file. Holds no open handle: every call goes
+// to the file, so stores of the same file on different threads may be used
+// side by side (QSettings serialises the file's access).
+class IniSettingsStore {
+public:
+    explicit IniSettingsStore(QString fileName);
+    const QString &fileName() const { return m_fileName; }
+
+    // The value's text, or `defaultValue` when the section, the value or the
+    // file is missing, unreadable or larger than MaxSettingsFileBytes. Throws
+    // DecodeError when the value is not plain text (the file holds a list or
+    // a typed value there).
+    QString readText(const QString &section, const QString &name, const QString &defaultValue) const;
+    // The value's text as a decimal 32-bit integer; `defaultValue` when it
+    // is missing or its text is not such an integer. Throws like readText.
+    int readInteger(const QString &section, const QString &name, int defaultValue) const;
+
+    // Writes the value and flushes the file, through a new file renamed over
+    // the old one (a full disk leaves the old file whole); throws OsError
+    // when it could not be written or the file is larger than
+    // MaxSettingsFileBytes.
+    void writeText(const QString &section, const QString &name, const QString &value);
+    void writeInteger(const QString &section, const QString &name, int value);
+
+private:
+    QString m_fileName;
+};
+
+// The settings file of the program titled `appTitle`:
+// settingsKeyPath(md5Hex(appTitle)). Empty when the user has no
+// configuration folder.
+QString appSettingsPath(const QString &appTitle);
+
+// A store for the file at `path`, with its folder created when missing.
+// Nobody keeps a store open: each user opens its own when it needs one.
+// Throws OsError when `path` is empty or the folder cannot be created.
+IniSettingsStore openSettingsStore(const QString &path);
+
+// Write ShowUpdate 0 / 1 to this program's settings (appSettingsPath() of
+// appIdentity().title). Errors reach the caller. Call them on the GUI thread.
+void turnUpdateNoticesOff();
+void turnUpdateNoticesOn();
+
+// MD5 of the text with every UTF-16 unit of 128 or more taken as "?",
+// as 32 capital hex digits.
+QString md5Hex(const QString &text);

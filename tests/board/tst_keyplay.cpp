@@ -1,0 +1,502 @@
+// Playing by keyboard through the real window: the focus mark, picks by
+// Space and Enter, Escape, a whole game won without the mouse, the peek at
+// the whole picture, and the board as assistive tools see it.
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "board/boardview.h"
+#include "board/keyhold.h"
+#include "boardfixture.h"
+#include "common/appglobals.h"
+#include "modalcloser.h"
+#include "pictureload.h"
+#include "startup/versioninfo.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+QPoint centreOf(const MainWindow &window, Cell cell)
+{
+    return window.game().geometry().tileRect(cell).center();
+}
+
+// Counts the pixels of `area` that are exactly `colour`.
+int countColour(const QImage &image, const QRect &area, QRgb colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
+}
+
+enum class PeekRoute { Key, KeyInSpinBox, MenuItem };
+
+// What the board told assistive tools, in order, with the name of the cell
+// each event was about as it was at that moment.
+struct SeenAccessibleEvent {
+    QAccessible::Event type;
+    int child;
+    QString name;
+};
+QList<SeenAccessibleEvent> seenAccessibleEvents;
+QObject *watchedForAccessibility = nullptr;
+
+void recordAccessibleEvent(QAccessibleEvent *event)
+{
+    if (event->object() != watchedForAccessibility)
+        return;
+    QString name;
+    if (event->child() >= 0)
+        if (QAccessibleInterface *cell = event->accessibleInterface())
+            name = cell->text(QAccessible::Name);
+    seenAccessibleEvents.append({event->type(), event->child(), name});
+}
+
+QList<SeenAccessibleEvent> seenOfType(QAccessible::Event type)
+{
+    QList<SeenAccessibleEvent> seen;
+    for (const SeenAccessibleEvent &event : seenAccessibleEvents)
+        if (event.type == type && (event.child >= 0 || type != QAccessible::Focus))
+            seen.append(event);
+    return seen;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(PeekRoute)
+
+class TestKeyPlay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void markShowsWhileTheKeyboardHasTheBoard();
+    void keyboardAloneWinsAGame_data();
+    void keyboardAloneWinsAGame();
+    void escapeDropsTheFirstPick();
+    void peekShowsTheWholePicture_data();
+    void peekShowsTheWholePicture();
+    void accessibleTableFollowsTheMark();
+    void accessibleEventsFollowTheMark();
+
+private:
+    void deal(int columns, int rows);
+    // Tab from the window's first control until the board has the keyboard.
+    void tabToBoard();
+    // A key typed to whatever has the keyboard, and the repaints after it.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Arrow keys alone, column first, then row.
+    void moveMarkTo(Cell cell);
+
+    QTemporaryDir m_dir;
+    QString m_picture;
+    MainWindow *m_window = nullptr;
+};
+
+void TestKeyPlay::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    m_picture = makeBoardPicture(m_dir);
+}
+
+void TestKeyPlay::init()
+{
+    m_window = new MainWindow(std::nullopt);
+    holdTimers(*m_window);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(loadAndWait(*m_window, m_picture));
+    seedRandom(20261215);
+}
+
+void TestKeyPlay::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestKeyPlay::deal(int columns, int rows)
+{
+    m_window->columnsSpinBox->setValue(columns);
+    m_window->rowsSpinBox->setValue(rows);
+    m_window->startGame();
+    QCoreApplication::processEvents();
+}
+
+void TestKeyPlay::type(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+void TestKeyPlay::tabToBoard()
+{
+    m_window->startGameButton->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 10 && !m_window->boardView->hasFocus(); ++tabs)
+        type(Qt::Key_Tab);
+    QVERIFY(m_window->boardView->hasFocus());
+}
+
+void TestKeyPlay::moveMarkTo(Cell cell)
+{
+    for (int keys = 0; keys < 40 && m_window->boardView->focusCell() != cell; ++keys) {
+        const Cell at = m_window->boardView->focusCell();
+        type(at.column < cell.column      ? Qt::Key_Right
+                : at.column > cell.column ? Qt::Key_Left
+                : at.row < cell.row       ? Qt::Key_Down
+                                          : Qt::Key_Up);
+    }
+    QCOMPARE(m_window->boardView->focusCell(), cell);
+}
+
+void TestKeyPlay::markShowsWhileTheKeyboardHasTheBoard()
+{
+    deal(4, 4);
+    BoardView *view = m_window->boardView;
+    const QImage mouseLook = boardPixels(*m_window);
+
+    // Tab brings the mark, on the first cell, and nothing else changes.
+    tabToBoard();
+    QVERIFY(view->isFocusMarkShown());
+    QImage pixels = boardPixels(*m_window);
+    const QRect first = view->focusMarkRect(Cell {0, 0});
+    QCOMPARE(differingArea(mouseLook, pixels), first);
+    // Black and white, never the red of a pick.
+    QVERIFY(countColour(pixels, first, qRgb(0, 0, 0)) > 0);
+    QVERIFY(countColour(pixels, first, qRgb(255, 255, 255)) > 0);
+    QCOMPARE(countColour(pixels, first, qRgb(255, 0, 0)), 0);
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+
+    // An arrow moves it; the repaint of the two marks leaves the screen
+    // exactly as a full repaint would.
+    type(Qt::Key_Right);
+    type(Qt::Key_Down);
+    pixels = boardPixels(*m_window);
+    QCOMPARE(differingArea(mouseLook, pixels), view->focusMarkRect(Cell {1, 1}));
+    QCOMPARE(boardOnScreen(*m_window), pixels);
+
+    // Tab on: the board loses the keyboard and the mark; Shift+Tab back.
+    type(Qt::Key_Tab);
+    QVERIFY(!view->hasFocus());
+    QCOMPARE(boardPixels(*m_window), mouseLook);
+    QCOMPARE(boardOnScreen(*m_window), mouseLook);
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(view->hasFocus());
+    QCOMPARE(differingArea(mouseLook, boardPixels(*m_window)), view->focusMarkRect(Cell {1, 1}));
+
+    // A click hides the mark, so mouse play looks as it always has; the
+    // keyboard goes on from the cell clicked.
+    const Cell clicked {2, 3};
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*m_window, clicked));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(clicked));
+    QVERIFY(!view->isFocusMarkShown());
+    const QImage picked = boardPixels(*m_window);
+    QCOMPARE(differingArea(mouseLook, picked), m_window->game().geometry().frameRect(clicked) & view->rect());
+    QCOMPARE(boardOnScreen(*m_window), picked);
+    type(Qt::Key_Left);
+    QCOMPARE(view->focusCell(), (Cell {1, 3}));
+    QCOMPARE(differingArea(picked, boardPixels(*m_window)), view->focusMarkRect(Cell {1, 3}));
+    QCOMPARE(boardOnScreen(*m_window), boardPixels(*m_window));
+}
+
+void TestKeyPlay::keyboardAloneWinsAGame_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("3 x 3") << 3 << 3;
+    QTest::newRow("5 x 2") << 5 << 2;
+}
+
+void TestKeyPlay::keyboardAloneWinsAGame()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    // Start Game from the keyboard too: its button takes Space.
+    m_window->columnsSpinBox->setValue(columns);
+    m_window->rowsSpinBox->setValue(rows);
+    m_window->startGameButton->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_Space);
+    QCOMPARE(m_window->game().geometry().columns, columns);
+    QCOMPARE(m_window->game().geometry().rows, rows);
+    tabToBoard();
+    ModalCloser closer;
+    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    int moves = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const Cell home {column, row};
+            const Cell from = cellHolding(m_window->game(), home);
+            if (from == home)
+                continue;
+            moveMarkTo(home);
+            type(Qt::Key_Space);
+            QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(home));
+            moveMarkTo(from);
+            type(Qt::Key_Return);
+            ++moves;
+            QCOMPARE(m_window->game().moves(), moves);
+            QCOMPARE(finishGlide(*m_window), 34);
+            QCOMPARE(boardOnScreen(*m_window), boardPixels(*m_window));
+            // The part now home is the picture: picking there beeps, as a
+            // click does, and picks nothing.
+            if (m_window->game().isWon())
+                continue;
+            moveMarkTo(home);
+            const int beeps = int(pictureClicks.size());
+            type(Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(pictureClicks.size(), beeps + 1);
+            QVERIFY(!m_window->game().firstPick());
+        }
+    }
+    QVERIFY(m_window->game().isWon());
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    // Once won, the picture stands alone: no mark over it.
+    QVERIFY(!m_window->boardView->isFocusMarkShown());
+    const QImage picture = pixelsOf(m_window->boardView->shownPicture());
+    QCOMPARE(boardPixels(*m_window), picture);
+    QCOMPARE(boardOnScreen(*m_window), picture);
+}
+
+void TestKeyPlay::escapeDropsTheFirstPick()
+{
+    deal(4, 4);
+    tabToBoard();
+    const QImage unpicked = boardPixels(*m_window);
+    type(Qt::Key_Space);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(Cell {0, 0}));
+    QCOMPARE(differingArea(unpicked, boardPixels(*m_window)), m_window->game().geometry().frameRect(Cell {0, 0}));
+
+    type(Qt::Key_Escape);
+    QVERIFY(!m_window->game().firstPick());
+    QCOMPARE(m_window->game().moves(), 0);
+    QCOMPARE(boardPixels(*m_window), unpicked);
+    QCOMPARE(boardOnScreen(*m_window), unpicked);
+    type(Qt::Key_Escape); // nothing left to drop
+    QVERIFY(!m_window->game().firstPick());
+
+    // The dropped tile can be picked again; Ctrl+Right jumps to the next tile
+    // (a deal leaves only the last part home, so (1,0) holds one), which
+    // completes the move.
+    type(Qt::Key_Space);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(Cell {0, 0}));
+    type(Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(m_window->boardView->focusCell(), (Cell {1, 0}));
+    type(Qt::Key_Space);
+    QCOMPARE(m_window->game().moves(), 1);
+    QVERIFY(m_window->game().isGliding());
+}
+
+void TestKeyPlay::peekShowsTheWholePicture_data()
+{
+    QTest::addColumn<PeekRoute>("route");
+    QTest::newRow("P held on the board") << PeekRoute::Key;
+    QTest::newRow("P held in a spin box") << PeekRoute::KeyInSpinBox;
+    QTest::newRow("Game > Peek") << PeekRoute::MenuItem;
+}
+
+void TestKeyPlay::peekShowsTheWholePicture()
+{
+    QFETCH(PeekRoute, route);
+    deal(4, 4);
+    tabToBoard();
+    BoardView *view = m_window->boardView;
+    auto *peekKey = m_window->findChild<KeyHold *>();
+    QVERIFY(peekKey);
+    QSignalSpy holds(peekKey, &KeyHold::heldChanged);
+    // A glide under way, and a first pick waiting.
+    type(Qt::Key_Space);
+    type(Qt::Key_Right);
+    type(Qt::Key_Space);
+    m_window->advanceGlide();
+    type(Qt::Key_Down);
+    type(Qt::Key_Space);
+    QVERIFY(m_window->game().isGliding());
+    const int spinValue = m_window->columnsSpinBox->value();
+    if (route == PeekRoute::KeyInSpinBox)
+        m_window->columnsSpinBox->setFocus(Qt::TabFocusReason);
+
+    const QImage picture = pixelsOf(view->shownPicture());
+    const auto startPeek = [&] {
+        if (route == PeekRoute::MenuItem)
+            m_window->peekAction->trigger();
+        else
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_P);
+        QCoreApplication::processEvents();
+    };
+    const auto endPeek = [&] {
+        if (route == PeekRoute::MenuItem)
+            m_window->peekAction->trigger();
+        else
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_P);
+        QCoreApplication::processEvents();
+    };
+    startPeek();
+    QVERIFY(view->isPeeking());
+    QCOMPARE(boardPixels(*m_window), picture);
+    QCOMPARE(boardOnScreen(*m_window), picture);
+    if (route != PeekRoute::MenuItem) {
+        // A held key repeats as a release and a press, marked as repeats
+        // or, from some X servers, not: the peek stays, without a flicker.
+        for (bool marked : {true, false, true, false}) {
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"), marked);
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(view->isPeeking());
+        }
+        QCOMPARE(holds.size(), 1);
+        QCOMPARE(boardOnScreen(*m_window), picture);
+    }
+
+    // The game goes on underneath: the glide ends, the clock runs; picks by
+    // key or click are not taken.
+    QCOMPARE(finishGlide(*m_window), 33);
+    m_window->tickClock();
+    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    QVERIFY(m_window->clockTimer->isActive());
+    const Game underneath = m_window->game();
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*m_window, Cell {2, 2}));
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*m_window, Cell {3, 2}));
+    view->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_Space);
+    type(Qt::Key_Right);
+    type(Qt::Key_Space);
+    QVERIFY(m_window->game() == underneath);
+    QCOMPARE(boardOnScreen(*m_window), picture);
+    if (route == PeekRoute::KeyInSpinBox)
+        m_window->columnsSpinBox->setFocus(Qt::TabFocusReason);
+
+    endPeek();
+    // A release takes effect once no repeat follows it.
+    QTRY_VERIFY(!view->isPeeking());
+    QCOMPARE(m_window->columnsSpinBox->value(), spinValue);
+    const QImage board = boardPixels(*m_window);
+    QVERIFY(board != picture);
+    QCOMPARE(boardOnScreen(*m_window), board);
+    // Picks are taken again.
+    view->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_Space);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(view->focusCell()));
+}
+
+void TestKeyPlay::accessibleTableFollowsTheMark()
+{
+    BoardView *view = m_window->boardView;
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(board);
+    QCOMPARE(board->role(), QAccessible::Table);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Board"));
+    QAccessibleTableInterface *table = board->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(board->childCount(), 0); // no game yet
+
+    deal(4, 3);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(board->childCount(), 12);
+    QAccessibleInterface *second = table->cellAt(0, 1);
+    QVERIFY(second);
+    QCOMPARE(second->role(), QAccessible::Cell);
+    // A deal leaves only the last part home.
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2"));
+    QCOMPARE(board->indexOfChild(second), 1);
+    QCOMPARE(board->child(1), second);
+    const QRect frame = m_window->game().geometry().frameRect(Cell {1, 0});
+    QCOMPARE(second->rect(), QRect(view->mapToGlobal(frame.topLeft()), frame.size()));
+    QCOMPARE(board->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    QVERIFY(!board->focusChild());
+
+    // The focus follows the mark; the pick shows in the name and as selected.
+    tabToBoard();
+    type(Qt::Key_Right);
+    QCOMPARE(board->focusChild(), second);
+    QVERIFY(second->state().focused);
+    QVERIFY(!table->cellAt(0, 0)->state().focused);
+    type(Qt::Key_Space);
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, picked"));
+    QVERIFY(second->state().selected);
+    QCOMPARE(table->selectedCells(), QList<QAccessibleInterface *> {second});
+    // Its part brought home.
+    const Cell holder = cellHolding(m_window->game(), Cell {1, 0});
+    moveMarkTo(holder);
+    QCOMPARE(board->focusChild(), table->cellAt(holder.row, holder.column));
+    type(Qt::Key_Space);
+    finishGlide(*m_window);
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, home"));
+    QVERIFY(!second->state().selected);
+
+    // A smaller board: cells beyond it are gone.
+    QAccessibleInterface *corner = table->cellAt(2, 3);
+    QVERIFY(corner && corner->isValid());
+    deal(2, 2);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(board->childCount(), 4);
+    QVERIFY(!corner->isValid());
+    QVERIFY(!table->cellAt(2, 3));
+}
+
+void TestKeyPlay::accessibleEventsFollowTheMark()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("Qt sends accessibility events only where an assistive-technology bus listens: "
+              "tests/board/atspi_session.sh runs this test on one");
+    QTRY_VERIFY(QAccessible::isActive());
+    deal(3, 3);
+    seenAccessibleEvents.clear();
+    watchedForAccessibility = m_window->boardView;
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(recordAccessibleEvent);
+    const auto restore = qScopeGuard([before] {
+        QAccessible::installUpdateHandler(before);
+        watchedForAccessibility = nullptr;
+    });
+
+    tabToBoard();
+    type(Qt::Key_Right);
+    type(Qt::Key_Space);
+    const Cell holder = cellHolding(m_window->game(), Cell {1, 0});
+    moveMarkTo(holder);
+    type(Qt::Key_Return);
+    finishGlide(*m_window);
+
+    // The focus went with the mark, cell by cell, named as it was reached.
+    const QList<SeenAccessibleEvent> focus = seenOfType(QAccessible::Focus);
+    QVERIFY(focus.size() >= 3);
+    QCOMPARE(focus[0].child, 0);
+    QCOMPARE(focus[0].name, QStringLiteral("Row 1, column 1"));
+    QCOMPARE(focus[1].child, 1);
+    QCOMPARE(focus[1].name, QStringLiteral("Row 1, column 2"));
+    QCOMPARE(focus.last().child, holder.row * 3 + holder.column);
+    // The pick, its end in the glide, and the part arriving home renamed
+    // the cell each time.
+    QList<QString> renamed;
+    for (const SeenAccessibleEvent &event : seenOfType(QAccessible::NameChanged))
+        if (event.child == 1)
+            renamed.append(event.name);
+    QCOMPARE(renamed,
+        (QList<QString> {QStringLiteral("Row 1, column 2, picked"), QStringLiteral("Row 1, column 2"),
+            QStringLiteral("Row 1, column 2, home")}));
+
+    // A new board of another size: the table starts afresh.
+    QVERIFY(seenOfType(QAccessible::TableModelChanged).isEmpty());
+    deal(4, 4);
+    QCOMPARE(seenOfType(QAccessible::TableModelChanged).size(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    TilvaroApplication app(argc, argv);
+    TestKeyPlay t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_keyplay.moc"

@@ -1,0 +1,486 @@
+// The game as a value: geometry, counts, the shuffle, picking, the glide,
+// the clock, the saved form, and whole seeded games, without any window.
+#include "game/board.h"
+#include "game/boardgeometry.h"
+#include "game/game.h"
+#include "game/glidemath.h"
+
+#include "gamefixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+
+using std::numbers::pi;
+
+namespace {
+BoardGeometry boardOf(int columns, int rows)
+{
+    return BoardGeometry {QSize(600, 600), columns, rows};
+}
+
+// The cell that holds the part belonging home in `home`.
+Cell cellHolding(const Board &board, Cell home)
+{
+    for (int c = 0; c < board.columns(); ++c)
+        for (int r = 0; r < board.rows(); ++r)
+            if (board.homeOf(Cell {c, r}) == home)
+                return Cell {c, r};
+    return Cell {-1, -1};
+}
+
+// Plays until the glide is over; returns the last step's result.
+Game::StepResult finishGlide(Game &game, int *ticks = nullptr)
+{
+    int n = 0;
+    Game::StepResult result;
+    do {
+        result = game.advanceGlide();
+        ++n;
+    } while (result == Game::StepResult::Stepped && n < 1000);
+    if (ticks)
+        *ticks = n;
+    return result;
+}
+
+} // namespace
+
+class TestGameModel : public QObject {
+    Q_OBJECT
+private slots:
+    void geometry_data();
+    void geometry();
+    void partsStayInsidePicture();
+    void boardCount_data();
+    void boardCount();
+    void shuffleDealsEveryPartAwayFromHome();
+    void shuffleIsRepeatableFromSeed();
+    void shuffleAcceptsHomeOnlyAfterManyDraws();
+    void shuffleEndsSafelyWhenGeneratorKeepsMissing();
+    void directionAngle_data();
+    void directionAngle();
+    void roundsHalfToEven_data();
+    void roundsHalfToEven();
+    void pickRules();
+    void dropPick_data();
+    void dropPick();
+    void adjacentGlideStepsAndSwaps();
+    void cornerGlideCrossesInTheMiddle();
+    void statusAndClock();
+    void moveThatSolvesTwoAndTheWin();
+    void wholeSeededGamesWinOnce();
+    void textFormRoundTrips();
+    void textFormRejects_data();
+    void textFormRejects();
+};
+
+void TestGameModel::geometry_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("tileWidth");
+    QTest::addColumn<QList<int>>("cellLefts");
+    QTest::addColumn<QList<int>>("partLefts");
+    QTest::newRow("4 columns") << 4 << 150 << QList<int> {1, 152, 303, 454} << QList<int> {0, 150, 300, 450};
+    QTest::newRow("7 columns") << 7 << 85 << QList<int> {1, 87, 174, 261, 347, 434, 521}
+                               << QList<int> {0, 85, 171, 257, 342, 428, 514};
+    QTest::newRow("10 columns") << 10 << 60 << QList<int> {1, 62, 123, 184, 245, 306, 367, 428, 489, 550}
+                                << QList<int> {0, 60, 120, 180, 240, 300, 360, 420, 480, 540};
+}
+
+void TestGameModel::geometry()
+{
+    QFETCH(int, columns);
+    QFETCH(int, tileWidth);
+    QFETCH(QList<int>, cellLefts);
+    QFETCH(QList<int>, partLefts);
+    const BoardGeometry g = boardOf(columns, columns);
+    QCOMPARE(g.tileSize().width(), tileWidth);
+    for (int c = 0; c < columns; ++c) {
+        QCOMPARE(g.tileRect(Cell {c, 0}).left(), cellLefts[c]);
+        QCOMPARE(g.tileRect(Cell {0, c}).top(), cellLefts[c]);
+        QCOMPARE(g.partOrigin(Cell {c, 0}).x(), partLefts[c]);
+        QCOMPARE(g.frameRect(Cell {c, 0}), g.tileRect(Cell {c, 0}).adjusted(-1, -1, 1, 1));
+    }
+}
+
+void TestGameModel::partsStayInsidePicture()
+{
+    for (int n = MinBoardCount; n <= MaxBoardCount; ++n) {
+        const BoardGeometry g {QSize(600, 450), n, n};
+        const QRect last = g.partRect(Cell {n - 1, n - 1});
+        QVERIFY(QRect(QPoint(), g.area).contains(last));
+    }
+}
+
+void TestGameModel::boardCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("abc") << "abc" << 2;
+    QTest::newRow("empty") << "" << 2;
+    QTest::newRow("25") << "25" << 10;
+    QTest::newRow("1") << "1" << 2;
+    QTest::newRow("-3") << "-3" << 2;
+    QTest::newRow("7") << "7" << 7;
+    QTest::newRow("huge") << "99999999999999999999" << 2;
+}
+
+void TestGameModel::boardCount()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(parseBoardCount(text), count);
+}
+
+void TestGameModel::shuffleDealsEveryPartAwayFromHome()
+{
+    // Over many seeds and sizes: every part dealt once, the stacking order
+    // is the order of dealing, and only the very last part may start home.
+    for (int seed = 0; seed < 300; ++seed) {
+        const int columns = 2 + seed % 9;
+        const int rows = 2 + (seed / 9) % 9;
+        const Board board = Board::shuffled(columns, rows, seededRandom(std::uint64_t(seed)));
+        std::set<Cell> homes(board.homes().begin(), board.homes().end());
+        QCOMPARE(int(homes.size()), columns * rows);
+        QCOMPARE(int(board.stackingOrder().size()), columns * rows);
+        for (Cell cell : board.stackingOrder()) {
+            QVERIFY(board.contains(cell));
+            if (board.isHome(cell))
+                QCOMPARE(board.homeOf(cell), (Cell {columns - 1, rows - 1}));
+        }
+        // The k-th cell stacked holds the k-th home dealt (column by column).
+        for (int k = 0; k < columns * rows; ++k)
+            QCOMPARE(board.homeOf(board.stackingOrder()[std::size_t(k)]), (Cell {k / rows, k % rows}));
+        QVERIFY(!board.isSolved());
+    }
+}
+
+void TestGameModel::shuffleIsRepeatableFromSeed()
+{
+    QCOMPARE(Board::shuffled(7, 5, seededRandom(42)), Board::shuffled(7, 5, seededRandom(42)));
+    QVERIFY(Board::shuffled(7, 5, seededRandom(42)) != Board::shuffled(7, 5, seededRandom(43)));
+}
+
+void TestGameModel::shuffleAcceptsHomeOnlyAfterManyDraws()
+{
+    // The first three parts go to (1,0), (0,0) and (0,1) at once, leaving the
+    // last part's own home as the only free cell.
+    std::vector<int> script {1, 0, /* (1,0) */ 0, 0, /* (0,0) */ 0, 1 /* (0,1) */};
+    std::size_t next = 0;
+    int lastDraws = 0;
+    const RandomSource random = [&](int n) {
+        if (next < script.size())
+            return script[next++];
+        ++lastDraws;
+        return n - 1; // always (1,1): the last part's home
+    };
+    const Board board = Board::shuffled(2, 2, random);
+    QVERIFY(board.isHome(Cell {1, 1}));
+    QCOMPARE(lastDraws, 2 * (AnyFreeCellAfterDraws + 1));
+}
+
+void TestGameModel::shuffleEndsSafelyWhenGeneratorKeepsMissing()
+{
+    // Always column 0, row 0: the first part lands home after the long wait,
+    // every later one finds its cell taken and gives up on drawing.
+    long long draws = 0;
+    const Board board = Board::shuffled(2, 2, [&draws](int) {
+        ++draws;
+        return 0;
+    });
+    std::set<Cell> homes(board.homes().begin(), board.homes().end());
+    QCOMPARE(int(homes.size()), 4);
+    QCOMPARE(draws, 2LL * (AnyFreeCellAfterDraws + 1) + 3 * 2LL * StopDrawingAfter);
+}
+
+void TestGameModel::directionAngle_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("angle");
+    QTest::newRow("zero vector") << 0.0 << 0.0 << pi / 4;
+    QTest::newRow("right") << 5.0 << 0.0 << 0.0;
+    QTest::newRow("down") << 0.0 << 5.0 << pi / 2;
+    QTest::newRow("left") << -5.0 << 0.0 << pi;
+    QTest::newRow("up") << 0.0 << -5.0 << 3 * pi / 2;
+    QTest::newRow("diagonal down-right") << 3.0 << 3.0 << pi / 4;
+    QTest::newRow("diagonal down-left") << -3.0 << 3.0 << 3 * pi / 4;
+    QTest::newRow("diagonal up-left") << -3.0 << -3.0 << 5 * pi / 4;
+    QTest::newRow("diagonal up-right") << 3.0 << -3.0 << 7 * pi / 4;
+    QTest::newRow("flat right-down") << 4.0 << 1.0 << std::atan(0.25);
+    QTest::newRow("steep right-down") << 1.0 << 4.0 << pi / 2 - std::atan(0.25);
+    QTest::newRow("flat left-down") << -4.0 << 1.0 << pi - std::atan(0.25);
+    QTest::newRow("steep left-down") << -1.0 << 4.0 << pi / 2 + std::atan(0.25);
+    QTest::newRow("flat left-up") << -4.0 << -1.0 << pi + std::atan(0.25);
+    QTest::newRow("steep left-up") << -1.0 << -4.0 << 3 * pi / 2 - std::atan(0.25);
+    QTest::newRow("flat right-up") << 4.0 << -1.0 << 2 * pi - std::atan(0.25);
+    QTest::newRow("steep right-up") << 1.0 << -4.0 << 3 * pi / 2 + std::atan(0.25);
+}
+
+void TestGameModel::directionAngle()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, angle);
+    const double got = ::directionAngle(dx, dy);
+    QVERIFY2(std::fabs(got - angle) < 1e-12, qPrintable(QString::number(got)));
+    QVERIFY(got >= 0 && got < 2 * pi);
+    if (dx != 0 || dy != 0) { // agrees with atan2 brought into [0, 2*pi)
+        double ref = std::atan2(dy, dx);
+        if (ref < 0)
+            ref += 2 * pi;
+        QVERIFY(std::fabs(got - ref) < 1e-12);
+    }
+}
+
+void TestGameModel::roundsHalfToEven_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::addColumn<int>("r");
+    QTest::newRow("0.5") << 0.5 << 0;
+    QTest::newRow("1.5") << 1.5 << 2;
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("-0.5") << -0.5 << 0;
+    QTest::newRow("-1.5") << -1.5 << -2;
+    QTest::newRow("5.53") << 5.53 << 6;
+    QTest::newRow("150.49") << 150.49 << 150;
+}
+
+void TestGameModel::roundsHalfToEven()
+{
+    QFETCH(double, v);
+    QFETCH(int, r);
+    QCOMPARE(roundHalfEven(v), r);
+}
+
+void TestGameModel::pickRules()
+{
+    // Column 0: (0,1) (0,0); column 1: (1,0) at home, (1,1) at home.
+    Game game = gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}});
+    QCOMPARE(game.pick(Cell {1, 0}), Game::PickResult::Ignored); // home: no tile there
+    QCOMPARE(game.pick(Cell {5, 5}), Game::PickResult::Ignored); // off the board
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked);
+    QCOMPARE(game.firstPick(), std::optional<Cell>(Cell {0, 0}));
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored); // the picked tile again
+    QCOMPARE(game.moves(), 0);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::GlideStarted);
+    QCOMPARE(game.moves(), 1);
+    QVERIFY(!game.firstPick());
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored); // during the glide
+    QCOMPARE(game.moves(), 1);
+    QCOMPARE(Game().pick(Cell {0, 0}), Game::PickResult::Ignored); // no board
+}
+
+void TestGameModel::dropPick_data()
+{
+    QTest::addColumn<bool>("dealt");
+    QTest::addColumn<QList<Cell>>("picks");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("no board") << false << QList<Cell> {} << false;
+    QTest::newRow("nothing picked") << true << QList<Cell> {} << false;
+    QTest::newRow("a first pick") << true << QList<Cell> {{0, 0}} << true;
+    QTest::newRow("a glide under way") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
+}
+
+void TestGameModel::dropPick()
+{
+    QFETCH(bool, dealt);
+    QFETCH(QList<Cell>, picks);
+    QFETCH(bool, dropped);
+    // (0,0) and (0,1) hold each other's parts; the rest are home.
+    Game game = dealt ? gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}) : Game();
+    for (Cell cell : picks)
+        game.pick(cell);
+    const Game before = game;
+    QCOMPARE(game.dropPick(), dropped);
+    QVERIFY(!game.firstPick());
+    if (!dropped) {
+        QVERIFY(game == before);
+        return;
+    }
+    // Only the pick went: no move, no glide, and the same tile can be picked
+    // afresh, as a first pick again.
+    QCOMPARE(game.moves(), 0);
+    QVERIFY(!game.isGliding());
+    QVERIFY(game.board() == before.board());
+    QCOMPARE(game.pick(picks.first()), Game::PickResult::FirstPicked);
+}
+
+void TestGameModel::adjacentGlideStepsAndSwaps()
+{
+    // Horizontal neighbours of a 4 x 4 board stand 151 pixels apart.
+    Game game = Game::deal(boardOf(4, 4), seededRandom(7));
+    const Cell a {0, 1}, b {1, 1};
+    if (!game.showsTile(a) || !game.showsTile(b))
+        QSKIP("this seed left a tile home");
+    const Cell homeA = game.board().homeOf(a), homeB = game.board().homeOf(b);
+    game.pick(a);
+    game.pick(b);
+    const Glide &glide = *game.glide();
+    QCOMPARE(glide.startA, QPoint(1, 152));
+    QCOMPARE(glide.startB, QPoint(152, 152));
+    QVERIFY(std::fabs(glide.speed * glide.tickSeconds - 4.53) < 1e-9);
+    QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
+    QCOMPARE(game.glide()->positionA(), QPoint(6, 152)); // 1 + 4.53
+    QCOMPARE(game.glide()->positionB(), QPoint(147, 152)); // 152 - 4.53
+    int ticks = 0;
+    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
+    QCOMPARE(ticks + 1, 34); // 33 steps, then the snap
+    QVERIFY(!game.isGliding());
+    QCOMPARE(game.board().homeOf(a), homeB);
+    QCOMPARE(game.board().homeOf(b), homeA);
+}
+
+void TestGameModel::cornerGlideCrossesInTheMiddle()
+{
+    Game game = Game::deal(boardOf(4, 4), seededRandom(11));
+    const Cell a {0, 0}, b {3, 3};
+    if (!game.showsTile(a) || !game.showsTile(b))
+        QSKIP("this seed left a corner home");
+    game.pick(a);
+    game.pick(b);
+    QVERIFY(std::fabs(game.glide()->angle - pi / 4) < 1e-12);
+    for (int k = 0; k < 17; ++k)
+        game.advanceGlide();
+    QVERIFY(game.glide()->positionA().x() > game.glide()->positionB().x());
+    QCOMPARE(game.glide()->steps, 17);
+}
+
+void TestGameModel::statusAndClock()
+{
+    Game stopped;
+    stopped.tickClock(); // no board: the clock stands still
+    QCOMPARE(stopped.seconds(), 0);
+    QVERIFY(!stopped.isClockRunning());
+
+    Game game = Game::deal(boardOf(3, 3), seededRandom(5));
+    QCOMPARE(game.moves(), 0);
+    QCOMPARE(game.seconds(), 0);
+    QVERIFY(game.isClockRunning());
+    const Cell first = game.showsTile(Cell {0, 0}) ? Cell {0, 0} : Cell {0, 1};
+    const Cell second = game.showsTile(Cell {2, 0}) ? Cell {2, 0} : Cell {2, 1};
+    QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
+    QCOMPARE(game.moves(), 0); // a first pick is no move
+    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
+    QCOMPARE(game.moves(), 1); // the move counts as the glide starts
+    game.tickClock();
+    game.tickClock();
+    QCOMPARE(game.seconds(), 2);
+    QCOMPARE(game.moves(), 1);
+}
+
+void TestGameModel::moveThatSolvesTwoAndTheWin()
+{
+    // Two parts swapped, everything else home: one move puts both home and wins.
+    Game game = gameWithHomes(2, 2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    QVERIFY(game.showsTile(Cell {0, 1}) && game.showsTile(Cell {1, 0}));
+    QVERIFY(!game.showsTile(Cell {0, 0}));
+    game.pick(Cell {0, 1});
+    game.pick(Cell {1, 0});
+    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QVERIFY(game.isWon() && game.board().isSolved());
+    QVERIFY(!game.isClockRunning());
+    game.tickClock();
+    QCOMPARE(game.seconds(), 0);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::Ignored); // nothing left to pick
+    QCOMPARE(game.moves(), 1);
+}
+
+void TestGameModel::wholeSeededGamesWinOnce()
+{
+    // Every size, several seeds: put each part home in turn through picks
+    // and glides; exactly one win, at the end, after one move per swap.
+    for (int columns = MinBoardCount; columns <= MaxBoardCount; ++columns) {
+        for (int rows = MinBoardCount; rows <= MaxBoardCount; rows += 3) {
+            Game game = Game::deal(boardOf(columns, rows), seededRandom(std::uint64_t(columns * 100 + rows)));
+            int wins = 0, moves = 0;
+            for (int c = 0; c < columns; ++c) {
+                for (int r = 0; r < rows; ++r) {
+                    const Cell target {c, r};
+                    if (!game.showsTile(target))
+                        continue;
+                    QCOMPARE(game.pick(target), Game::PickResult::FirstPicked);
+                    QCOMPARE(game.pick(cellHolding(game.board(), target)), Game::PickResult::GlideStarted);
+                    ++moves;
+                    int ticks = 0;
+                    if (finishGlide(game, &ticks) == Game::StepResult::Won)
+                        ++wins;
+                    QCOMPARE(ticks, 34);
+                    QVERIFY(game.board().isHome(target));
+                }
+            }
+            QCOMPARE(wins, 1);
+            QVERIFY(game.isWon());
+            QCOMPARE(game.moves(), moves);
+        }
+    }
+}
+
+void TestGameModel::textFormRoundTrips()
+{
+    Game game = Game::deal(boardOf(7, 5), seededRandom(3));
+    QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
+    // Picked, then mid-glide after some steps, then counted.
+    Cell first, second;
+    int found = 0;
+    for (Cell cell : game.board().stackingOrder())
+        if (game.showsTile(cell) && found < 2)
+            (found++ == 0 ? first : second) = cell;
+    game.pick(first);
+    QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
+    game.pick(second);
+    for (int k = 0; k < 12; ++k)
+        game.advanceGlide();
+    game.tickClock();
+    const auto back = Game::fromText(game.toText());
+    QCOMPARE(back, std::optional<Game>(game));
+    // The resumed glide lands exactly where the original does.
+    Game resumed = *back;
+    QCOMPARE(finishGlide(resumed), finishGlide(game));
+    QCOMPARE(resumed, game);
+    QCOMPARE(Game::fromText(Game().toText()).has_value(), false); // no board: nothing to save
+}
+
+void TestGameModel::textFormRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString good = gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).toText();
+    QTest::newRow("empty") << QString();
+    QTest::newRow("other version") << QString(good).replace(
+        QStringLiteral("tilvaro-game 1"), QStringLiteral("tilvaro-game 2"));
+    QTest::newRow("board too large") << QString(good).replace(
+        QStringLiteral("board 2 2"), QStringLiteral("board 11 2"));
+    QTest::newRow("negative area") << QString(good).replace(
+        QStringLiteral("area 600 600"), QStringLiteral("area -5 600"));
+    QTest::newRow("huge area") << QString(good).replace(
+        QStringLiteral("area 600 600"), QStringLiteral("area 99999999 600"));
+    QTest::newRow("part twice") << QString(good).replace(
+        QStringLiteral("homes 0,1 0,0"), QStringLiteral("homes 0,1 0,1"));
+    QTest::newRow("cell off board") << QString(good).replace(QStringLiteral("homes 0,1"), QStringLiteral("homes 5,1"));
+    QTest::newRow("missing part") << QString(good).replace(
+        QStringLiteral(" 1,1\nstacking"), QStringLiteral("\nstacking"));
+    QTest::newRow("pick on home cell") << QString(good).replace(
+        QStringLiteral("pick none"), QStringLiteral("pick 1,0"));
+    QTest::newRow("glide onto itself") << QString(good).replace(
+        QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,0 1"));
+    QTest::newRow("glide past its end") << QString(good).replace(
+        QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 40"));
+    QTest::newRow("negative moves") << QString(good).replace(QStringLiteral("moves 0"), QStringLiteral("moves -1"));
+    QTest::newRow("junk at end") << good + QStringLiteral("extra\n");
+    QTest::newRow("fields swapped") << QString(good).replace(
+        QStringLiteral("moves 0\nseconds 0"), QStringLiteral("seconds 0\nmoves 0"));
+}
+
+void TestGameModel::textFormRejects()
+{
+    QFETCH(QString, text);
+    QString error;
+    QVERIFY(!Game::fromText(text, &error).has_value());
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestGameModel)
+#include "tst_gamemodel.moc"

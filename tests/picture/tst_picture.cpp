@@ -1,0 +1,507 @@
+// Picture loading by content, the kinds of bad input, reduced-size decoding,
+// the preview and the stretch.
+#include "common/errors.h"
+#include "picture/picture.h"
+#include "testfiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QString fixture(const char *name)
+{
+    return QStringLiteral(TILVARO_FIXTURES "/pictures/") + QLatin1String(name);
+}
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An input of the picture fuzz targets' seeds, most of them once found hostile.
+QByteArray fuzzFinding(const char *target, const char *name)
+{
+    QFile file(
+        QStringLiteral(TILVARO_FIXTURES "/../fuzz/corpus/%1/%2").arg(QLatin1String(target), QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A picture whose rows differ, so that a cut-off decode would show.
+QImage pattern(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256));
+    return img;
+}
+
+// A small JPEG whose frame header claims width x height; a progressive one
+// (all coefficients held while decoding) when asked.
+QByteArray jpegDeclaring(quint16 width, quint16 height, bool progressive = false)
+{
+    QByteArray bytes = progressive ? fuzzFinding("picture_jpg", "j-progressive.jpg") : fixtureBytes("small.jpg");
+    const qsizetype frame = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+    const char dims[] = {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
+    bytes.replace(frame + 5, 4, QByteArray(dims, 4));
+    return bytes;
+}
+
+// The header of a 24-bit bitmap of width x height, without its pixels.
+QByteArray bmpHeaderDeclaring(qint32 width, qint32 height)
+{
+    QByteArray bytes = encoded(pattern(QSize(4, 4)), "bmp");
+    bytes.truncate(54);
+    const auto put32 = [&](qsizetype at, qint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((quint32(value) >> (8 * i)) & 0xFF);
+    };
+    put32(18, width);
+    put32(22, height);
+    return bytes;
+}
+
+// The signature and header of a small PNG followed by the start of a chunk
+// of `type` claiming `length` bytes that never come.
+QByteArray pngClaimingChunk(const char *type, quint32 length)
+{
+    QByteArray bytes = fixtureBytes("small.png").left(8 + 25);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char((length >> shift) & 0xFF);
+    return bytes + type;
+}
+
+// A GIF without colour tables: a logical screen of `screen` and one frame
+// covering `frame`, its only pixel colour 0.
+QByteArray gifWithFrame(QSize screen, QRect frame)
+{
+    QByteArray bytes("GIF89a");
+    const auto put16 = [&](int value) {
+        bytes += char(value & 0xFF);
+        bytes += char((value >> 8) & 0xFF);
+    };
+    put16(screen.width());
+    put16(screen.height());
+    bytes += QByteArray(3, '\0'); // no colour table, background, aspect
+    bytes += ',';
+    put16(frame.x());
+    put16(frame.y());
+    put16(frame.width());
+    put16(frame.height());
+    bytes += '\0';
+    // Code size 2; clear, pixel 0, end of information as three-bit codes.
+    bytes += QByteArray("\x02\x02\x44\x01\x00;", 6);
+    return bytes;
+}
+
+// Peak resident memory of this process in MiB since the last reset, or -1
+// where the kernel does not tell.
+qint64 peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+// Starts measuring the process's peak memory afresh; false where the figure
+// would mean nothing: under AddressSanitizer it also counts the memory freed
+// before (held back to catch late uses) and its shadow of every allocation.
+bool resetPeakMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+#endif
+}
+
+// The sentence each kind of failure ends in.
+QString reasonFor(PictureError::Kind kind)
+{
+    switch (kind) {
+    case PictureError::Kind::NotFound: return QStringLiteral("The file was not found.");
+    case PictureError::Kind::Unreadable: return QStringLiteral("The file could not be read.");
+    case PictureError::Kind::Empty: return QStringLiteral("The file is empty.");
+    case PictureError::Kind::NotAPicture: return QStringLiteral("This file is not a GIF, PNG, JPEG or BMP picture.");
+    case PictureError::Kind::Damaged: return QStringLiteral("The picture is damaged or incomplete.");
+    case PictureError::Kind::TooLarge: return QStringLiteral("The picture is too large to open.");
+    }
+    return QString();
+}
+} // namespace
+
+using Kind = PictureError::Kind;
+Q_DECLARE_METATYPE(PictureError::Kind)
+
+class TestPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void sniffsFormatFromContent_data();
+    void sniffsFormatFromContent();
+    void decodesEveryFormat_data();
+    void decodesEveryFormat();
+    void loadsByContentWhateverTheName_data();
+    void loadsByContentWhateverTheName();
+    void badFilesRaiseClearErrors_data();
+    void badFilesRaiseClearErrors();
+    void hostileFilesAnswerQuickly_data();
+    void hostileFilesAnswerQuickly();
+    void exifOrientationIsApplied();
+    void largePicturesDecodeReduced_data();
+    void largePicturesDecodeReduced();
+    void fortyEightMegapixelPhotoLoads();
+    void previewFitsItsBox_data();
+    void previewFitsItsBox();
+    void transparencyShowsWhite();
+    void stretchHasNoSmoothing();
+};
+
+void TestPicture::sniffsFormatFromContent_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("format");
+    QTest::newRow("PNG signature") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << int(PictureFormat::Png);
+    QTest::newRow("PNG signature, line ends mangled")
+        << QByteArray("\x89PNG\n\x1A\n\0\0\0\rIHDR", 15) << int(PictureFormat::None);
+    QTest::newRow("JPEG start of image") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) << int(PictureFormat::Jpeg);
+    QTest::newRow("GIF87a") << QByteArray("GIF87a\x40\0") << int(PictureFormat::Gif);
+    QTest::newRow("GIF89a") << QByteArray("GIF89a\x40\0") << int(PictureFormat::Gif);
+    QTest::newRow("GIF of an unknown version") << QByteArray("GIF90a\x40\0") << int(PictureFormat::None);
+    QTest::newRow("bitmap") << fixtureBytes("small.bmp").left(PictureSignatureSize) << int(PictureFormat::Bmp);
+    QTest::newRow("text starting with BM") << QByteArray("BMW service notes, 2019") << int(PictureFormat::None);
+    QTest::newRow("TIFF") << QByteArray("II*\0\x08\0\0\0", 8) << int(PictureFormat::None);
+    QTest::newRow("first bytes only") << QByteArray("\x89PN") << int(PictureFormat::None);
+    QTest::newRow("nothing") << QByteArray() << int(PictureFormat::None);
+}
+
+void TestPicture::sniffsFormatFromContent()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, format);
+    QCOMPARE(int(sniffPictureFormat(head)), format);
+}
+
+void TestPicture::decodesEveryFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *n :
+        {"small.png", "small.gif", "small.jpg", "small.bmp", "upper.PNG", "Photo.Jpeg", "png-named.jpg", "small.tif"})
+        QTest::newRow(n) << fixture(n);
+}
+
+void TestPicture::decodesEveryFormat()
+{
+    QFETCH(QString, file);
+    const QImage img = decodePicture(file, QSize(600, 600));
+    QCOMPARE(img.size(), QSize(64, 48));
+    QCOMPARE(img.format(), QImage::Format_RGB32);
+}
+
+void TestPicture::loadsByContentWhateverTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray png = fixtureBytes("small.png");
+    const QByteArray jpeg = fixtureBytes("small.jpg");
+    QTest::newRow("PNG named .jpg") << "png-named.jpg" << png;
+    QTest::newRow("JPEG named .tif") << "photo.tif" << jpeg;
+    QTest::newRow("GIF named .BMP") << "anim.BMP" << fixtureBytes("small.gif");
+    QTest::newRow("bitmap named .png") << "scan.png" << fixtureBytes("small.bmp");
+    QTest::newRow("PNG without an extension") << "download" << png;
+    QTest::newRow("PNG named .txt") << "notes.txt" << png;
+    // Some phones append a video after the picture's end marker.
+    QTest::newRow("JPEG with data after its end") << "motion.jpg" << jpeg + QByteArray(4000, 'v');
+    QTest::newRow("GIF without its trailer") << "short.gif" << fixtureBytes("small.gif").chopped(1);
+}
+
+void TestPicture::loadsByContentWhateverTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, name, bytes);
+    QVERIFY(!path.isEmpty());
+    const QImage img = decodePicture(path, QSize(600, 600));
+    QCOMPARE(img.size(), QSize(64, 48));
+    QCOMPARE(img.format(), QImage::Format_RGB32);
+    // Pasted bytes are the same picture.
+    QCOMPARE(decodePicture(bytes, QSize(600, 600)).size(), QSize(64, 48));
+}
+
+void TestPicture::badFilesRaiseClearErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Kind>("kind");
+    const QByteArray jpeg = encoded(pattern(QSize(300, 300)), "jpg");
+    const QByteArray bmp = encoded(pattern(QSize(300, 300)), "bmp");
+    const QByteArray gif = fixtureBytes("small.gif");
+    QTest::newRow("zero bytes") << "empty.jpg" << QByteArray() << Kind::Empty;
+    QTest::newRow("text named .png") << "notes.png" << QByteArray("Shopping list: eggs, milk\n") << Kind::NotAPicture;
+    QTest::newRow("TIFF named .tif") << "scan.tif" << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12) << Kind::NotAPicture;
+    QTest::newRow("text starting with BM, named .bmp")
+        << "bm.bmp" << QByteArray("BMW service notes, 2019\n") << Kind::NotAPicture;
+    QTest::newRow("truncated png") << "truncated.png" << fixtureBytes("truncated.png") << Kind::Damaged;
+    QTest::newRow("truncated jpeg header") << "truncated.jpg" << fixtureBytes("truncated.jpg") << Kind::Damaged;
+    QTest::newRow("jpeg cut in its image data") << "cut.jpg" << jpeg.left(jpeg.size() * 7 / 10) << Kind::Damaged;
+    QTest::newRow("bitmap cut in its rows") << "cut.bmp" << bmp.left(bmp.size() / 2) << Kind::Damaged;
+    QTest::newRow("gif cut in its image") << "cut.gif" << gif.left(gif.size() / 2) << Kind::Damaged;
+    QTest::newRow("gif signature only") << "sig.gif" << QByteArray("GIF89a") << Kind::Damaged;
+    QTest::newRow("png declaring 100000 x 100000")
+        << "huge-header.png" << fixtureBytes("huge-header.png") << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 65000 x 65000") << "huge.jpg" << jpegDeclaring(65000, 65000) << Kind::TooLarge;
+    QTest::newRow("bitmap declaring 12000 x 12000") << "huge.bmp" << bmpHeaderDeclaring(12000, 12000) << Kind::TooLarge;
+    QTest::newRow("missing") << QString() << QByteArray() << Kind::NotFound;
+    QTest::newRow("folder") << "folder.png" << QByteArray() << Kind::Unreadable;
+}
+
+void TestPicture::badFilesRaiseClearErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("p.png")); // never written: missing
+    if (kind == Kind::Unreadable)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    if (kind == Kind::Unreadable)
+        path = dir.filePath(name);
+    else if (!name.isEmpty())
+        path = writeFile(dir, name, bytes);
+    QVERIFY(!path.isEmpty());
+    const QString shownName = QFileInfo(path).fileName();
+    try {
+        decodePicture(path, QSize(600, 600));
+        QFAIL("expected a PictureError");
+    } catch (const PictureError &e) {
+        const QString msg = QString::fromUtf8(e.what());
+        QCOMPARE(e.kind(), kind);
+        QCOMPARE(msg, QStringLiteral("The picture \"%1\" could not be loaded.\n%2").arg(shownName, reasonFor(kind)));
+    }
+    // The same bytes pasted fail the same way, without a name to tell.
+    if (kind == Kind::Damaged || kind == Kind::TooLarge) {
+        try {
+            decodePicture(bytes, QSize(600, 600));
+            QFAIL("expected a PictureError");
+        } catch (const PictureError &e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(QString::fromUtf8(e.what()),
+                QStringLiteral("The pasted picture could not be loaded.\n") + reasonFor(kind));
+        }
+    }
+}
+
+void TestPicture::hostileFilesAnswerQuickly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<Kind>("kind"); // when it does not load
+    const QByteArray png = fixtureBytes("small.png");
+    QTest::newRow("png text chunk claiming 2 GiB") << pngClaimingChunk("tEXt", 0x7FFFFFF0) << false << Kind::Damaged;
+    QTest::newRow("png image data claiming 1 GiB") << pngClaimingChunk("IDAT", 0x40000000) << false << Kind::Damaged;
+    QTest::newRow("png chunk before its header")
+        << png.left(8) + QByteArray("\0\0\0\0tEXt\0\0\0\0", 12) + png.mid(8) << false << Kind::Damaged;
+    QTest::newRow("png declaring 100000 x 100000") << fixtureBytes("huge-header.png") << false << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 65000 x 65000") << jpegDeclaring(65000, 65000) << false << Kind::TooLarge;
+    QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
+        << jpegDeclaring(16384, 16384) << true << Kind::Damaged;
+    QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
+    // Within the pixel limit, but its coefficients alone would take 320 MB.
+    QTest::newRow("progressive jpeg declaring 16000 x 10000")
+        << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
+    QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
+    QTest::newRow("gif frame far outside a small screen")
+        << gifWithFrame(QSize(16, 16), QRect(60000, 60000, 1, 1)) << false << Kind::Damaged;
+    // The decoder's canvas is the screen, unless that is missing or much
+    // larger than the frame: then it reaches to the frame's far edge.
+    QTest::newRow("gif tiny frame on a screen 65535 wide")
+        << gifWithFrame(QSize(65535, 256), QRect(0, 0, 1, 1)) << true << Kind::Damaged;
+    QTest::newRow("gif tiny frame on a screen too large")
+        << gifWithFrame(QSize(65535, 400), QRect(0, 0, 1, 1)) << false << Kind::TooLarge;
+    QTest::newRow("gif without a screen, frame far out")
+        << gifWithFrame(QSize(0, 0), QRect(30000, 500, 1, 1)) << true << Kind::Damaged;
+    QTest::newRow("gif without a screen, frame too far out")
+        << gifWithFrame(QSize(0, 0), QRect(60000, 1000, 1, 1)) << false << Kind::TooLarge;
+
+    // What fuzzing found: text chunks claiming up to 2 GiB, progressive
+    // JPEGs whose coefficients alone would take up to 1 GB (their second
+    // byte pair is no JPEG marker, which the content check now catches
+    // first), a GIF screen far
+    // wider than its frame, top-down bitmaps (negative height), and a
+    // one-bit bitmap millions of pixels wide.
+    const auto finding = [](const char *target, const char *name, bool loads, Kind kind) {
+        QTest::newRow(name) << fuzzFinding(target, name) << loads << kind;
+    };
+    for (const char *name : {"tEXt-length-1889319505.png", "zTXt-length-1957768591.png", "iTXt-length-318767108.png",
+             "eXIf-length-1229278788.png"})
+        finding("picture_png", name, false, Kind::Damaged);
+    for (const char *name :
+        {"reserves-402726967.jpg", "reserves-403587127.jpg", "reserves-536608823.jpg", "reserves-999859255.jpg"})
+        finding("picture_jpg", name, false, Kind::NotAPicture);
+    finding("picture_gif", "canvas-60000x500-frame-1x1.gif", false, Kind::TooLarge);
+    finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
+    finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
+    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::Damaged);
+    // A whole top-down bitmap larger than the board comes at the board's size.
+    QTest::newRow("top-down bitmap 2000 x 700")
+        << bmpHeaderDeclaring(2000, -700) + QByteArray(2000 * 3 * 700, '\x80') << true << Kind::Damaged;
+    finding("picture_bmp", "slow-2097407x12-1bit.bmp", false, Kind::TooLarge);
+}
+
+void TestPicture::hostileFilesAnswerQuickly()
+{
+    // Whatever a file holds, the answer (a picture or a clear error) comes
+    // within a second and a few hundred megabytes, from a file or pasted.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QFETCH(Kind, kind);
+    QVERIFY(!bytes.isEmpty());
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("hostile.png"), bytes);
+    QVERIFY(!path.isEmpty());
+    const bool peakKnown = resetPeakMemory();
+    for (const PictureSource &source : {PictureSource(path), PictureSource(bytes)}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            const QImage img = decodePicture(source, QSize(600, 600));
+            QVERIFY2(loads, "expected a PictureError");
+            QVERIFY(img.width() <= 600 && img.height() <= 600);
+        } catch (const PictureError &e) {
+            QVERIFY2(!loads, e.what());
+            QCOMPARE(e.kind(), kind);
+        }
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    }
+    if (peakKnown)
+        QVERIFY2(peakMemoryMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(peakMemoryMiB())));
+}
+
+void TestPicture::exifOrientationIsApplied()
+{
+    // Stored 40x20, red left and blue right, tagged "rotate 90 degrees clockwise".
+    const QImage img = decodePicture(fixture("rot6.jpg"), QSize(600, 600));
+    QCOMPARE(img.size(), QSize(20, 40));
+    const QColor top = img.pixelColor(10, 5);
+    const QColor bottom = img.pixelColor(10, 35);
+    QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+    QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
+}
+
+void TestPicture::largePicturesDecodeReduced_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("needed");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("larger both ways") << QSize(1800, 1200) << QSize(600, 600) << QSize(600, 600);
+    QTest::newRow("wide and short") << QSize(1000, 400) << QSize(600, 600) << QSize(600, 400);
+    QTest::newRow("smaller than needed") << QSize(300, 200) << QSize(600, 600) << QSize(300, 200);
+    QTest::newRow("high-density screen") << QSize(1800, 1200) << QSize(1200, 1200) << QSize(1200, 1200);
+}
+
+void TestPicture::largePicturesDecodeReduced()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, needed);
+    QFETCH(QSize, decoded);
+    QTemporaryDir dir;
+    QImage src(stored, QImage::Format_RGB32);
+    src.fill(QColor(30, 120, 200));
+    for (const char *ext : {"jpg", "png"}) {
+        const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(ext));
+        QVERIFY(src.save(path));
+        QCOMPARE(decodePicture(path, needed).size(), decoded);
+    }
+    // A pasted picture is brought to the board the same way.
+    QCOMPARE(decodePicture(encoded(src, "png"), needed).size(), decoded);
+    const QImage pasted = decodePicture(src.convertToFormat(QImage::Format_ARGB32), needed);
+    QCOMPARE(pasted.size(), decoded);
+    QCOMPARE(pasted.format(), QImage::Format_RGB32);
+}
+
+void TestPicture::fortyEightMegapixelPhotoLoads()
+{
+    // 8000 x 6000 is past the decoder's default memory limit for a full decode.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("48mp.jpg"));
+    {
+        QImage src(8000, 6000, QImage::Format_Grayscale8);
+        src.fill(128);
+        QImageWriter w(path);
+        w.setQuality(50);
+        QVERIFY(w.write(src));
+    }
+    QImageReader plain(path);
+    QVERIFY(plain.read().isNull());
+    const QImage img = decodePicture(path, QSize(600, 600));
+    QCOMPARE(img.size(), QSize(600, 600));
+}
+
+void TestPicture::previewFitsItsBox_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("preview");
+    QTest::newRow("wide photo") << QSize(1800, 1200) << QSize(160, 107);
+    QTest::newRow("tall photo") << QSize(600, 1200) << QSize(80, 160);
+    QTest::newRow("small picture is not enlarged") << QSize(64, 48) << QSize(64, 48);
+}
+
+void TestPicture::previewFitsItsBox()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, preview);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    QVERIFY(pattern(stored).save(path));
+    QCOMPARE(decodePicturePreview(path, QSize(160, 160)).size(), preview);
+}
+
+void TestPicture::transparencyShowsWhite()
+{
+    const QImage img = decodePicture(fixture("alpha.png"), QSize(600, 600));
+    QCOMPARE(img.format(), QImage::Format_RGB32);
+    QCOMPARE(img.pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(img.pixelColor(25, 5), QColor(Qt::white));
+}
+
+void TestPicture::stretchHasNoSmoothing()
+{
+    QImage img(2, 1, QImage::Format_RGB32);
+    img.setPixel(0, 0, qRgb(0, 0, 0));
+    img.setPixel(1, 0, qRgb(255, 255, 255));
+    stretchBitmap(img, 6, 3);
+    QCOMPARE(img.size(), QSize(6, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            QCOMPARE(img.pixel(x, y), x < 3 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    // A distorted picture fills the whole square.
+    QImage wide(1000, 400, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    stretchBitmap(wide, 600, 600);
+    QCOMPARE(wide.size(), QSize(600, 600));
+}
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "tst_picture.moc"

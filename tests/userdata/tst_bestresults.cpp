@@ -1,0 +1,205 @@
+// Best results without any window: which record a win sets, the file's text
+// form and what it refuses, and the file set aside when it can't be used.
+#include "common/errors.h"
+#include "testfiles.h"
+#include "userdata/bestresults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QDate Day1(2026, 12, 1);
+const QDate Day2(2026, 12, 14);
+const QDateTime Now(QDate(2026, 12, 14), QTime(15, 30, 12));
+
+BestResults table(std::initializer_list<std::pair<const BoardSize, SizeBest>> rows)
+{
+    return BestResults(rows);
+}
+
+SizeBest best(int seconds, QDate timeDay, int moves, QDate movesDay)
+{
+    return SizeBest {BestRecord {seconds, timeDay}, BestRecord {moves, movesDay}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BestResults)
+Q_DECLARE_METATYPE(BoardSize)
+Q_DECLARE_METATYPE(Improvement)
+
+class TestBestResults : public QObject {
+    Q_OBJECT
+private slots:
+    void recordResult_data();
+    void recordResult();
+    void textForm();
+    void textRejects_data();
+    void textRejects();
+    void fileLoadAndSave_data();
+    void fileLoadAndSave();
+    void texts();
+};
+
+void TestBestResults::recordResult_data()
+{
+    QTest::addColumn<BestResults>("before");
+    QTest::addColumn<BoardSize>("size");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<Improvement>("improvement");
+    QTest::addColumn<BestResults>("after");
+    const BoardSize four {4, 4};
+    const BestResults held = table({{four, best(30, Day1, 12, Day1)}});
+    QTest::newRow("first win of a size sets both")
+        << BestResults() << four << 30 << 12 << Improvement {true, true} << table({{four, best(30, Day2, 12, Day2)}});
+    QTest::newRow("faster with more moves")
+        << held << four << 25 << 14 << Improvement {true, false} << table({{four, best(25, Day2, 12, Day1)}});
+    QTest::newRow("fewer moves, slower") << held << four << 31 << 11 << Improvement {false, true}
+                                         << table({{four, best(30, Day1, 11, Day2)}});
+    QTest::newRow("both beaten") << held << four << 29 << 11 << Improvement {true, true}
+                                 << table({{four, best(29, Day2, 11, Day2)}});
+    QTest::newRow("a tie keeps the earlier day") << held << four << 30 << 12 << Improvement {} << held;
+    QTest::newRow("another size leaves this one alone")
+        << held << BoardSize {4, 5} << 99 << 99 << Improvement {true, true}
+        << table({{four, best(30, Day1, 12, Day1)}, {BoardSize {4, 5}, best(99, Day2, 99, Day2)}});
+}
+
+void TestBestResults::recordResult()
+{
+    QFETCH(BestResults, before);
+    QFETCH(BoardSize, size);
+    QFETCH(int, seconds);
+    QFETCH(int, moves);
+    QFETCH(Improvement, improvement);
+    QFETCH(BestResults, after);
+    QVERIFY(::recordResult(before, size, seconds, moves, Day2) == improvement);
+    QVERIFY(before == after);
+}
+
+void TestBestResults::textForm()
+{
+    const BestResults results = table({{BoardSize {10, 2}, best(3725, Day1, 40, Day2)},
+        {BoardSize {4, 4}, best(37, Day2, 22, Day1)}, {BoardSize {4, 10}, best(0, Day1, 0, Day1)}});
+    const QString text = bestResultsToText(results);
+    // Sizes in order of columns, then rows: the file reads the same way
+    // however the records came in.
+    QCOMPARE(text,
+        QStringLiteral("Tilvaro best results 1\n"
+                       "4 4 37 2026-12-14 22 2026-12-01\n"
+                       "4 10 0 2026-12-01 0 2026-12-01\n"
+                       "10 2 3725 2026-12-01 40 2026-12-14\n"));
+    QVERIFY(bestResultsFromText(text) == results);
+    // Written elsewhere with other line ends, and a table still empty.
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QVERIFY(bestResultsFromText(crlf) == results);
+    QVERIFY(bestResultsFromText(QStringLiteral("Tilvaro best results 1\n")) == BestResults());
+    QVERIFY(bestResultsFromText(QStringLiteral("Tilvaro best results 1")) == BestResults());
+}
+
+void TestBestResults::textRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+    const QString head = QStringLiteral("Tilvaro best results 1\n");
+    QTest::newRow("empty") << QString() << "not a best results file";
+    QTest::newRow("somebody else's file") << QStringLiteral("[Desktop Entry]\nName=x\n") << "not a best results file";
+    QTest::newRow("no version") << QStringLiteral("Tilvaro best results\n") << "not a best results file";
+    QTest::newRow("version not a number") << QStringLiteral("Tilvaro best results one\n") << "not a best results file";
+    QTest::newRow("a later version") << QStringLiteral("Tilvaro best results 2\n4 4 1 2026-12-01 1 2026-12-01 x\n")
+                                     << "format version 2 is not known";
+    QTest::newRow("field missing") << head + QStringLiteral("4 4 37 2026-12-14 22\n") << "line 2";
+    QTest::newRow("field extra") << head + QStringLiteral("4 4 37 2026-12-14 22 2026-12-14 9\n") << "line 2";
+    QTest::newRow("blank line") << head + QStringLiteral("\n4 4 37 2026-12-14 22 2026-12-14\n") << "line 2";
+    QTest::newRow("columns out of range") << head + QStringLiteral("11 4 37 2026-12-14 22 2026-12-14\n") << "line 2";
+    QTest::newRow("rows out of range") << head + QStringLiteral("4 1 37 2026-12-14 22 2026-12-14\n") << "line 2";
+    QTest::newRow("negative seconds") << head + QStringLiteral("4 4 -3 2026-12-14 22 2026-12-14\n") << "line 2";
+    QTest::newRow("signed moves") << head + QStringLiteral("4 4 3 2026-12-14 +22 2026-12-14\n") << "line 2";
+    QTest::newRow("count beyond an int") << head + QStringLiteral("4 4 99999999999 2026-12-14 2 2026-12-14\n")
+                                         << "line 2";
+    QTest::newRow("no such day") << head + QStringLiteral("4 4 37 2026-02-30 22 2026-12-14\n") << "line 2";
+    QTest::newRow("day without its zeros") << head + QStringLiteral("4 4 37 2026-2-3 22 2026-12-14\n") << "line 2";
+    QTest::newRow("tab between fields") << head + QStringLiteral("4 4 37\t2026-12-14 22 2026-12-14\n") << "line 2";
+    QTest::newRow("size twice") << head + QStringLiteral("4 4 37 2026-12-14 22 2026-12-14\n")
+            + QStringLiteral("4 4 30 2026-12-14 20 2026-12-14\n")
+                                << "line 3 repeats the size 4 × 4";
+}
+
+void TestBestResults::textRejects()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+    QString error;
+    QVERIFY(!bestResultsFromText(text, &error));
+    QVERIFY2(error.contains(why), qPrintable(error));
+}
+
+void TestBestResults::fileLoadAndSave_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<missing>" for no file
+    QTest::addColumn<bool>("setAside");
+    QTest::addColumn<BestResults>("loaded");
+    const BestResults one = table({{BoardSize {3, 3}, best(12, Day1, 5, Day1)}});
+    QTest::newRow("no file yet") << QByteArray("<missing>") << false << BestResults();
+    QTest::newRow("a good file") << bestResultsToText(one).toUtf8() << false << one;
+    QTest::newRow("damaged") << QByteArray("Tilvaro best results 1\n3 3 12 2026-12-") << true << BestResults();
+    QTest::newRow("not UTF-8") << QByteArray("Tilvaro best results 1\n3 3 \xff 2026-12-01 5 2026-12-01\n") << true
+                               << BestResults();
+    QTest::newRow("of a later version") << QByteArray("Tilvaro best results 7\n") << true << BestResults();
+    QTest::newRow("far too large to be ours") << QByteArray(70 * 1024, 'x') << true << BestResults();
+}
+
+void TestBestResults::fileLoadAndSave()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, setAside);
+    QFETCH(BestResults, loaded);
+    QTemporaryDir dir;
+    const QString path = bestResultsPath(dir.path() + QLatin1Char('/'));
+    QCOMPARE(path, dir.filePath(QStringLiteral("best-results.txt")));
+    if (content != "<missing>")
+        write(path, content);
+    // An earlier file set aside in the same second keeps its name.
+    const QString earlier = path + QStringLiteral(".damaged-20261214-153012");
+    write(earlier, "earlier");
+
+    LoadedBestResults result = loadBestResults(path, Now);
+    QVERIFY(result.results == loaded);
+    QCOMPARE(contentOf(earlier), QByteArray("earlier"));
+    if (setAside) {
+        QCOMPARE(result.setAsidePath, earlier + QStringLiteral("-2"));
+        QCOMPARE(contentOf(result.setAsidePath), content);
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QVERIFY(result.setAsidePath.isEmpty());
+        QCOMPARE(contentOf(path), content);
+    }
+
+    // Play goes on: the next win is written as a whole new file.
+    ::recordResult(result.results, BoardSize {2, 3}, 7, 3, Day2);
+    saveBestResults(path, result.results);
+    QCOMPARE(contentOf(path), bestResultsToText(result.results).toUtf8());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), setAside ? 3 : 2); // no temporary file left
+    QVERIFY(loadBestResults(path, Now).results == result.results);
+}
+
+void TestBestResults::texts()
+{
+    QCOMPARE(boardSizeText(BoardSize {7, 3}), QStringLiteral("7 × 3"));
+    QCOMPARE(newBestText(BoardSize {4, 4}, Improvement {true, false}), QStringLiteral("New best time for 4 × 4!"));
+    QCOMPARE(
+        newBestText(BoardSize {4, 4}, Improvement {false, true}), QStringLiteral("New best: fewest moves for 4 × 4!"));
+    QCOMPARE(newBestText(BoardSize {10, 2}, Improvement {true, true}),
+        QStringLiteral("New best time and fewest moves for 10 × 2!"));
+    QCOMPARE(newBestText(BoardSize {4, 4}, Improvement {}), QString());
+    QCOMPARE(bestTimeText(0), QStringLiteral("0:00"));
+    QCOMPARE(bestTimeText(37), QStringLiteral("0:37"));
+    QCOMPARE(bestTimeText(725), QStringLiteral("12:05"));
+    QCOMPARE(bestTimeText(3729), QStringLiteral("1:02:09"));
+}
+
+QTEST_GUILESS_MAIN(TestBestResults)
+#include "tst_bestresults.moc"

@@ -1,0 +1,637 @@
+// What the real window keeps between games and starts: the best results after
+// a win and their dialog, the game saved at quitting and resumed at the next
+// start, a save that can't be used set aside, a data folder that takes no
+// writes, and the remembered board size and picture folder.
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "board/boardtexts.h"
+#include "board/boardview.h"
+#include "common/appglobals.h"
+#include "common/guarded.h"
+#include "modalcloser.h"
+#include "pictureload.h"
+#include "privatefolders.h"
+#include "startup/versioninfo.h"
+#include "testfiles.h"
+#include "userdata/bestresults.h"
+#include "userdata/bestresultsdialog.h"
+#include "userdata/savedgame.h"
+
+#include <QAction>
+#include <QColorSpace>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+enum class State { AtRest, FirstPick, Gliding };
+enum class Quit { CloseWindow, GameExit };
+enum class Ending { StartGame, LoadPicture, Win };
+
+QString makePicture(const QString &path)
+{
+    QImage img(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    img.save(path);
+    return path;
+}
+
+QImage pixelsOf(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_RGB32);
+    image.setColorSpace(QColorSpace());
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+// The files of the data folder set aside so far, by their original names.
+QStringList setAsideIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files, QDir::Name);
+    for (QString &name : names)
+        name = name.left(name.indexOf(QStringLiteral(".damaged-")));
+    return names;
+}
+
+void click(QWidget *widget, QPoint point = QPoint())
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+    QCoreApplication::processEvents();
+}
+
+void clickCell(MainWindow &window, Cell cell)
+{
+    click(window.boardView, window.game().geometry().tileRect(cell).center());
+}
+
+void finishGlide(MainWindow &window)
+{
+    // Guarded as the glide timer's handler is: an error shows its box.
+    for (int tick = 0; window.glideTimer->isActive() && tick < 100; ++tick)
+        runGuarded([&] { window.advanceGlide(); });
+}
+
+std::vector<Cell> shownCells(const Game &game)
+{
+    std::vector<Cell> cells;
+    for (Cell cell : game.board().stackingOrder())
+        if (game.showsTile(cell))
+            cells.push_back(cell);
+    return cells;
+}
+
+// Puts every part home by clicks, a move at a time; with `leaveLast`, up to
+// the last move, which puts the last two home.
+void solve(MainWindow &window, bool leaveLast = false)
+{
+    const BoardGeometry g = window.game().geometry();
+    for (int column = 0; column < g.columns; ++column)
+        for (int row = 0; row < g.rows; ++row) {
+            const Cell home {column, row};
+            if (leaveLast && shownCells(window.game()).size() == 2)
+                return;
+            for (Cell from : window.game().board().stackingOrder())
+                if (from != home && window.game().board().homeOf(from) == home) {
+                    clickCell(window, home);
+                    clickCell(window, from);
+                    finishGlide(window);
+                    break;
+                }
+        }
+}
+
+// Answers the modal windows that open while it lives: each step is offered
+// the active modal window in turn until it says it has dealt with it.
+class ModalScript {
+public:
+    using Step = std::function<bool(QWidget *)>;
+    explicit ModalScript(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != m_last && !m_steps.isEmpty() && m_steps.first()(modal)) {
+                m_last = modal;
+                m_steps.removeFirst();
+            }
+        });
+        m_poll.start(10);
+    }
+    bool done() const { return m_steps.isEmpty(); }
+
+private:
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_poll;
+};
+
+// Presses `button` in the next question box, from outside its handler.
+ModalScript::Step answer(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    return [button, text](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        if (text)
+            *text = box->text();
+        QTimer::singleShot(0, box, [box, button] { box->button(button)->click(); });
+        return true;
+    };
+}
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Quit)
+Q_DECLARE_METATYPE(Ending)
+
+class TestPersistence : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void winRecordsBestResults_data();
+    void winRecordsBestResults();
+    void quitAndResume_data();
+    void quitAndResume();
+    void quitDuringTheWinningGlideCountsTheWin();
+    void damagedSaveIsSetAside_data();
+    void damagedSaveIsSetAside();
+    void unwritableDataFolderSaysSoAndPlaysOn();
+    void newGameOrWinRemovesSave_data();
+    void newGameOrWinRemovesSave();
+    void rememberedChoices();
+    void bestResultsDialogShowsAndClears();
+
+private:
+    // A new main window, shown as at start; the test ticks its timers.
+    MainWindow *openWindow();
+    void deal(MainWindow &window, int columns, int rows);
+    QString dataFolder() const { return appIdentity().dataFolder; }
+
+    AppIdentity m_identity;
+    std::unique_ptr<QTemporaryDir> m_folders;
+    QString m_picture;
+    std::vector<std::unique_ptr<MainWindow>> m_windows;
+};
+
+void TestPersistence::initTestCase()
+{
+    m_identity = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
+}
+
+void TestPersistence::init()
+{
+    // Fresh settings and data for every test.
+    m_folders = std::make_unique<QTemporaryDir>();
+    setAppIdentity(withPrivateFolders(m_identity, *m_folders));
+    m_picture = makePicture(m_folders->filePath(QStringLiteral("pictures/board.png")));
+    seedRandom(20261214);
+}
+
+void TestPersistence::cleanup()
+{
+    m_windows.clear();
+}
+
+MainWindow *TestPersistence::openWindow()
+{
+    auto *window = m_windows.emplace_back(std::make_unique<MainWindow>(std::nullopt)).get();
+    for (QTimer *timer : {window->clockTimer, window->glideTimer})
+        timer->setInterval(std::numeric_limits<int>::max());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qWarning("window not exposed");
+    // What the start brings: a saved game, a picture or nothing.
+    if (!waitForLoads(*window))
+        qWarning("the start-up load never finished");
+    return window;
+}
+
+void TestPersistence::deal(MainWindow &window, int columns, int rows)
+{
+    window.columnsSpinBox->setValue(columns);
+    window.rowsSpinBox->setValue(rows);
+    click(window.startGameButton);
+}
+
+void TestPersistence::winRecordsBestResults_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the 3 x 3 line of the file, or the whole file when damaged
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("newTime");
+    QTest::addColumn<bool>("newMoves");
+    QTest::newRow("first win of the size")
+        << QByteArray() << "New best time and fewest moves for 3 × 3!" << true << true;
+    QTest::newRow("faster only") << QByteArray("3 3 999 2026-01-02 1 2026-01-03") << "New best time for 3 × 3!" << true
+                                 << false;
+    QTest::newRow("fewer moves only") << QByteArray("3 3 0 2026-01-02 999 2026-01-03")
+                                      << "New best: fewest moves for 3 × 3!" << false << true;
+    QTest::newRow("no record beaten") << QByteArray("3 3 0 2026-01-02 1 2026-01-03") << "" << false << false;
+    QTest::newRow("damaged file set aside")
+        << QByteArray("Tilvaro best results 1\n3 3 oops")
+        << "The best results could not be read and were set aside. New best time and fewest moves for 3 × 3!" << true
+        << true;
+}
+
+void TestPersistence::winRecordsBestResults()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, notice);
+    QFETCH(bool, newTime);
+    QFETCH(bool, newMoves);
+    const QString path = dataFolder() + QStringLiteral("best-results.txt");
+    const bool damaged = before.startsWith("Tilvaro");
+    // Another size's record must come through untouched.
+    const QByteArray otherSize("5 2 40 2025-05-05 9 2025-05-06\n");
+    if (damaged)
+        write(path, before);
+    else if (!before.isEmpty())
+        write(path, "Tilvaro best results 1\n" + before + "\n" + otherSize);
+    const QByteArray fileBefore = contentOf(path);
+
+    MainWindow &window = *openWindow();
+    QVERIFY(loadAndWait(window, m_picture));
+    const QSize size = window.size();
+    deal(window, 3, 3);
+    window.tickClock();
+    window.tickClock();
+    ModalCloser closer;
+    solve(window);
+    QVERIFY(window.game().isWon());
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QCOMPARE(window.noticeLabel->text(), notice);
+    QCOMPARE(window.noticeLabel->isVisible(), !notice.isEmpty());
+    QCOMPARE(window.size(), size); // a long notice is cut, never widens the window
+
+    if (!newTime && !newMoves) {
+        QCOMPARE(contentOf(path), fileBefore);
+        return;
+    }
+    if (damaged)
+        QCOMPARE(setAsideIn(dataFolder()), QStringList {QStringLiteral("best-results.txt")});
+    const auto results = bestResultsFromText(QString::fromUtf8(contentOf(path)));
+    QVERIFY(results);
+    const auto old = bestResultsFromText(QString::fromUtf8(fileBefore));
+    const SizeBest won = results->at(BoardSize {3, 3});
+    if (newTime)
+        QVERIFY(won.time.value == 2 && won.time.date.isValid() && won.time.date.year() >= 2026);
+    else
+        QVERIFY(won.time == old->at(BoardSize {3, 3}).time);
+    if (newMoves)
+        QVERIFY(won.moves.value == window.game().moves() && won.moves.date.isValid());
+    else
+        QVERIFY(won.moves == old->at(BoardSize {3, 3}).moves);
+    QCOMPARE(results->count(BoardSize {5, 2}), std::size_t(old ? old->count(BoardSize {5, 2}) : 0));
+    if (old && old->count(BoardSize {5, 2}))
+        QVERIFY(results->at(BoardSize {5, 2}) == old->at(BoardSize {5, 2}));
+
+    // The next game starts with a clean notice line.
+    click(window.startGameButton);
+    QCOMPARE(window.noticeLabel->text(), QString());
+    QVERIFY(!window.noticeLabel->isVisible());
+}
+
+void TestPersistence::quitAndResume_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<Quit>("quit");
+    QTest::newRow("4 x 4, first pick, window closed") << 4 << 4 << State::FirstPick << Quit::CloseWindow;
+    QTest::newRow("7 x 3, glide in flight, window closed") << 7 << 3 << State::Gliding << Quit::CloseWindow;
+    QTest::newRow("10 x 10 at rest, Game > Exit") << 10 << 10 << State::AtRest << Quit::GameExit;
+    QTest::newRow("3 x 5, glide in flight, Game > Exit") << 3 << 5 << State::Gliding << Quit::GameExit;
+}
+
+void TestPersistence::quitAndResume()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(State, state);
+    QFETCH(Quit, quit);
+    MainWindow &first = *openWindow();
+    QVERIFY(loadAndWait(first, m_picture));
+    deal(first, columns, rows);
+    // A move made and a few seconds counted before the state to save.
+    std::vector<Cell> shown = shownCells(first.game());
+    clickCell(first, shown.front());
+    clickCell(first, shown.back());
+    finishGlide(first);
+    for (int k = 0; k < 3; ++k)
+        first.tickClock();
+    shown = shownCells(first.game());
+    if (state != State::AtRest)
+        clickCell(first, shown[0]);
+    if (state == State::Gliding) {
+        clickCell(first, shown[1]);
+        for (int k = 0; k < 5; ++k)
+            first.advanceGlide();
+        QVERIFY(first.game().isGliding());
+    }
+    const Game expected = gameAtRest(first.game());
+    QVERIFY(!expected.isWon());
+    const QImage picture = pixelsOf(first.boardView->shownPicture());
+
+    if (quit == Quit::CloseWindow) {
+        QVERIFY(first.close());
+    } else {
+        // Game > Exit ends the event loop as in the game: Qt closes the
+        // windows on its way out.
+        QTimer::singleShot(0, first.exitAction, &QAction::trigger);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+    QVERIFY(QFile::exists(dataFolder() + QStringLiteral("saved-game.txt")));
+    QVERIFY(QFile::exists(dataFolder() + QStringLiteral("saved-game.png")));
+
+    // Picture files beside it are not loaded: the game comes back instead.
+    makePicture(dataFolder() + QStringLiteral("picture.png"));
+    MainWindow &second = *openWindow();
+    QVERIFY(second.game() == expected);
+    QCOMPARE(second.columnsSpinBox->value(), columns);
+    QCOMPARE(second.rowsSpinBox->value(), rows);
+    QCOMPARE(second.statusLabel->text(), statusText(expected));
+    QCOMPARE(pixelsOf(second.boardView->shownPicture()), picture);
+    QVERIFY(second.startGameButton->isEnabled());
+    QVERIFY(second.noticeLabel->text().isEmpty());
+    // The clock waits for the player's first pick.
+    QVERIFY(!second.clockTimer->isActive());
+    const std::vector<Cell> now = shownCells(second.game());
+    clickCell(second, expected.firstPick() ? now.back() : now.front());
+    QVERIFY(second.clockTimer->isActive());
+    second.tickClock();
+    QCOMPARE(second.game().seconds(), 4);
+}
+
+void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
+{
+    MainWindow &window = *openWindow();
+    QVERIFY(loadAndWait(window, m_picture));
+    deal(window, 4, 3);
+    solve(window, true);
+    const std::vector<Cell> last = shownCells(window.game());
+    QCOMPARE(last.size(), std::size_t(2));
+    clickCell(window, last[0]);
+    clickCell(window, last[1]);
+    window.advanceGlide();
+    QVERIFY(window.close());
+    // No box as the player leaves, no save, and the result recorded.
+    QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.txt")));
+    QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.png")));
+    const auto results
+        = bestResultsFromText(QString::fromUtf8(contentOf(dataFolder() + QStringLiteral("best-results.txt"))));
+    QVERIFY(results && results->count(BoardSize {4, 3}));
+    QCOMPARE(results->at(BoardSize {4, 3}).moves.value, window.game().moves());
+    QVERIFY(!openWindow()->game().hasBoard());
+}
+
+void TestPersistence::damagedSaveIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("cut short") << QByteArray("tilvaro-game 1\narea 600 600\nboard 4 4\nhomes 0,1 0,");
+    QTest::newRow("of a later version") << QByteArray("tilvaro-game 2\narea 600 600\nboard 4 4\nsomething new\n");
+}
+
+void TestPersistence::damagedSaveIsSetAside()
+{
+    QFETCH(QByteArray, saved);
+    const QString text = dataFolder() + QStringLiteral("saved-game.txt");
+    const QString png = dataFolder() + QStringLiteral("saved-game.png");
+    write(text, saved);
+    makePicture(png);
+    const QByteArray pngBefore = contentOf(png);
+    const QString startup = makePicture(dataFolder() + QStringLiteral("picture.png"));
+
+    ModalCloser closer;
+    MainWindow &window = *openWindow();
+    // The start goes on as without a save: the start-up picture, no game.
+    QVERIFY(!window.game().hasBoard());
+    QVERIFY(window.startGameButton->isEnabled());
+    QCOMPARE(pixelsOf(window.boardView->shownPicture()), pixelsOf(QImage(startup)));
+    QCOMPARE(window.noticeLabel->text(), QStringLiteral("The saved game could not be read and was set aside."));
+    QVERIFY(closer.seen.isEmpty());
+    QCOMPARE(
+        setAsideIn(dataFolder()), (QStringList {QStringLiteral("saved-game.png"), QStringLiteral("saved-game.txt")}));
+    QVERIFY(!QFile::exists(text) && !QFile::exists(png));
+    const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("saved-game.png.damaged-*")});
+    QCOMPARE(contentOf(dataFolder() + kept.value(0)), pngBefore);
+}
+
+void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
+{
+    // A file where the data folder should be: no one, root included, can
+    // write into it.
+    const QString blocked = m_folders->filePath(QStringLiteral("blocked"));
+    write(blocked, "someone's file");
+    AppIdentity identity = appIdentity();
+    identity.dataFolder = blocked + QLatin1Char('/');
+    setAppIdentity(identity);
+    const QString cannotWrite = QStringLiteral("Cannot write file \"%1/").arg(blocked);
+
+    ModalCloser closer;
+    MainWindow &window = *openWindow();
+    QVERIFY(loadAndWait(window, m_picture));
+    deal(window, 3, 3);
+    solve(window);
+    QVERIFY(window.game().isWon());
+    QTRY_COMPARE(closer.seen.size(), 2);
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QVERIFY2(closer.seen[1].text.startsWith(cannotWrite + QStringLiteral("best-results.txt")),
+        qPrintable(closer.seen[1].text));
+
+    // Play goes on; quitting says the game could not be kept.
+    deal(window, 4, 4);
+    QVERIFY(window.game().hasBoard() && !window.game().isWon());
+    window.close();
+    QTRY_COMPARE(closer.seen.size(), 3);
+    QVERIFY2(
+        closer.seen[2].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[2].text));
+    QCOMPARE(contentOf(blocked), QByteArray("someone's file"));
+}
+
+void TestPersistence::newGameOrWinRemovesSave_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Start Game") << Ending::StartGame;
+    QTest::newRow("a picture loaded") << Ending::LoadPicture;
+    QTest::newRow("the game won") << Ending::Win;
+}
+
+void TestPersistence::newGameOrWinRemovesSave()
+{
+    QFETCH(Ending, ending);
+    const QString text = dataFolder() + QStringLiteral("saved-game.txt");
+    MainWindow &first = *openWindow();
+    QVERIFY(loadAndWait(first, m_picture));
+    deal(first, 3, 3);
+    QVERIFY(first.close());
+    QVERIFY(QFile::exists(text));
+
+    MainWindow &second = *openWindow();
+    QVERIFY(second.game().hasBoard());
+    ModalCloser closer;
+    if (ending == Ending::StartGame)
+        click(second.startGameButton);
+    else if (ending == Ending::LoadPicture)
+        QVERIFY(loadAndWait(second, m_picture));
+    else
+        solve(second);
+    QVERIFY(!QFile::exists(text));
+    // The picture goes with the save unless the new game plays on it.
+    QCOMPARE(QFile::exists(dataFolder() + QStringLiteral("saved-game.png")), ending == Ending::StartGame);
+    m_windows.clear(); // gone without closing: nothing new saved
+
+    MainWindow &third = *openWindow();
+    QVERIFY(!third.game().hasBoard());
+    QVERIFY(setAsideIn(dataFolder()).isEmpty());
+}
+
+void TestPersistence::rememberedChoices()
+{
+    const QString folder = QFileInfo(m_picture).absolutePath();
+    {
+        MainWindow &first = *openWindow();
+        ModalCloser closer;
+        closer.answerFileDialog(m_picture);
+        PictureLoads loads(first);
+        click(first.loadPictureButton);
+        QVERIFY(loads.waitFor());
+        QVERIFY(first.startGameButton->isEnabled());
+        deal(first, 7, 3);
+        // Only Start Game sets the size to remember.
+        first.columnsSpinBox->setValue(5);
+        m_windows.clear();
+    }
+
+    QString directory;
+    const auto seeDirectory = [&directory](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return false;
+        directory = dialog->directory().absolutePath();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return true;
+    };
+    MainWindow &second = *openWindow();
+    QCOMPARE(second.columnsSpinBox->value(), 7);
+    QCOMPARE(second.rowsSpinBox->value(), 3);
+    {
+        ModalScript script({seeDirectory});
+        click(second.loadPictureButton);
+        QVERIFY(script.done());
+    }
+    QCOMPARE(directory, folder);
+
+    // A folder that has gone since is not offered.
+    QVERIFY(QDir(folder).removeRecursively());
+    m_windows.clear();
+    MainWindow &third = *openWindow();
+    {
+        ModalScript script({seeDirectory});
+        click(third.loadPictureButton);
+        QVERIFY(script.done());
+    }
+    QVERIFY(directory != folder);
+}
+
+void TestPersistence::bestResultsDialogShowsAndClears()
+{
+    const QString path = dataFolder() + QStringLiteral("best-results.txt");
+    write(path,
+        "Tilvaro best results 1\n"
+        "3 3 75 2026-12-01 9 2026-12-02\n"
+        "10 4 3725 2026-11-30 140 2026-12-14\n");
+    MainWindow &window = *openWindow();
+
+    QStringList rows;
+    QString question;
+    bool clearEnabledAfter = true;
+    const auto readTable = [&rows](BestResultsDialog *dialog) {
+        rows.clear();
+        for (int row = 0; row < dialog->resultsTable->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < dialog->resultsTable->columnCount(); ++column)
+                cells << dialog->resultsTable->item(row, column)->text();
+            rows << cells.join(QLatin1Char('|'));
+        }
+    };
+    const auto inDialog = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<BestResultsDialog *>(modal);
+        if (!dialog)
+            return false;
+        readTable(dialog);
+        QTimer::singleShot(0, dialog->clearButton, &QPushButton::click);
+        return true;
+    };
+    const auto readAndClose = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<BestResultsDialog *>(modal);
+        if (!dialog)
+            return false;
+        readTable(dialog);
+        clearEnabledAfter = dialog->clearButton->isEnabled();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return true;
+    };
+    const auto afterClear = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<BestResultsDialog *>(modal);
+        if (!dialog)
+            return false;
+        clearEnabledAfter = dialog->clearButton->isEnabled();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return true;
+    };
+
+    // Asked, and No keeps everything.
+    {
+        ModalScript script({inDialog, answer(QMessageBox::No, &question), afterClear});
+        window.bestResultsAction->trigger();
+        QVERIFY(script.done());
+    }
+    const QLocale locale;
+    const auto day = [&locale](int y, int m, int d) { return locale.toString(QDate(y, m, d), QLocale::ShortFormat); };
+    QCOMPARE(rows,
+        (QStringList {QStringLiteral("3 × 3|1:15|%1|9|%2").arg(day(2026, 12, 1), day(2026, 12, 2)),
+            QStringLiteral("10 × 4|1:02:05|%1|140|%2").arg(day(2026, 11, 30), day(2026, 12, 14))}));
+    QCOMPARE(question, QStringLiteral("Clear the best results of every board size?"));
+    QVERIFY(clearEnabledAfter);
+    QVERIFY(QFile::exists(path));
+
+    // Yes clears the table and the file.
+    {
+        ModalScript script({inDialog, answer(QMessageBox::Yes), afterClear});
+        window.bestResultsAction->trigger();
+        QVERIFY(script.done());
+    }
+    QVERIFY(!clearEnabledAfter);
+    QVERIFY(!QFile::exists(path));
+    {
+        ModalScript script({readAndClose});
+        window.bestResultsAction->trigger();
+        QVERIFY(script.done());
+    }
+    QVERIFY(rows.isEmpty());
+    QVERIFY(!clearEnabledAfter);
+}
+
+int main(int argc, char **argv)
+{
+    TilvaroApplication app(argc, argv);
+    TestPersistence t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_persistence.moc"

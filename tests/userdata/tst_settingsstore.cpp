@@ -1,0 +1,264 @@
+// The settings store, in Qt's test locations, never the user's files.
+#include "common/appglobals.h"
+#include "common/errors.h"
+#include "userdata/settingsstore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString Section = QStringLiteral("Settings");
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void keyLocation();
+    void firstStartDefaults();
+    void valuesAreText();
+    void integerReads_data();
+    void integerReads();
+    void nonTextValues_data();
+    void nonTextValues();
+    void garbageFile();
+    void oversizedFileLeftAlone_data();
+    void oversizedFileLeftAlone();
+    void unwritableKey();
+    void updateNotices();
+    void titlesSharingAKey();
+
+private:
+    QTemporaryDir m_home;
+    QString m_root; // <test config>/Tambrix
+};
+
+void TestSettingsStore::initTestCase()
+{
+    // A home of its own: CTest runs tests side by side, and init() clears
+    // the whole test configuration folder.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(config.contains(QStringLiteral(".qttest")));
+    m_root = config + QStringLiteral("/Tambrix");
+    AppIdentity id;
+    id.title = QStringLiteral("Tambrix - Tilvaro");
+    setAppIdentity(id);
+}
+
+void TestSettingsStore::init()
+{
+    QDir(m_root).removeRecursively();
+}
+
+void TestSettingsStore::keyLocation()
+{
+    const QString key = md5Hex(appIdentity().title);
+    QCOMPARE(settingsKeyPath(key), m_root + QStringLiteral("/ServiceModules/") + key + QStringLiteral(".ini"));
+
+    QCOMPARE(appSettingsPath(appIdentity().title), settingsKeyPath(key));
+
+    const IniSettingsStore store = openSettingsStore(settingsKeyPath(key));
+    QCOMPARE(store.fileName(), settingsKeyPath(key));
+    QVERIFY(QFileInfo(store.fileName()).absoluteDir().exists()); // the key is created when opened
+}
+
+void TestSettingsStore::firstStartDefaults()
+{
+    const IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
+    QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
+    QCOMPARE(store.readText(Section, QStringLiteral("CurrentURL"), QString()), QString());
+    QVERIFY(!QFile::exists(store.fileName())); // reading writes nothing
+}
+
+void TestSettingsStore::valuesAreText()
+{
+    IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
+    store.writeInteger(Section, QStringLiteral("HowMany"), 42);
+    store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
+    store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
+
+    const QString file = QString::fromUtf8(readFile(store.fileName()));
+    QVERIFY2(file.contains(QStringLiteral("[Settings]")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("HowMany=42")), qPrintable(file));
+    QVERIFY2(file.contains(QStringLiteral("InstalledVersion=1.0")), qPrintable(file));
+
+    // Read back through a store of its own, as a later run would.
+    const IniSettingsStore again(store.fileName());
+    QCOMPARE(again.readInteger(Section, QStringLiteral("HowMany"), 0), 42);
+    QCOMPARE(again.readText(Section, QStringLiteral("HowMany"), QString()), QStringLiteral("42"));
+    QCOMPARE(again.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QStringLiteral("17/03/2024"));
+    // Values live in their section only.
+    QCOMPARE(again.readText(QStringLiteral("Other"), QStringLiteral("HowMany"), QStringLiteral("none")),
+        QStringLiteral("none"));
+}
+
+void TestSettingsStore::integerReads_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("one") << QByteArray("1") << 1;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-7") << -7;
+    QTest::newRow("plus sign") << QByteArray("+7") << 7;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << int(-2147483647 - 1);
+    QTest::newRow("too large") << QByteArray("2147483648") << 99;
+    QTest::newRow("far too large") << QByteArray("99999999999999999999999") << 99;
+    QTest::newRow("word") << QByteArray("yes") << 99;
+    QTest::newRow("empty") << QByteArray("") << 99;
+    QTest::newRow("decimal point") << QByteArray("1.5") << 99;
+    QTest::newRow("hex") << QByteArray("0x10") << 99;
+    QTest::newRow("sign only") << QByteArray("-") << 99;
+}
+
+void TestSettingsStore::integerReads()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, value);
+
+    // A file per row: QSettings caches files it has read and may not notice a
+    // rewrite of the same size within the file system's time resolution.
+    const QString path = settingsKeyPath(QStringLiteral("integers ") + QLatin1String(QTest::currentDataTag()));
+    writeFile(path, "[Settings]\nShowUpdate=" + stored + "\n");
+    const IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 99), value);
+}
+
+void TestSettingsStore::nonTextValues_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("list") << QByteArray("1, 2");
+    QTest::newRow("byte array") << QByteArray("@ByteArray(1)");
+    QTest::newRow("typed value") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)");
+}
+
+void TestSettingsStore::nonTextValues()
+{
+    QFETCH(QByteArray, stored);
+
+    const QString path = settingsKeyPath(QStringLiteral("types ") + QLatin1String(QTest::currentDataTag()));
+    writeFile(path, "[Settings]\nHowMany=" + stored + "\n");
+    const IniSettingsStore store(path);
+    QVERIFY_THROWS_EXCEPTION(DecodeError, store.readInteger(Section, QStringLiteral("HowMany"), 0));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, store.readText(Section, QStringLiteral("HowMany"), QString()));
+}
+
+void TestSettingsStore::garbageFile()
+{
+    const QString path = settingsKeyPath(QStringLiteral("garbage"));
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919) & 0xff));
+    writeFile(path, junk + "\n[Settings\n=\n[Settings]\nShowUpdate\n");
+
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readText(Section, QStringLiteral("CurrentURL"), QStringLiteral("d")), QStringLiteral("d"));
+    // Writing still works and the value reads back.
+    store.writeInteger(Section, QStringLiteral("ShowUpdate"), 0);
+    QCOMPARE(IniSettingsStore(path).readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+}
+
+void TestSettingsStore::oversizedFileLeftAlone_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::newRow("1 GiB, sparse") << (qint64(1) << 30) << true;
+    QTest::newRow("one line just past the limit") << MaxSettingsFileBytes + 1 << false;
+}
+
+void TestSettingsStore::oversizedFileLeftAlone()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    const QString path = settingsKeyPath(QStringLiteral("oversized"));
+    const QByteArray head = "[Settings]\nShowUpdate=0\nLanguage=German\n";
+    writeFile(path, sparse ? head : head + QByteArray(size - head.size(), 'x'));
+    QFile file(path);
+    QVERIFY(file.resize(size));
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    // Not parsed at all: the values in it are not taken either.
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QCOMPARE(store.readText(Section, QStringLiteral("Language"), QString()), QString());
+    try {
+        store.writeInteger(Section, QStringLiteral("ShowUpdate"), 1);
+        QFAIL("wrote into an oversized settings file");
+    } catch (const OsError &e) {
+        QCOMPARE(e.code(), EFBIG);
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot write the setting ShowUpdate to %1").arg(path));
+    }
+    QCOMPARE(QFileInfo(path).size(), size);
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+    QVERIFY(QFile::remove(path));
+}
+
+void TestSettingsStore::unwritableKey()
+{
+    // A folder where the file should be: no one, root included, can write it.
+    const QString path = settingsKeyPath(QStringLiteral("blocked"));
+    QVERIFY(QDir().mkpath(path));
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    QVERIFY_THROWS_EXCEPTION(OsError, store.writeInteger(Section, QStringLiteral("ShowUpdate"), 0));
+
+    // The key's folder cannot be made: opening fails.
+    QVERIFY(QDir(m_root).removeRecursively());
+    writeFile(m_root + QStringLiteral("/ServiceModules"), "a file, not a folder");
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(settingsKeyPath(QStringLiteral("anything"))));
+    QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
+    // No configuration folder at all.
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(QString()));
+}
+
+void TestSettingsStore::updateNotices()
+{
+    // The program's own key, created on the way when it is missing.
+    const QString key = appSettingsPath(appIdentity().title);
+    turnUpdateNoticesOff();
+    QVERIFY(readFile(key).contains("ShowUpdate=0"));
+    QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+
+    turnUpdateNoticesOn();
+    QVERIFY(readFile(key).contains("ShowUpdate=1"));
+    QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
+}
+
+void TestSettingsStore::titlesSharingAKey()
+{
+    // Characters above 127 all count as "?", so these two titles share a key.
+    QCOMPARE(
+        appSettingsPath(QStringLiteral("Tambrix - Tilvarö")), appSettingsPath(QStringLiteral("Tambrix - Tilvarå")));
+    QVERIFY(
+        appSettingsPath(QStringLiteral("Tambrix - Tilvaro")) != appSettingsPath(QStringLiteral("Tambrix - Tilvarö")));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
