@@ -1,8 +1,8 @@
 // The board's cells as an accessible table.
 #include "board/boardaccessible.h"
 
-#include "board/boardview.h"
 #include "board/boardtexts.h"
+#include "board/boardview.h"
 #include "game/boardfocus.h"
 
 #include <QWidget>

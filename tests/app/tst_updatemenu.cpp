@@ -6,10 +6,10 @@
 #include "common/appglobals.h"
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
-#include "testserver.h"
 #include "online/updatechecker.h"
 #include "online/updatenotice.h"
 #include "startup/versioninfo.h"
+#include "testserver.h"
 #include "userdata/settingsstore.h"
 
 #include <QAction>
