@@ -17,6 +17,7 @@
 #include "picture/picture.h"
 #include "startup/versioninfo.h"
 #include "userdata/savedgame.h"
+#include "windowparts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ void loadShown(const QString &path)
 
 void BM_Memcpy600x600(benchmark::State &state)
 {
-    const QImage src = Window->boardView->shownPicture();
+    const QImage src = part<BoardView>(*Window, "boardView")->shownPicture();
     QImage dst(src.size(), src.format());
     for (auto _ : state) {
         std::memcpy(dst.bits(), src.constBits(), size_t(src.sizeInBytes()));
@@ -72,7 +73,7 @@ void BM_BarePicturePainted(benchmark::State &state)
 {
     loadShown(PictureFile);
     for (auto _ : state) {
-        Window->boardView->update();
+        part<BoardView>(*Window, "boardView")->update();
         paintPending();
     }
 }
@@ -92,8 +93,8 @@ BENCHMARK(BM_LoadPhotoShown)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
 void setBoardCount(int count)
 {
-    Window->columnsSpinBox->setValue(count);
-    Window->rowsSpinBox->setValue(count);
+    part<QSpinBox>(*Window, "columnsSpinBox")->setValue(count);
+    part<QSpinBox>(*Window, "rowsSpinBox")->setValue(count);
 }
 
 // The whole Start Game handler; painting its result happens off the clock.
@@ -131,9 +132,9 @@ void startGlide()
         if (game.showsTile(cell))
             shown.push_back(cell);
     std::sort(shown.begin(), shown.end());
-    emit Window->boardView->tileClicked(shown.front());
-    emit Window->boardView->tileClicked(shown.back());
-    Window->glideTimer->stop();
+    emit part<BoardView>(*Window, "boardView")->tileClicked(shown.front());
+    emit part<BoardView>(*Window, "boardView")->tileClicked(shown.back());
+    part<QTimer>(*Window, "glideTimer")->stop();
 }
 
 template <bool Paint> void glideSteps(benchmark::State &state)
@@ -145,7 +146,7 @@ template <bool Paint> void glideSteps(benchmark::State &state)
     paintPending();
     long glides = 0;
     for (auto _ : state) {
-        Window->advanceGlide();
+        sessionOf(*Window).advanceGlide();
         if (Paint)
             paintPending();
         if (!Window->game().isGliding()) {
@@ -183,7 +184,7 @@ void BM_SaveAtQuit(benchmark::State &state)
     setBoardCount(int(state.range(0)));
     Window->startGame();
     startGlide();
-    Window->advanceGlide();
+    sessionOf(*Window).advanceGlide();
     Window->saveGameForLater(); // waits for the picture written ahead
     for (auto _ : state)
         Window->saveGameForLater();
@@ -218,7 +219,7 @@ BENCHMARK(BM_SaveFloorSameBytes)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)
 // player who quits before it is done waits for it.
 void BM_SavePicture(benchmark::State &state)
 {
-    const QImage picture = Window->boardView->shownPicture();
+    const QImage picture = part<BoardView>(*Window, "boardView")->shownPicture();
     const QString path = appIdentity().dataFolder + QStringLiteral("picture-bench.png");
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -232,7 +233,7 @@ BENCHMARK(BM_SavePicture)->Unit(benchmark::kMillisecond);
 
 void BM_SavePictureFloorSameBytes(benchmark::State &state)
 {
-    const QByteArray bytes(encodeSavedPicture(Window->boardView->shownPicture()).size(), 'x');
+    const QByteArray bytes(encodeSavedPicture(part<BoardView>(*Window, "boardView")->shownPicture()).size(), 'x');
     const QString path = appIdentity().dataFolder + QStringLiteral("floor.png");
     for (auto _ : state)
         writeBytes(path, bytes);
@@ -310,6 +311,6 @@ int main(int argc, char **argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    window.clockTimer->stop();
+    part<QTimer>(window, "clockTimer")->stop();
     return 0;
 }

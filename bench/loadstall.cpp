@@ -14,6 +14,7 @@
 #include "photo.h"
 #include "picture/picture.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +61,7 @@ struct Run {
 // picture change.
 Run measure(MainWindow &window, const QString &path)
 {
-    const qint64 before = window.boardView->picture().cacheKey();
+    const qint64 before = part<BoardView>(window, "boardView")->picture().cacheKey();
     EventLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
@@ -70,7 +71,7 @@ Run measure(MainWindow &window, const QString &path)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (window.boardView->picture().cacheKey() != before || clock.elapsed() > 10000)
+        if (part<BoardView>(window, "boardView")->picture().cacheKey() != before || clock.elapsed() > 10000)
             loop.quit();
     });
     poll.start(1);
@@ -79,7 +80,8 @@ Run measure(MainWindow &window, const QString &path)
     Run run {watch.longestStallMs(), double(clock.nsecsElapsed()) / 1e6, 0};
     QElapsedTimer decode;
     decode.start();
-    decodePicture(path, window.boardView->size() * window.boardView->devicePixelRatioF());
+    decodePicture(
+        path, part<BoardView>(window, "boardView")->size() * part<BoardView>(window, "boardView")->devicePixelRatioF());
     run.decodeMs = double(decode.nsecsElapsed()) / 1e6;
     return run;
 }

@@ -1,4 +1,4 @@
-// The main window and the game played on it.
+// The main window: its widgets and menus, picture loading, and the windows it opens.
 #include "app/mainwindow.h"
 
 #include "about/aboutwindow.h"
@@ -18,9 +18,11 @@
 #include "picture/pictureopendialog.h"
 #include "picture/picturetransfer.h"
 #include "picture/startuppicture.h"
+#include "session/gamesession.h"
 #include "startup/languagestartup.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/rememberedchoices.h"
+#include "userdata/savedgame.h"
 #include "userdata/settingsstore.h"
 #include "userdata/userfiles.h"
 
@@ -45,6 +47,7 @@
 
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 // Fixed layout, in pixels at 96 dpi.
@@ -54,7 +57,6 @@ constexpr int StatusLabelWidth = 150;
 constexpr int ControlMargin = 3;
 constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
-constexpr int ClockTickMs = 1000;
 constexpr int UpdateCheckPollMs = 1000;
 
 // Only ever a copy: accepting a move would let the program the file came
@@ -88,10 +90,12 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setWindowTitle(appIdentity().title);
     setAcceptDrops(true);
     m_decoder.setMaxThreadCount(1);
+    m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
+    setupStatusBar();
     setupMenus();
     setupTimers();
-    setupBeyondBasics();
+    connectSession();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     centreOnScreen(this, ScreenArea::Available);
@@ -116,7 +120,7 @@ void MainWindow::setupWidgets()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    topBar = new QWidget(central);
+    auto *topBar = new QWidget(central);
     topBar->setObjectName(QStringLiteral("topBar"));
     topBar->setFixedHeight(TopBarHeight);
     auto *bar = new QHBoxLayout(topBar);
@@ -127,14 +131,14 @@ void MainWindow::setupWidgets()
     startGameButton->setObjectName(QStringLiteral("startGameButton"));
     startGameButton->setFixedSize(TopBarButtonSize);
     startGameButton->setEnabled(false);
-    loadPictureButton = new QPushButton(translateText(QStringLiteral("Load Picture...")), topBar);
+    auto *loadPictureButton = new QPushButton(translateText(QStringLiteral("Load Picture...")), topBar);
     loadPictureButton->setObjectName(QStringLiteral("loadPictureButton"));
     loadPictureButton->setFixedSize(TopBarButtonSize);
-    columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
+    auto *columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
     columnsSpinBox = new QSpinBox(topBar);
     columnsSpinBox->setObjectName(QStringLiteral("columnsSpinBox"));
-    rowsLabel = new QLabel(translateText(QStringLiteral("Rows:")), topBar);
+    auto *rowsLabel = new QLabel(translateText(QStringLiteral("Rows:")), topBar);
     rowsLabel->setObjectName(QStringLiteral("rowsLabel"));
     rowsSpinBox = new QSpinBox(topBar);
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
@@ -142,6 +146,10 @@ void MainWindow::setupWidgets()
         spin->setRange(MinBoardCount, MaxBoardCount);
         spin->setValue(DefaultBoardCount);
         spin->setFixedSize(SpinBoxSize);
+    }
+    if (const std::optional<BoardSize> remembered = m_session->rememberedSize()) {
+        columnsSpinBox->setValue(remembered->columns);
+        rowsSpinBox->setValue(remembered->rows);
     }
     columnsLabel->setBuddy(columnsSpinBox);
     rowsLabel->setBuddy(rowsSpinBox);
@@ -153,10 +161,20 @@ void MainWindow::setupWidgets()
 
     boardView = new BoardView(central);
     boardView->setObjectName(QStringLiteral("boardView"));
-    boardView->setGame(&m_game);
+    boardView->setGame(&m_session->game());
     column->addWidget(boardView);
     setCentralWidget(central);
 
+    connect(startGameButton, &QPushButton::clicked, this, guarded([this] { startGame(); }));
+    connect(loadPictureButton, &QPushButton::clicked, this, guarded([this] { choosePicture(); }));
+    connect(
+        boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { m_session->pick(cell); }); });
+    connect(boardView, &BoardView::pictureClicked, this, [] { QApplication::beep(); });
+    connect(boardView, &BoardView::dropPickRequested, this, guarded([this] { m_session->dropPick(); }));
+}
+
+void MainWindow::setupStatusBar()
+{
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(StatusBarHeight);
@@ -165,26 +183,29 @@ void MainWindow::setupWidgets()
     statusLabel->setFixedWidth(StatusLabelWidth);
     statusBar()->addWidget(statusLabel);
 
-    connect(startGameButton, &QPushButton::clicked, this, guarded([this] { startGame(); }));
-    connect(loadPictureButton, &QPushButton::clicked, this, guarded([this] { choosePicture(); }));
-    connect(boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { pickTile(cell); }); });
-    connect(boardView, &BoardView::pictureClicked, this, [] { QApplication::beep(); });
-    connect(boardView, &BoardView::dropPickRequested, this, guarded([this] { dropPick(); }));
+    // Long notices are cut rather than widening the fixed window; the tip
+    // holds the whole text. Hidden while empty, so that the status bar
+    // looks as it always did until there is something to say.
+    noticeLabel = new QLabel(statusBar());
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(noticeLabel, 1);
+    noticeLabel->hide();
 }
 
 void MainWindow::setupMenus()
 {
-    gameMenu = menuBar()->addMenu(translateText(QStringLiteral("Game")));
+    QMenu *gameMenu = menuBar()->addMenu(translateText(QStringLiteral("Game")));
     gameMenu->setObjectName(QStringLiteral("gameMenu"));
     // The menu item does what the button would, and nothing while the
     // button is disabled (before any picture was loaded).
-    startGameAction = gameMenu->addAction(translateText(QStringLiteral("Start Game")), this, guarded([this] {
+    QAction *startGameAction = gameMenu->addAction(translateText(QStringLiteral("Start Game")), this, guarded([this] {
         if (startGameButton->isEnabled())
             startGame();
     }));
-    loadPictureAction = gameMenu->addAction(
+    QAction *loadPictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
-    pastePictureAction = gameMenu->addAction(
+    QAction *pastePictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
     pastePictureAction->setShortcut(QKeySequence::Paste);
     // Checked, the whole picture stays shown; the P key shows it while held.
@@ -193,13 +214,16 @@ void MainWindow::setupMenus()
     connect(peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
     m_peekKey = new KeyHold(Qt::Key_P, this);
     connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
+    QAction *bestResultsAction = gameMenu->addAction(
+        translateText(QStringLiteral("Best Results...")), this, guarded([this] { showBestResults(); }));
     gameMenu->addSeparator();
-    exitAction = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
+    QAction *exitAction
+        = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
 
-    helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
+    QMenu *helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    onlineHelpAction = helpMenu->addAction(
-        translateText(QStringLiteral("Online Help")), this, guarded([this] { openOnlineHelp(); }));
+    QAction *onlineHelpAction = helpMenu->addAction(translateText(QStringLiteral("Online Help")), this,
+        guarded([] { QDesktopServices::openUrl(QUrl(onlineHelpUrl(appIdentity().productName))); }));
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
     helpMenu->addSeparator();
@@ -215,16 +239,23 @@ void MainWindow::setupMenus()
         toggleUpdateNotifications();
     }));
     helpMenu->addSeparator();
-    languageAction = helpMenu->addAction(
-        translateText(QStringLiteral("Language...")), this, guarded([this] { openLanguageWindow(); }));
-    sendFeedbackAction = helpMenu->addAction(
-        translateText(QStringLiteral("Send &Feedback...")), this, guarded([this] { openFeedbackWindow(); }));
-    aboutAction
-        = helpMenu->addAction(translateText(QStringLiteral("&About...")), this, guarded([this] { openAboutWindow(); }));
+    // A new window each time. The language window hands a confirmed choice
+    // back, kept for the restart that follows; the feedback and About
+    // windows free themselves when they close.
+    QAction *languageAction = helpMenu->addAction(translateText(QStringLiteral("Language...")), this, guarded([this] {
+        LanguageWindow window(
+            this, [](const QString &fileName) { storeLanguageChoice(languageNameFromFile(fileName)); });
+        window.exec();
+    }));
+    QAction *sendFeedbackAction = helpMenu->addAction(translateText(QStringLiteral("Send &Feedback...")), this,
+        guarded([this] { (new FeedbackWindow(this))->exec(); }));
+    QAction *aboutAction = helpMenu->addAction(
+        translateText(QStringLiteral("&About...")), this, guarded([this] { (new AboutWindow(this))->exec(); }));
 
     startGameAction->setObjectName(QStringLiteral("startGameAction"));
     loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
     peekAction->setObjectName(QStringLiteral("peekAction"));
+    bestResultsAction->setObjectName(QStringLiteral("bestResultsAction"));
     pastePictureAction->setObjectName(QStringLiteral("pastePictureAction"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
     onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
@@ -241,23 +272,27 @@ void MainWindow::setupMenus()
     aboutAction->setIcon(QIcon(QStringLiteral(":/icons/about.png")));
 }
 
+void MainWindow::connectSession()
+{
+    connect(m_session, &GameSession::gameChanged, this, [this](const Game &before) { boardView->gameChanged(before); });
+    connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
+    connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
+    connect(m_session, &GameSession::failed, this, [](const QString &message) { showErrorBox(message); });
+}
+
 void MainWindow::setupTimers()
 {
-    clockTimer = new QTimer(this);
-    clockTimer->setObjectName(QStringLiteral("clockTimer"));
-    clockTimer->setInterval(ClockTickMs);
-    connect(clockTimer, &QTimer::timeout, this, guarded([this] { tickClock(); }));
-    glideTimer = new QTimer(this);
-    glideTimer->setObjectName(QStringLiteral("glideTimer"));
-    glideTimer->setInterval(GlideTickMs);
-    glideTimer->setTimerType(Qt::PreciseTimer);
-    connect(glideTimer, &QTimer::timeout, this, guarded([this] { advanceGlide(); }));
     updateCheckTimer = new QTimer(this);
     updateCheckTimer->setObjectName(QStringLiteral("updateCheckTimer"));
     updateCheckTimer->setInterval(UpdateCheckPollMs);
     connect(updateCheckTimer, &QTimer::timeout, this, guarded([this] { pollUpdateCheck(); }));
     if (m_updateCheckTarget)
         updateCheckTimer->start();
+}
+
+const Game &MainWindow::game() const
+{
+    return m_session->game();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -276,7 +311,7 @@ void MainWindow::loadStartupPicture()
         appIdentity().dataFolder + QStringLiteral("picture.png"),
         QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png"),
     };
-    const QString dataFolder = m_savedGame->dataFolder();
+    const QString dataFolder = appIdentity().dataFolder;
     const QSize needed = boardView->size() * boardView->devicePixelRatioF();
     const QDateTime now = QDateTime::currentDateTime();
     startLoad([this, pictures, dataFolder, needed, now]() -> LoadResult {
@@ -339,12 +374,6 @@ QString MainWindow::onlineHelpUrl(const QString &productName)
     return QStringLiteral("http://%1/help/%2/").arg(QString::fromLatin1(BuildConfig::WebHost), slug);
 }
 
-void MainWindow::setGame(Game game)
-{
-    const Game before = std::exchange(m_game, std::move(game));
-    boardView->gameChanged(before);
-}
-
 void MainWindow::loadPicture(const PictureSource &source)
 {
     // Decoded before anything of the game is touched, so a picture that
@@ -403,23 +432,21 @@ void MainWindow::finishLoad(quint64 load, const LoadResult &result)
 
 void MainWindow::showLoadedPicture(const QImage &decoded)
 {
-    glideTimer->stop();
-    clockTimer->stop();
-    setGame(Game());
-    statusLabel->setText(QString());
+    // The notice stays until the next game: it may tell of a saved game set
+    // aside just before the start-up picture loaded.
     boardView->setPicture(decoded);
     startGameButton->setEnabled(true);
-    afterNewPicture();
+    m_session->clearForNewPicture();
 }
 
 void MainWindow::choosePicture()
 {
     PictureOpenDialog dialog(this, pictureFileFilters());
-    if (const QString folder = lastPictureFolder(); !folder.isEmpty())
+    if (const QString folder = readRememberedPictureFolder(); !folder.isEmpty())
         dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    rememberPictureFolder(dialog.selectedFiles().first());
+    writeRememberedPictureFolder(dialog.selectedFiles().first());
     loadPicture(dialog.selectedFiles().first());
 }
 
@@ -468,65 +495,46 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::startGame()
 {
-    glideTimer->stop();
-    clockTimer->stop();
     const BoardGeometry geometry = boardView->geometryFor(
         parseBoardCount(columnsSpinBox->cleanText()), parseBoardCount(rowsSpinBox->cleanText()));
-    setGame(Game::deal(geometry, randomInt));
-    statusLabel->setText(statusText(m_game));
-    clockTimer->start();
-    afterNewGame();
+    showNotice(QString());
+    m_session->deal(geometry, boardView->shownPicture());
 }
 
-void MainWindow::pickTile(Cell cell)
+void MainWindow::resumeSavedGame(const SavedGame &saved)
 {
-    const Game before = m_game;
-    const Game::PickResult result = m_game.pick(cell);
-    if (result == Game::PickResult::Ignored)
-        return;
-    boardView->gameChanged(before);
-    resumeClockOnPick();
-    if (result == Game::PickResult::GlideStarted) {
-        statusLabel->setText(statusText(m_game));
-        glideTimer->start();
-    }
+    boardView->setPicture(saved.picture);
+    columnsSpinBox->setValue(saved.game.geometry().columns);
+    rowsSpinBox->setValue(saved.game.geometry().rows);
+    m_session->resume(saved.game, boardView->shownPicture());
+    startGameButton->setEnabled(true);
 }
 
-void MainWindow::dropPick()
+void MainWindow::showWin(const WinRecord &record)
 {
-    const Game before = m_game;
-    if (m_game.dropPick())
-        boardView->gameChanged(before);
+    // Opened, not run: the glide that won is over by the time the player
+    // reads it, and nothing waits inside the timer that drove it.
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+        translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, guarded([this, record] {
+        QStringList notes;
+        if (record.resultsSetAside)
+            notes << translateText(QStringLiteral("The best results could not be read and were set aside."));
+        if (record.improvement.any())
+            notes << newBestText(record.size, record.improvement);
+        showNotice(notes.join(QLatin1Char(' ')));
+        if (!record.failure.isEmpty())
+            throw std::runtime_error(record.failure.toStdString());
+    }),
+        // Once the box is gone: an error box then runs outside its handlers.
+        Qt::QueuedConnection);
+    box->open();
 }
 
 void MainWindow::updatePeek()
 {
     boardView->setPeeking(peekAction->isChecked() || m_peekKey->isHeld());
-}
-
-void MainWindow::advanceGlide()
-{
-    const Game before = m_game;
-    const Game::StepResult result = m_game.advanceGlide();
-    if (result != Game::StepResult::Stepped)
-        glideTimer->stop();
-    boardView->gameChanged(before);
-    if (result == Game::StepResult::Won) {
-        clockTimer->stop();
-        // A picture loading meanwhile may replace the game while the box
-        // is open: the result is the won game's.
-        const Game won = m_game;
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-            translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
-        box.exec();
-        recordWin(won);
-    }
-}
-
-void MainWindow::tickClock()
-{
-    m_game.tickClock();
-    statusLabel->setText(statusText(m_game));
 }
 
 void MainWindow::pollUpdateCheck()
@@ -565,62 +573,6 @@ void MainWindow::toggleUpdateNotifications()
     }
 }
 
-void MainWindow::openOnlineHelp()
-{
-    QDesktopServices::openUrl(QUrl(onlineHelpUrl(appIdentity().productName)));
-}
-
-void MainWindow::openLanguageWindow()
-{
-    // A new window each time; a confirmed choice comes back through setLanguageFile().
-    LanguageWindow window(this, [this](const QString &fileName) { setLanguageFile(fileName); });
-    window.exec();
-}
-
-void MainWindow::openFeedbackWindow()
-{
-    // A new window each time; it is destroyed when it closes.
-    (new FeedbackWindow(this))->exec();
-}
-
-void MainWindow::openAboutWindow()
-{
-    // A new window each time; it frees itself when it closes.
-    (new AboutWindow(this))->exec();
-}
-
-void MainWindow::setLanguageFile(const QString &fileName)
-{
-    storeLanguageChoice(languageNameFromFile(fileName));
-}
-
-void MainWindow::setupBeyondBasics()
-{
-    // Long notices are cut rather than widening the fixed window; the tip
-    // holds the whole text. Hidden while empty, so that the status bar
-    // looks as it always did until there is something to say.
-    noticeLabel = new QLabel(statusBar());
-    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
-    noticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusBar()->addWidget(noticeLabel, 1);
-    noticeLabel->hide();
-
-    bestResultsAction = new QAction(translateText(QStringLiteral("Best Results...")), this);
-    bestResultsAction->setObjectName(QStringLiteral("bestResultsAction"));
-    connect(bestResultsAction, &QAction::triggered, this, guarded([this] { showBestResults(); }));
-    // With the game's other commands, above the separator before Exit.
-    const QList<QAction *> items = gameMenu->actions();
-    const qsizetype exitAt = items.indexOf(exitAction);
-    gameMenu->insertAction(exitAt > 0 ? items[exitAt - 1] : exitAction, bestResultsAction);
-
-    m_savedGame = std::make_unique<SavedGameWriter>(appIdentity().dataFolder);
-    m_rememberedSize = readRememberedBoardSize();
-    if (m_rememberedSize) {
-        columnsSpinBox->setValue(m_rememberedSize->columns);
-        rowsSpinBox->setValue(m_rememberedSize->rows);
-    }
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     runGuarded([this] { saveGameForLater(); });
@@ -629,79 +581,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::saveGameForLater()
 {
-    if (!m_game.hasBoard() || m_game.isWon())
-        return;
-    const Game atRest = gameAtRest(m_game);
-    // The glide in flight was the winning move: a win like any other, only
-    // without the box, as the player is leaving.
-    if (atRest.isWon())
-        recordWin(atRest);
-    else
-        m_savedGame->save(atRest, boardView->shownPicture());
-}
-
-void MainWindow::resumeSavedGame(const SavedGame &saved)
-{
-    glideTimer->stop();
-    clockTimer->stop();
-    boardView->setPicture(saved.picture);
-    m_savedGame->adoptPicture(boardView->shownPicture());
-    columnsSpinBox->setValue(saved.game.geometry().columns);
-    rowsSpinBox->setValue(saved.game.geometry().rows);
-    setGame(saved.game);
-    statusLabel->setText(statusText(m_game));
-    startGameButton->setEnabled(true);
-    m_clockWaitsForPick = true;
-}
-
-void MainWindow::afterNewGame()
-{
-    m_clockWaitsForPick = false;
-    showNotice(QString());
-    const BoardSize size {m_game.geometry().columns, m_game.geometry().rows};
-    // Only a change is written, so playing on at one size costs nothing.
-    if (m_rememberedSize != size) {
-        m_rememberedSize = size;
-        writeRememberedBoardSize(size);
-    }
-    m_savedGame->discardGame();
-    m_savedGame->preparePicture(boardView->shownPicture());
-}
-
-void MainWindow::afterNewPicture()
-{
-    // The notice stays until the next game: it may tell of a saved game set
-    // aside just before the start-up picture loaded.
-    m_clockWaitsForPick = false;
-    m_savedGame->discardAll();
-}
-
-void MainWindow::resumeClockOnPick()
-{
-    if (m_clockWaitsForPick) {
-        m_clockWaitsForPick = false;
-        clockTimer->start();
-    }
-}
-
-void MainWindow::recordWin(const Game &won)
-{
-    // Each on its own: a results file that can't be written must not keep
-    // the finished game's save, nor the other way round.
-    runGuarded([this] { m_savedGame->discardAll(); });
-    const QString path = bestResultsPath(appIdentity().dataFolder);
-    LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
-    const BoardSize size {won.geometry().columns, won.geometry().rows};
-    const Improvement improvement
-        = recordResult(loaded.results, size, won.seconds(), won.moves(), QDate::currentDate());
-    QStringList notes;
-    if (!loaded.setAsidePath.isEmpty())
-        notes << translateText(QStringLiteral("The best results could not be read and were set aside."));
-    if (improvement.any()) {
-        saveBestResults(path, loaded.results);
-        notes << newBestText(size, improvement);
-    }
-    showNotice(notes.join(QLatin1Char(' ')));
+    m_session->saveForLater(boardView->shownPicture());
 }
 
 void MainWindow::showBestResults()
@@ -720,14 +600,4 @@ void MainWindow::showNotice(const QString &text)
     noticeLabel->setText(text);
     noticeLabel->setToolTip(text);
     noticeLabel->setVisible(!text.isEmpty());
-}
-
-QString MainWindow::lastPictureFolder() const
-{
-    return readRememberedPictureFolder();
-}
-
-void MainWindow::rememberPictureFolder(const QString &picturePath)
-{
-    writeRememberedPictureFolder(picturePath);
 }

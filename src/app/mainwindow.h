@@ -1,32 +1,32 @@
 // The main window: the game's menu, the top bar with Start Game, Load
 // Picture... and the board size, the board, and the status bar with the
-// counts. It owns the game and the timers that drive it.
+// counts. It shows the play session's game and passes the player's picks on;
+// it loads pictures and opens the other windows.
 #pragma once
 
-#include "game/game.h"
 #include "online/updatechecker.h"
 #include "picture/picture.h"
-#include "userdata/bestresults.h"
-#include "userdata/savedgame.h"
 
 #include <QMainWindow>
 #include <QThreadPool>
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QAction;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 class BoardView;
+class Game;
+class GameSession;
 class KeyHold;
 class UpdateChecker;
+struct SavedGame;
 struct StartupFound;
+struct WinRecord;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -54,57 +54,19 @@ public:
     bool isLoadingPicture() const { return m_finishedLoad != m_latestLoad.load(); }
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
-    // The Open dialog, then loadPicture().
-    void choosePicture();
-    // Game > Best Results...
-    void showBestResults();
-    // Puts a game in progress away for the next start (see SavedGameWriter);
-    // done when the window closes and at Game > Exit.
+    // Puts a game in progress away for the next start; done when the window
+    // closes and at Game > Exit.
     void saveGameForLater();
-    // The picture on the clipboard, a copied file or picture data, through
-    // loadPicture(); throws when the clipboard holds neither.
-    void pastePicture();
+    // The game on the board, as the play session holds it.
+    const Game &game() const;
 
-    const Game &game() const { return m_game; }
-
-    // One tick of each timer; public so that tests step them without waiting.
-    void advanceGlide();
-    void tickClock();
+    // One tick of the update check's timer; tests step it without waiting.
     void pollUpdateCheck();
 
     // The filter list of the open-picture dialog, first entry selected.
     static QStringList pictureFileFilters();
     // The online help address for a product name.
     static QString onlineHelpUrl(const QString &productName);
-
-    QWidget *topBar = nullptr;
-    QPushButton *startGameButton = nullptr;
-    QPushButton *loadPictureButton = nullptr;
-    QLabel *columnsLabel = nullptr;
-    QSpinBox *columnsSpinBox = nullptr;
-    QLabel *rowsLabel = nullptr;
-    QSpinBox *rowsSpinBox = nullptr;
-    BoardView *boardView = nullptr;
-    QLabel *statusLabel = nullptr;
-    QLabel *noticeLabel = nullptr; // a new best result, a file set aside
-
-    QTimer *clockTimer = nullptr;
-    QTimer *glideTimer = nullptr;
-    QTimer *updateCheckTimer = nullptr;
-
-    QMenu *gameMenu = nullptr;
-    QAction *startGameAction = nullptr;
-    QAction *loadPictureAction = nullptr;
-    QAction *peekAction = nullptr;
-    QAction *bestResultsAction = nullptr;
-    QAction *pastePictureAction = nullptr;
-    QAction *exitAction = nullptr;
-    QMenu *helpMenu = nullptr;
-    QAction *onlineHelpAction = nullptr;
-    QAction *updateNotificationsAction = nullptr;
-    QAction *languageAction = nullptr;
-    QAction *sendFeedbackAction = nullptr;
-    QAction *aboutAction = nullptr;
 
 signals:
     // Every load ends with exactly one of these, in the order they were
@@ -126,10 +88,11 @@ protected:
 
 private:
     void setupWidgets();
+    void setupStatusBar();
     void setupMenus();
     void setupTimers();
-    // The notice line, Game > Best Results... and the remembered choices.
-    void setupBeyondBasics();
+    void connectSession();
+
     // The game saved at the last quit, else the data folder's picture.png,
     // else the one beside the program; loaded as loadPicture() loads. A
     // picture.png that can't be used is passed over quietly, the reason in
@@ -145,45 +108,37 @@ private:
     bool applyStartup(const StartupFound &found);
     // A decoded picture on the board, in place of any game.
     void showLoadedPicture(const QImage &picture);
-    // Takes up a game saved at the last quit.
     void resumeSavedGame(const SavedGame &saved);
-    // What a new game and a new picture end: the save, the notice, a resumed
-    // clock's wait.
-    void afterNewGame();
-    void afterNewPicture();
-    // A resumed game's clock runs again from the first pick.
-    void resumeClockOnPick();
-    // The won game's result against the best results, and the save removed.
-    void recordWin(const Game &won);
+
+    // The Open dialog, then loadPicture().
+    void choosePicture();
+    // The picture on the clipboard, a copied file or picture data, through
+    // loadPicture(); throws when the clipboard holds neither.
+    void pastePicture();
+    void showBestResults();
+    // "You win!", then what the win did to the best results.
+    void showWin(const WinRecord &record);
     void showNotice(const QString &text);
-    // The folder the open dialog starts in, and the one to start in next time.
-    QString lastPictureFolder() const;
-    void rememberPictureFolder(const QString &picturePath);
-    void pickTile(Cell cell);
-    void dropPick();
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
-    // Replaces the game and shows what changed.
-    void setGame(Game game);
     void toggleUpdateNotifications();
-    void openOnlineHelp();
-    void openLanguageWindow();
-    void openFeedbackWindow();
-    void openAboutWindow();
-    // A confirmed choice of the language window ("German.lang.txt"), kept
-    // for the restart that follows; throws when it can't be kept.
-    void setLanguageFile(const QString &fileName);
 
-    Game m_game;
     std::optional<CheckTarget> m_updateCheckTarget;
     UpdateChecker *m_updateChecker = nullptr; // once started
-    KeyHold *m_peekKey = nullptr;
-
+    GameSession *m_session = nullptr;
     bool m_shownOnce = false;
-    std::unique_ptr<SavedGameWriter> m_savedGame;
-    bool m_clockWaitsForPick = false;
-    std::optional<BoardSize> m_rememberedSize;
     bool m_dragHoldsPicture = false; // the drag over the window, as its entry found it
+
+    QPushButton *startGameButton = nullptr;
+    QSpinBox *columnsSpinBox = nullptr;
+    QSpinBox *rowsSpinBox = nullptr;
+    BoardView *boardView = nullptr;
+    QLabel *statusLabel = nullptr;
+    QLabel *noticeLabel = nullptr; // a new best result, a file set aside
+    QTimer *updateCheckTimer = nullptr;
+    QAction *peekAction = nullptr;
+    QAction *updateNotificationsAction = nullptr;
+    KeyHold *m_peekKey = nullptr;
 
     // One thread: a single large picture in memory at a time, and results
     // coming back in the order they were asked for.

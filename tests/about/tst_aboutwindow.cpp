@@ -9,6 +9,7 @@
 #include "localization/languagetexts.h"
 #include "modalcloser.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -412,7 +413,7 @@ void TestAboutWindow::aboutMenuItemShowsItModally()
         }
     });
     poll.start(10);
-    m_form->aboutAction->trigger();
+    part<QAction>(*m_form, "aboutAction")->trigger();
     QCOMPARE(title, QStringLiteral("About Tilvaro"));
     QVERIFY(modal);
     // exec() has returned: the window is gone already.

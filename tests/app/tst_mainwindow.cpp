@@ -10,6 +10,7 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QColorSpace>
@@ -63,20 +64,20 @@ QImage pixelsOf(QImage image)
 // (the dialogs' loops, the repaints); the test ticks them itself.
 void holdTimers(MainWindow &window)
 {
-    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+    for (QTimer *timer : {part<QTimer>(window, "clockTimer"), part<QTimer>(window, "glideTimer")})
         timer->setInterval(std::numeric_limits<int>::max());
 }
 
 QImage boardPixels(const MainWindow &window)
 {
-    return pixelsOf(window.boardView->grab().toImage());
+    return pixelsOf(part<BoardView>(window, "boardView")->grab().toImage());
 }
 
 // What the decoder says about a file it can't read.
 QString decoderMessage(const MainWindow &window, const QString &path)
 {
     try {
-        decodePicture(path, window.boardView->size());
+        decodePicture(path, part<BoardView>(window, "boardView")->size());
     } catch (const DecodeError &e) {
         return QString::fromUtf8(e.what());
     }
@@ -92,12 +93,13 @@ void makeOneMove(MainWindow &window)
     for (Cell cell : game.board().stackingOrder()) {
         if (!game.showsTile(cell))
             continue;
-        QTest::mouseClick(window.boardView, Qt::LeftButton, {}, game.geometry().tileRect(cell).center());
+        QTest::mouseClick(
+            part<BoardView>(window, "boardView"), Qt::LeftButton, {}, game.geometry().tileRect(cell).center());
         if (++picked == 2)
             break;
     }
-    for (int tick = 0; window.glideTimer->isActive() && tick < 100; ++tick)
-        window.advanceGlide();
+    for (int tick = 0; part<QTimer>(window, "glideTimer")->isActive() && tick < 100; ++tick)
+        sessionOf(window).advanceGlide();
 }
 
 enum class Route { Button, Menu };
@@ -105,9 +107,9 @@ enum class Route { Button, Menu };
 void openPictureThrough(MainWindow &window, Route route)
 {
     if (route == Route::Button)
-        QTest::mouseClick(window.loadPictureButton, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(window, "loadPictureButton"), Qt::LeftButton);
     else
-        window.loadPictureAction->trigger();
+        part<QAction>(window, "loadPictureAction")->trigger();
 }
 } // namespace
 
@@ -149,25 +151,25 @@ void TestMainWindow::titleAndStartStates()
     QCOMPARE(appIdentity().version, QStringLiteral("1.0"));
     QVERIFY(appIdentity().dataFolder.endsWith(QLatin1Char('/')));
     QVERIFY(!window.game().hasBoard());
-    QVERIFY(!window.startGameButton->isEnabled());
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
+    QVERIFY(!part<QPushButton>(window, "startGameButton")->isEnabled());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
     // No picture yet: a white board with one line across its middle.
-    QVERIFY(window.boardView->shownPicture().isNull());
+    QVERIFY(part<BoardView>(window, "boardView")->shownPicture().isNull());
     const QImage board = boardPixels(window);
     QImage white(600, 250, QImage::Format_RGB32);
     white.fill(Qt::white);
     QCOMPARE(board.copy(0, 0, 600, 250), white);
     QCOMPARE(board.copy(0, 350, 600, 250), white);
     QVERIFY(board.copy(0, 250, 600, 100) != white.copy(0, 0, 600, 100));
-    QVERIFY(!window.clockTimer->isActive());
-    QVERIFY(!window.glideTimer->isActive());
-    QCOMPARE(window.clockTimer->interval(), 1000);
-    QCOMPARE(window.glideTimer->interval(), 30);
+    QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
+    QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
+    QCOMPARE(part<QTimer>(window, "clockTimer")->interval(), 1000);
+    QCOMPARE(part<QTimer>(window, "glideTimer")->interval(), 30);
 
     // Start Game from the menu does nothing while the button is disabled.
-    window.startGameAction->trigger();
+    part<QAction>(window, "startGameAction")->trigger();
     QVERIFY(!window.game().hasBoard());
-    QVERIFY(!window.clockTimer->isActive());
+    QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
 }
 
 void TestMainWindow::layoutIsFixed()
@@ -180,32 +182,33 @@ void TestMainWindow::layoutIsFixed()
     QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(window.topBar->height(), 34);
-    QCOMPARE(window.startGameButton->size(), QSize(107, 28));
-    QCOMPARE(window.loadPictureButton->size(), QSize(107, 28));
-    for (QSpinBox *spin : {window.columnsSpinBox, window.rowsSpinBox}) {
+    QCOMPARE(part<QWidget>(window, "topBar")->height(), 34);
+    QCOMPARE(part<QPushButton>(window, "startGameButton")->size(), QSize(107, 28));
+    QCOMPARE(part<QPushButton>(window, "loadPictureButton")->size(), QSize(107, 28));
+    for (QSpinBox *spin : {part<QSpinBox>(window, "columnsSpinBox"), part<QSpinBox>(window, "rowsSpinBox")}) {
         QCOMPARE(spin->size(), QSize(57, 22));
         QCOMPARE(spin->value(), 4);
         QCOMPARE(spin->minimum(), 2);
         QCOMPARE(spin->maximum(), 10);
         QCOMPARE(spin->y(), 6);
     }
-    QCOMPARE(window.startGameButton->text(), QStringLiteral("Start Game"));
-    QCOMPARE(window.loadPictureButton->text(), QStringLiteral("Load Picture..."));
-    QCOMPARE(window.columnsLabel->text(), QStringLiteral("Columns:"));
-    QCOMPARE(window.rowsLabel->text(), QStringLiteral("Rows:"));
+    QCOMPARE(part<QPushButton>(window, "startGameButton")->text(), QStringLiteral("Start Game"));
+    QCOMPARE(part<QPushButton>(window, "loadPictureButton")->text(), QStringLiteral("Load Picture..."));
+    QCOMPARE(part<QLabel>(window, "columnsLabel")->text(), QStringLiteral("Columns:"));
+    QCOMPARE(part<QLabel>(window, "rowsLabel")->text(), QStringLiteral("Rows:"));
     // Left to right, each after the previous one.
-    QVERIFY(window.startGameButton->x() < window.loadPictureButton->x());
-    QVERIFY(window.loadPictureButton->x() < window.columnsLabel->x());
-    QVERIFY(window.columnsLabel->x() < window.columnsSpinBox->x());
-    QVERIFY(window.columnsSpinBox->x() < window.rowsLabel->x());
-    QVERIFY(window.rowsLabel->x() < window.rowsSpinBox->x());
+    QVERIFY(part<QPushButton>(window, "startGameButton")->x() < part<QPushButton>(window, "loadPictureButton")->x());
+    QVERIFY(part<QPushButton>(window, "loadPictureButton")->x() < part<QLabel>(window, "columnsLabel")->x());
+    QVERIFY(part<QLabel>(window, "columnsLabel")->x() < part<QSpinBox>(window, "columnsSpinBox")->x());
+    QVERIFY(part<QSpinBox>(window, "columnsSpinBox")->x() < part<QLabel>(window, "rowsLabel")->x());
+    QVERIFY(part<QLabel>(window, "rowsLabel")->x() < part<QSpinBox>(window, "rowsSpinBox")->x());
     // The board right under the top bar, the status bar right under the board.
-    QCOMPARE(QRect(window.boardView->mapTo(&window, QPoint(0, 0)), window.boardView->size()),
+    QCOMPARE(QRect(part<BoardView>(window, "boardView")->mapTo(&window, QPoint(0, 0)),
+                 part<BoardView>(window, "boardView")->size()),
         QRect(0, menuHeight + 34, 600, 600));
     QCOMPARE(window.statusBar()->height(), 19);
     QCOMPARE(window.statusBar()->y(), menuHeight + 34 + 600);
-    QCOMPARE(window.statusLabel->width(), 150);
+    QCOMPARE(part<QLabel>(window, "statusLabel")->width(), 150);
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(window.font().pointSize(), 8);
 }
@@ -213,52 +216,52 @@ void TestMainWindow::layoutIsFixed()
 void TestMainWindow::updateCheckRunsOnlyWithATarget()
 {
     MainWindow without(std::nullopt);
-    QVERIFY(!without.updateCheckTimer->isActive());
+    QVERIFY(!part<QTimer>(without, "updateCheckTimer")->isActive());
     // Only scheduled here; the window is gone long before the first poll.
     MainWindow with(CheckTarget {QStringLiteral("127.0.0.1:1/check"), QStringLiteral("today"), QString()});
-    QVERIFY(with.updateCheckTimer->isActive());
-    QCOMPARE(with.updateCheckTimer->interval(), 1000);
+    QVERIFY(part<QTimer>(with, "updateCheckTimer")->isActive());
+    QCOMPARE(part<QTimer>(with, "updateCheckTimer")->interval(), 1000);
 }
 
 void TestMainWindow::menuItems()
 {
     MainWindow window(std::nullopt);
-    QCOMPARE(window.gameMenu->title(), QStringLiteral("Game"));
-    QCOMPARE(window.helpMenu->title(), QStringLiteral("Help"));
-    const QList<QAction *> game = window.gameMenu->actions();
+    QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
+    QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
+    const QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
     QCOMPARE(game.size(), 7);
-    QCOMPARE(game[0], window.startGameAction);
+    QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
-    QCOMPARE(game[1], window.loadPictureAction);
+    QCOMPARE(game[1], part<QAction>(window, "loadPictureAction"));
     QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
-    QCOMPARE(game[2], window.pastePictureAction);
+    QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
     QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
     QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));
-    QCOMPARE(game[3], window.peekAction);
+    QCOMPARE(game[3], part<QAction>(window, "peekAction"));
     QCOMPARE(game[3]->text(), QStringLiteral("Peek"));
     QVERIFY(game[3]->isCheckable() && !game[3]->isChecked());
-    QCOMPARE(game[4], window.bestResultsAction);
+    QCOMPARE(game[4], part<QAction>(window, "bestResultsAction"));
     QCOMPARE(game[4]->text(), QStringLiteral("Best Results..."));
     QVERIFY(game[5]->isSeparator());
-    QCOMPARE(game[6], window.exitAction);
+    QCOMPARE(game[6], part<QAction>(window, "exitAction"));
     QCOMPARE(game[6]->text(), QStringLiteral("Exit"));
-    const QList<QAction *> help = window.helpMenu->actions();
+    const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 7);
-    QCOMPARE(help[0], window.onlineHelpAction);
+    QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));
     QCOMPARE(help[0]->text(), QStringLiteral("Online Help"));
     QCOMPARE(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
     QVERIFY(help[1]->isSeparator());
-    QCOMPARE(help[2], window.updateNotificationsAction);
+    QCOMPARE(help[2], part<QAction>(window, "updateNotificationsAction"));
     QCOMPARE(help[2]->text(), QStringLiteral("Update Notifications"));
     QVERIFY(!help[2]->isEnabled()); // until this run's check has finished
     QVERIFY(help[2]->isChecked());
     QVERIFY(help[3]->isSeparator());
-    QCOMPARE(help[4], window.languageAction);
+    QCOMPARE(help[4], part<QAction>(window, "languageAction"));
     QCOMPARE(help[4]->text(), QStringLiteral("Language..."));
     QVERIFY(help[4]->isVisible() && help[4]->isEnabled());
-    QCOMPARE(help[5], window.sendFeedbackAction);
+    QCOMPARE(help[5], part<QAction>(window, "sendFeedbackAction"));
     QCOMPARE(help[5]->text(), QStringLiteral("Send &Feedback..."));
-    QCOMPARE(help[6], window.aboutAction);
+    QCOMPARE(help[6], part<QAction>(window, "aboutAction"));
     QCOMPARE(help[6]->text(), QStringLiteral("&About..."));
     QVERIFY(help[5]->isVisible() && help[5]->isEnabled());
     QVERIFY(help[6]->isVisible() && help[6]->isEnabled());
@@ -284,21 +287,21 @@ void TestMainWindow::loadShowsPictureAndEnablesStart()
     QVERIFY(loads.applied(0));
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
-    QVERIFY(window.startGameButton->isEnabled());
-    QCOMPARE(window.boardView->picture().size(), QSize(64, 48));
+    QVERIFY(part<QPushButton>(window, "startGameButton")->isEnabled());
+    QCOMPARE(part<BoardView>(window, "boardView")->picture().size(), QSize(64, 48));
     // Shown stretched over the whole board: exactly the pixels tiles are cut from.
-    QImage expected = window.boardView->picture();
+    QImage expected = part<BoardView>(window, "boardView")->picture();
     stretchBitmap(expected, 600, 600);
-    QCOMPARE(window.boardView->shownPicture(), expected);
+    QCOMPARE(part<BoardView>(window, "boardView")->shownPicture(), expected);
     QCOMPARE(boardPixels(window), pixelsOf(expected));
-    QCOMPARE(window.statusLabel->text(), QString());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QString());
     QVERIFY(!window.game().hasBoard());
 
     // Now Start Game works from the menu as well.
-    window.startGameAction->trigger();
+    part<QAction>(window, "startGameAction")->trigger();
     QVERIFY(window.game().hasBoard());
-    QVERIFY(window.clockTimer->isActive());
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 0"));
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
 }
 
 void TestMainWindow::cancelledOpenChangesNothing()
@@ -311,11 +314,11 @@ void TestMainWindow::cancelledOpenChangesNothing()
     const Game before = window.game();
     const QImage pixels = boardPixels(window);
     ModalCloser closer; // nothing queued: the dialog is cancelled
-    window.loadPictureAction->trigger();
+    part<QAction>(window, "loadPictureAction")->trigger();
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(window.game() == before);
-    QVERIFY(window.clockTimer->isActive());
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
     QCOMPARE(boardPixels(window), pixels);
 }
 
@@ -326,20 +329,21 @@ void TestMainWindow::nameWithoutPictureTypeLoadsByContent()
     holdTimers(window);
     QVERIFY(loadAndWait(window, fixture("small.png")));
     window.startGame();
-    QVERIFY(window.clockTimer->isActive());
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
     ModalCloser closer;
     closer.answerFileDialog(fixture("small.tif"));
     PictureLoads loads(window);
-    QTest::mouseClick(window.loadPictureButton, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(window, "loadPictureButton"), Qt::LeftButton);
     QVERIFY(loads.waitFor());
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
-    QVERIFY(window.startGameButton->isEnabled());
-    QCOMPARE(pixelsOf(window.boardView->picture()), pixelsOf(decodePicture(fixture("small.jpg"), QSize(600, 600))));
-    QVERIFY(!window.clockTimer->isActive());
-    QCOMPARE(window.statusLabel->text(), QString());
+    QVERIFY(part<QPushButton>(window, "startGameButton")->isEnabled());
+    QCOMPARE(pixelsOf(part<BoardView>(window, "boardView")->picture()),
+        pixelsOf(decodePicture(fixture("small.jpg"), QSize(600, 600))));
+    QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QString());
     QVERIFY(!window.game().hasBoard());
-    QCOMPARE(boardPixels(window), pixelsOf(window.boardView->shownPicture())); // no tiles left
+    QCOMPARE(boardPixels(window), pixelsOf(part<BoardView>(window, "boardView")->shownPicture())); // no tiles left
 }
 
 void TestMainWindow::failedLoadLeavesRunningGameUntouched_data()
@@ -366,12 +370,12 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched()
     holdTimers(window);
     QVERIFY(loadAndWait(window, fixture("small.jpg")));
     window.startGame();
-    window.tickClock();
+    sessionOf(window).tickClock();
     makeOneMove(window);
     QCOMPARE(window.game().moves(), 1);
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
     const Game before = window.game();
-    const QImage picture = window.boardView->picture();
+    const QImage picture = part<BoardView>(window, "boardView")->picture();
     const QImage pixels = boardPixels(window);
     const QString expectedMessage = decoderMessage(window, file);
     QVERIFY(!expectedMessage.isEmpty());
@@ -389,13 +393,13 @@ void TestMainWindow::failedLoadLeavesRunningGameUntouched()
     QCOMPARE(closer.seen[0].text, expectedMessage);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
     QVERIFY(window.game() == before);
-    QVERIFY(window.clockTimer->isActive());
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
-    QCOMPARE(window.boardView->picture(), picture);
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    QCOMPARE(part<BoardView>(window, "boardView")->picture(), picture);
     QCOMPARE(boardPixels(window), pixels);
     // And the clock goes on from where it was.
-    window.tickClock();
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Moves: 1 (2 sec)"));
+    sessionOf(window).tickClock();
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 1 (2 sec)"));
 }
 
 void TestMainWindow::missingFileLeavesRunningGameUntouched()
@@ -406,18 +410,18 @@ void TestMainWindow::missingFileLeavesRunningGameUntouched()
     holdTimers(window);
     QVERIFY(loadAndWait(window, fixture("small.jpg")));
     window.startGame();
-    window.tickClock();
+    sessionOf(window).tickClock();
     makeOneMove(window);
     const Game before = window.game();
-    const QString status = window.statusLabel->text();
+    const QString status = part<QLabel>(window, "statusLabel")->text();
     ModalCloser closer;
     QVERIFY(!loadAndWait(window, QStringLiteral("/nonexistent/x.gif")));
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(
         closer.seen[0].text, QStringLiteral("The picture \"x.gif\" could not be loaded.\nThe file was not found."));
     QVERIFY(window.game() == before);
-    QVERIFY(window.clockTimer->isActive());
-    QCOMPARE(window.statusLabel->text(), status);
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(window, "statusLabel")->text(), status);
 }
 
 void TestMainWindow::escapedExceptionShowsErrorBox()
@@ -437,7 +441,7 @@ void TestMainWindow::onlineHelpOpensHelpPage()
     UrlSpy spy;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &spy, "open");
     MainWindow window(std::nullopt);
-    window.onlineHelpAction->trigger();
+    part<QAction>(window, "onlineHelpAction")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(spy.opened.size(), 1);
     QCOMPARE(spy.opened[0].toString(), QStringLiteral("http://tambrix.example/help/tilvaro/"));
@@ -475,7 +479,7 @@ void TestMainWindow::openDialogOffersPictureFilters()
     QCOMPARE(MainWindow::pictureFileFilters(), filters);
     MainWindow window(std::nullopt);
     ModalCloser closer;
-    window.loadPictureAction->trigger();
+    part<QAction>(window, "loadPictureAction")->trigger();
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     const SeenFileDialog &dialog = closer.seenFileDialogs[0];
     QCOMPARE(dialog.title, QStringLiteral("Open"));

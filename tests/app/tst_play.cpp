@@ -9,6 +9,7 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QColorSpace>
 #include <QLabel>
@@ -27,7 +28,7 @@ namespace {
 // The picture the tiles are cut from.
 QImage shownPicture(const MainWindow &window)
 {
-    return pixelsOf(window.boardView->shownPicture());
+    return pixelsOf(part<BoardView>(window, "boardView")->shownPicture());
 }
 
 QPoint centreOf(const MainWindow &window, Cell cell)
@@ -45,7 +46,7 @@ void click(QWidget *widget, QPoint point = QPoint())
 
 void clickAt(MainWindow &window, QPoint point)
 {
-    click(window.boardView, point);
+    click(part<BoardView>(window, "boardView"), point);
 }
 
 void clickCell(MainWindow &window, Cell cell)
@@ -57,7 +58,7 @@ void clickCell(MainWindow &window, Cell cell)
 // next tick, as when the timer drives the glide.
 void stepGlide(MainWindow &window)
 {
-    window.advanceGlide();
+    sessionOf(window).advanceGlide();
     QCoreApplication::processEvents();
 }
 
@@ -139,9 +140,9 @@ void TestPlay::cleanup()
 
 void TestPlay::deal(int columns, int rows)
 {
-    m_window->columnsSpinBox->setValue(columns);
-    m_window->rowsSpinBox->setValue(rows);
-    click(m_window->startGameButton);
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(columns);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(rows);
+    click(part<QPushButton>(*m_window, "startGameButton"));
 }
 
 void TestPlay::startGameDealsTheChosenBoard_data()
@@ -163,9 +164,9 @@ void TestPlay::startGameDealsTheChosenBoard()
     QCOMPARE(game.geometry(), (BoardGeometry {QSize(600, 600), columns, rows}));
     QCOMPARE(game.moves(), 0);
     QVERIFY(!game.firstPick() && !game.isGliding());
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
-    QVERIFY(m_window->clockTimer->isActive());
-    QVERIFY(!m_window->glideTimer->isActive());
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
     int tiles = 0;
     for (Cell cell : game.board().stackingOrder())
         tiles += game.showsTile(cell);
@@ -180,7 +181,7 @@ void TestPlay::firstPickFramesTileAndSwallowsRepeatClick()
     deal(4, 4);
     const Cell a {0, 0};
     QVERIFY(m_window->game().showsTile(a));
-    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
+    QSignalSpy tileClicks(part<BoardView>(*m_window, "boardView"), &BoardView::tileClicked);
     clickCell(*m_window, a);
     QCOMPARE(tileClicks.size(), 1);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
@@ -202,19 +203,19 @@ void TestPlay::firstPickFramesTileAndSwallowsRepeatClick()
     QCOMPARE(tileClicks.size(), 1);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
     QCOMPARE(m_window->game().moves(), 0);
-    QVERIFY(!m_window->glideTimer->isActive());
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
 
     // The pick is still there: the next tile makes the move.
     clickCell(*m_window, Cell {1, 0});
     QCOMPARE(m_window->game().moves(), 1);
-    QVERIFY(m_window->glideTimer->isActive());
+    QVERIFY(part<QTimer>(*m_window, "glideTimer")->isActive());
 }
 
 void TestPlay::frameLinesSwallowClicks()
 {
     deal(4, 4);
-    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
-    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    QSignalSpy tileClicks(part<BoardView>(*m_window, "boardView"), &BoardView::tileClicked);
+    QSignalSpy pictureClicks(part<BoardView>(*m_window, "boardView"), &BoardView::pictureClicked);
     const BoardGeometry &g = m_window->game().geometry();
     // The line between the two top-left tiles, and the board's outer edge.
     // (QTest takes a click at 0,0 for one at the centre.)
@@ -245,7 +246,7 @@ void TestPlay::adjacentGlideStepsAndSwaps()
     clickCell(*m_window, a);
     clickCell(*m_window, b);
     QCOMPARE(m_window->game().moves(), 1);
-    QVERIFY(m_window->glideTimer->isActive());
+    QVERIFY(part<QTimer>(*m_window, "glideTimer")->isActive());
     QVERIFY(m_window->game().glide());
 
     // One step of 151 * 0.03 = 4.53 pixels each way; B is drawn over A
@@ -278,7 +279,7 @@ void TestPlay::cornerGlideDrawsBOverA()
     deal(4, 4);
     // The far corner is the one part the shuffle may leave at home.
     for (int again = 0; again < 20 && !m_window->game().showsTile(b); ++again)
-        click(m_window->startGameButton);
+        click(part<QPushButton>(*m_window, "startGameButton"));
     QVERIFY(m_window->game().showsTile(b));
     const Game dealt = m_window->game();
     const BoardGeometry &g = dealt.geometry();
@@ -320,14 +321,14 @@ void TestPlay::clicksDuringGlideAreIgnored()
 void TestPlay::clockAndMoveStatus()
 {
     deal(4, 4);
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
     clickCell(*m_window, Cell {0, 0});
     clickCell(*m_window, Cell {1, 0});
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 "));
-    m_window->tickClock();
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
-    m_window->tickClock();
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (2 sec)"));
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 "));
+    sessionOf(*m_window).tickClock();
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    sessionOf(*m_window).tickClock();
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (2 sec)"));
 }
 
 void TestPlay::wholeGameThroughClicksWinsOnce_data()
@@ -345,7 +346,7 @@ void TestPlay::wholeGameThroughClicksWinsOnce()
     QFETCH(int, rows);
     deal(columns, rows);
     ModalCloser closer;
-    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    QSignalSpy pictureClicks(part<BoardView>(*m_window, "boardView"), &BoardView::pictureClicked);
     int moves = 0;
     for (int column = 0; column < columns; ++column) {
         for (int row = 0; row < rows; ++row) {
@@ -374,14 +375,14 @@ void TestPlay::wholeGameThroughClicksWinsOnce()
     QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
     QCOMPARE(closer.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(closer.seen[0].buttons, 1);
-    QVERIFY(!m_window->clockTimer->isActive());
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
-    m_window->tickClock(); // a tick already on its way changes nothing
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    sessionOf(*m_window).tickClock(); // a tick already on its way changes nothing
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: %1 ").arg(moves));
     // The solved board is the picture, pixel for pixel.
     QCOMPARE(boardPixels(*m_window), shownPicture(*m_window));
     QCOMPARE(boardOnScreen(*m_window), shownPicture(*m_window));
-    QSignalSpy tileClicks(m_window->boardView, &BoardView::tileClicked);
+    QSignalSpy tileClicks(part<BoardView>(*m_window, "boardView"), &BoardView::tileClicked);
     const int before = int(pictureClicks.size());
     clickAt(*m_window, QPoint(300, 300));
     QCOMPARE(pictureClicks.size(), before + 1);
@@ -399,13 +400,13 @@ void TestPlay::loadDuringGlideStopsIt()
     ModalCloser closer;
     closer.answerFileDialog(m_picture);
     PictureLoads loads(*m_window);
-    click(m_window->loadPictureButton);
+    click(part<QPushButton>(*m_window, "loadPictureButton"));
     QVERIFY(loads.waitFor());
     QCOMPARE(closer.seenFileDialogs.size(), 1);
     QVERIFY(closer.seen.isEmpty());
-    QVERIFY(!m_window->glideTimer->isActive());
-    QVERIFY(!m_window->clockTimer->isActive());
-    QCOMPARE(m_window->statusLabel->text(), QString());
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QString());
     QVERIFY(m_window->game() == Game());
     // Nothing of the board or the glide is left on the picture.
     QCOMPARE(boardPixels(*m_window), shownPicture(*m_window));
@@ -413,8 +414,8 @@ void TestPlay::loadDuringGlideStopsIt()
     // A glide tick already on its way finds nothing to move.
     stepGlide(*m_window);
     QVERIFY(m_window->game() == Game());
-    click(m_window->startGameButton);
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    click(part<QPushButton>(*m_window, "startGameButton"));
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
 }
 
 void TestPlay::startGameDuringGlideReplacesBoard()
@@ -424,14 +425,14 @@ void TestPlay::startGameDuringGlideReplacesBoard()
     clickCell(*m_window, Cell {2, 1});
     stepGlide(*m_window);
     deal(5, 4);
-    QVERIFY(!m_window->glideTimer->isActive());
-    QVERIFY(m_window->clockTimer->isActive());
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
     const Game &game = m_window->game();
     QCOMPARE(game.geometry().columns, 5);
     QCOMPARE(game.geometry().rows, 4);
     QVERIFY(!game.isGliding());
     QCOMPARE(game.moves(), 0);
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 0"));
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
     const QImage pixels = boardPixels(*m_window);
     verifyTilesShowTheirParts(*m_window, pixels);
     QCOMPARE(boardOnScreen(*m_window), pixels);
@@ -457,9 +458,9 @@ void TestPlay::countsFromSpinBoxesAreLimited()
     QFETCH(int, rows);
     // Text the spin boxes hold before they have checked it: Start Game reads
     // the text, not the last value.
-    m_window->columnsSpinBox->findChild<QLineEdit *>()->setText(columnsText);
-    m_window->rowsSpinBox->findChild<QLineEdit *>()->setText(rowsText);
-    click(m_window->startGameButton);
+    part<QSpinBox>(*m_window, "columnsSpinBox")->findChild<QLineEdit *>()->setText(columnsText);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->findChild<QLineEdit *>()->setText(rowsText);
+    click(part<QPushButton>(*m_window, "startGameButton"));
     QCOMPARE(m_window->game().geometry().columns, columns);
     QCOMPARE(m_window->game().geometry().rows, rows);
 }

@@ -9,6 +9,7 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QColorSpace>
 #include <QComboBox>
@@ -71,18 +72,20 @@ void TestRightToLeft::mainWindowReadsFromTheRight()
     QVERIFY(loadAndWait(window, path));
 
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
-    QVERIFY(window.startGameButton->text() != u"Start Game"_s);
-    QCOMPARE(window.startGameButton->text(), translateText(u"Start Game"_s));
+    QVERIFY(part<QPushButton>(window, "startGameButton")->text() != u"Start Game"_s);
+    QCOMPARE(part<QPushButton>(window, "startGameButton")->text(), translateText(u"Start Game"_s));
     // The top bar runs from the right: Start Game first, at the right edge.
-    QVERIFY(window.startGameButton->x() > window.loadPictureButton->x());
-    QVERIFY(window.loadPictureButton->x() > window.columnsSpinBox->x());
-    QVERIFY(window.startGameButton->geometry().right() > window.topBar->width() / 2);
+    QVERIFY(part<QPushButton>(window, "startGameButton")->x() > part<QPushButton>(window, "loadPictureButton")->x());
+    QVERIFY(part<QPushButton>(window, "loadPictureButton")->x() > part<QSpinBox>(window, "columnsSpinBox")->x());
+    QVERIFY(part<QPushButton>(window, "startGameButton")->geometry().right()
+        > part<QWidget>(window, "topBar")->width() / 2);
     // Every caption fits its control.
-    for (QPushButton *button : {window.startGameButton, window.loadPictureButton})
+    for (QPushButton *button :
+        {part<QPushButton>(window, "startGameButton"), part<QPushButton>(window, "loadPictureButton")})
         QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(), qPrintable(button->text()));
 
     // The picture as it is, not mirrored: red stays on the left.
-    const QImage board = pixelsOf(window.boardView->grab().toImage());
+    const QImage board = pixelsOf(part<BoardView>(window, "boardView")->grab().toImage());
     QCOMPARE(board.pixelColor(10, 300), QColor(Qt::red));
     QCOMPARE(board.pixelColor(590, 300), QColor(Qt::blue));
     QCOMPARE(board, pixelsOf(picture));

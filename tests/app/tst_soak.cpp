@@ -24,6 +24,7 @@
 #include "startup/versioninfo.h"
 #include "userdata/bestresults.h"
 #include "userdata/savedgame.h"
+#include "windowparts.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -174,7 +175,7 @@ struct Tally {
 void loadPictureAndWait(MainWindow &window, const QString &path)
 {
     QVERIFY(loadAndWait(window, path));
-    QVERIFY(!window.boardView->shownPicture().isNull());
+    QVERIFY(!part<BoardView>(window, "boardView")->shownPicture().isNull());
 }
 
 void click(QWidget *widget, QPoint point = QPoint())
@@ -184,7 +185,7 @@ void click(QWidget *widget, QPoint point = QPoint())
 
 void clickCell(MainWindow &window, Cell cell)
 {
-    click(window.boardView, window.game().geometry().tileRect(cell).center());
+    click(part<BoardView>(window, "boardView"), window.game().geometry().tileRect(cell).center());
 }
 } // namespace
 
@@ -491,15 +492,15 @@ void TestSoak::playModelGlide(Game &game, Dice &dice, int &wins)
 
 void TestSoak::dealInWindow(BoardSize size)
 {
-    m_window->columnsSpinBox->setValue(size.columns);
-    m_window->rowsSpinBox->setValue(size.rows);
-    click(m_window->startGameButton);
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(size.columns);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(size.rows);
+    click(part<QPushButton>(*m_window, "startGameButton"));
     const Game &game = m_window->game();
     QCOMPARE(game.geometry().columns, size.columns);
     QCOMPARE(game.geometry().rows, size.rows);
     QCOMPARE(game.moves(), 0);
     QVERIFY(keepsEveryTile(game.board()));
-    QVERIFY(m_window->clockTimer->isActive());
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
 }
 
 // One game through the window, by clicks on the board and the window's own
@@ -525,9 +526,9 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
     for (int action = 0; !play.wonAtQuit && !m_window->game().isWon(); ++action) {
         QVERIFY2(action < MaxActions, "the game never ends");
         MainWindow &window = *m_window;
-        if (dice.chance(10) && window.clockTimer->isActive())
-            window.tickClock();
-        QCOMPARE(window.statusLabel->text(), statusText(window.game()));
+        if (dice.chance(10) && part<QTimer>(window, "clockTimer")->isActive())
+            sessionOf(window).tickClock();
+        QCOMPARE(part<QLabel>(window, "statusLabel")->text(), statusText(window.game()));
         if (dice.chance(1)) {
             // Quit and come back, with or without a pick standing.
             quitAndResume(play);
@@ -559,7 +560,7 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
                 clickCell(window, a);
                 clickCell(window, a);
                 QCOMPARE(window.game().firstPick(), std::optional<Cell>(a));
-                QVERIFY(!window.glideTimer->isActive());
+                QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
                 continue;
             }
             if (roll < 35) {
@@ -574,9 +575,9 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         ++play.moves;
         ++m_tally.moves;
         QCOMPARE(window.game().moves(), before.moves() + 1);
-        QVERIFY(window.glideTimer->isActive());
-        QVERIFY(window.clockTimer->isActive());
-        QCOMPARE(window.statusLabel->text(), statusText(window.game()));
+        QVERIFY(part<QTimer>(window, "glideTimer")->isActive());
+        QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
+        QCOMPARE(part<QLabel>(window, "statusLabel")->text(), statusText(window.game()));
         playWindowGlide(dice, play);
         if (QTest::currentTestFailed())
             return;
@@ -605,16 +606,17 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         return;
     }
     MainWindow &window = *m_window;
+    QVERIFY(waitForBoxesClosed());
     QCOMPARE(winBoxes(), boxesBefore + 1);
     QVERIFY(window.game().board().isSolved());
     QCOMPARE(window.game().moves(), play.moves);
-    QVERIFY(!window.clockTimer->isActive());
-    QVERIFY(!window.glideTimer->isActive());
+    QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
+    QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
     // A click on the solved board, and a glide tick already on its way, do
     // nothing and announce nothing again.
     const Game won = window.game();
     clickCell(window, Cell {0, 0});
-    window.advanceGlide();
+    sessionOf(window).advanceGlide();
     QVERIFY(window.game() == won);
     QCOMPARE(winBoxes(), boxesBefore + 1);
     QVERIFY(!QFile::exists(savedGameTextPath(appIdentity().dataFolder)));
@@ -635,7 +637,7 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
     const int breakAt = dice.below(GlideTicks);
     const int boxes = winBoxes();
     play.boardReplaced = false;
-    for (int tick = 0; m_window->glideTimer->isActive(); ++tick) {
+    for (int tick = 0; part<QTimer>(*m_window, "glideTimer")->isActive(); ++tick) {
         MainWindow &window = *m_window;
         QVERIFY2(tick < GlideTicks, "the glide goes on past its last tick");
         if (breakIn == Quit && tick == breakAt) {
@@ -645,8 +647,8 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
         if (breakIn != None && tick == breakAt) {
             const BoardSize size {window.game().geometry().columns, window.game().geometry().rows};
             if (breakIn == NewGame) {
-                click(window.startGameButton);
-                QVERIFY(!window.glideTimer->isActive());
+                click(part<QPushButton>(window, "startGameButton"));
+                QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
                 QVERIFY(!window.game().isGliding());
                 QCOMPARE(window.game().moves(), 0);
                 QCOMPARE(window.game().geometry().columns, size.columns);
@@ -656,8 +658,8 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
             } else {
                 loadPictureAndWait(window, m_pictures[m_loads++ % 2]);
                 QVERIFY(window.game() == Game());
-                QVERIFY(!window.glideTimer->isActive());
-                QVERIFY(!window.clockTimer->isActive());
+                QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
+                QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
                 ++m_tally.loadsInGlide;
                 dealInWindow(size);
             }
@@ -673,7 +675,7 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
             clickCell(window, dice.oneOf(any));
             QVERIFY(window.game() == gliding);
         }
-        window.advanceGlide();
+        sessionOf(window).advanceGlide();
         ++m_tally.glideTicks;
         // The repaint after a tick, as the event loop would do it before the
         // next one; not every time, to keep long runs short.
@@ -689,7 +691,7 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
 void TestSoak::quitAndResume(WindowPlay &play)
 {
     const Game expected = gameAtRest(m_window->game());
-    const QImage shown = pixelsOf(m_window->boardView->shownPicture());
+    const QImage shown = pixelsOf(part<BoardView>(*m_window, "boardView")->shownPicture());
     closeWindow();
     openWindow();
     if (QTest::currentTestFailed())
@@ -700,9 +702,9 @@ void TestSoak::quitAndResume(WindowPlay &play)
         return;
     }
     QVERIFY(m_window->game() == expected);
-    QVERIFY(pixelsOf(m_window->boardView->shownPicture()) == shown);
-    QVERIFY(!m_window->glideTimer->isActive());
-    QVERIFY(!m_window->clockTimer->isActive()); // until the next pick
+    QVERIFY(pixelsOf(part<BoardView>(*m_window, "boardView")->shownPicture()) == shown);
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive()); // until the next pick
 }
 
 int main(int argc, char **argv)

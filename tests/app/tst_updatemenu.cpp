@@ -11,6 +11,7 @@
 #include "startup/versioninfo.h"
 #include "testserver.h"
 #include "userdata/settingsstore.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QLabel>
@@ -60,10 +61,10 @@ void TestUpdateMenu::menuWaitsForTheCheck()
     // Notices off: nothing is sent, and a closed local port stands in for the server anyway.
     QTemporaryDir folder;
     MainWindow form(loopbackTarget(folder));
-    holdTimer(form.updateCheckTimer); // the test gives the ticks
-    QVERIFY(form.updateNotificationsAction->isVisible());
-    QVERIFY(!form.updateNotificationsAction->isEnabled());
-    QVERIFY(form.updateNotificationsAction->isChecked());
+    holdTimer(part<QTimer>(form, "updateCheckTimer")); // the test gives the ticks
+    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isVisible());
+    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled());
+    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isChecked());
 
     // Notices turned off earlier: the check sends nothing and says so.
     const QString key = settingsKeyPath(md5Hex(appIdentity().title));
@@ -72,26 +73,26 @@ void TestUpdateMenu::menuWaitsForTheCheck()
     const auto *checker = form.findChild<UpdateChecker *>();
     QVERIFY(!checker);
     form.pollUpdateCheck(); // the first tick starts the check
-    QVERIFY(!form.updateNotificationsAction->isEnabled());
+    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled());
     checker = form.findChild<UpdateChecker *>();
     QVERIFY(checker);
     QTRY_VERIFY(checker->isFinished());
-    QVERIFY(!form.updateNotificationsAction->isEnabled()); // until the next tick sees it
+    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled()); // until the next tick sees it
     QVERIFY(!checker->result().showUpdates);
 
     form.pollUpdateCheck();
-    QVERIFY(!form.updateCheckTimer->isActive());
-    QVERIFY(form.updateNotificationsAction->isEnabled());
-    QVERIFY(!form.updateNotificationsAction->isChecked());
+    QVERIFY(!part<QTimer>(form, "updateCheckTimer")->isActive());
+    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isEnabled());
+    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isChecked());
     QVERIFY(!form.findChild<UpdateNotice *>());
 
     const IniSettingsStore store(key);
     const auto stored = [&] { return store.readText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), {}); };
-    form.updateNotificationsAction->trigger();
-    QVERIFY(form.updateNotificationsAction->isChecked());
+    part<QAction>(form, "updateNotificationsAction")->trigger();
+    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isChecked());
     QCOMPARE(stored(), QStringLiteral("1"));
-    form.updateNotificationsAction->trigger();
-    QVERIFY(!form.updateNotificationsAction->isChecked());
+    part<QAction>(form, "updateNotificationsAction")->trigger();
+    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isChecked());
     QCOMPARE(stored(), QStringLiteral("0"));
 }
 
@@ -126,7 +127,7 @@ void TestUpdateMenu::noticeWhenDue()
     target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(server.port());
 
     MainWindow form(target);
-    holdTimer(form.updateCheckTimer); // the test gives the ticks
+    holdTimer(part<QTimer>(form, "updateCheckTimer")); // the test gives the ticks
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.pollUpdateCheck(); // starts the check
@@ -134,9 +135,9 @@ void TestUpdateMenu::noticeWhenDue()
     QVERIFY(checker);
     QTRY_VERIFY(checker->isFinished());
     form.pollUpdateCheck();
-    QVERIFY(!form.updateCheckTimer->isActive());
-    QVERIFY(form.updateNotificationsAction->isEnabled());
-    QCOMPARE(form.updateNotificationsAction->isChecked(), showUpdate != 0);
+    QVERIFY(!part<QTimer>(form, "updateCheckTimer")->isActive());
+    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isEnabled());
+    QCOMPARE(part<QAction>(form, "updateNotificationsAction")->isChecked(), showUpdate != 0);
     UpdateNotice *notice = form.findChild<UpdateNotice *>();
     QCOMPARE(notice != nullptr, available);
     if (!notice)

@@ -10,6 +10,7 @@
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -124,8 +125,8 @@ void TestKeyPlay::cleanup()
 
 void TestKeyPlay::deal(int columns, int rows)
 {
-    m_window->columnsSpinBox->setValue(columns);
-    m_window->rowsSpinBox->setValue(rows);
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(columns);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(rows);
     m_window->startGame();
     QCoreApplication::processEvents();
 }
@@ -138,28 +139,28 @@ void TestKeyPlay::type(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 void TestKeyPlay::tabToBoard()
 {
-    m_window->startGameButton->setFocus(Qt::OtherFocusReason);
-    for (int tabs = 0; tabs < 10 && !m_window->boardView->hasFocus(); ++tabs)
+    part<QPushButton>(*m_window, "startGameButton")->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 10 && !part<BoardView>(*m_window, "boardView")->hasFocus(); ++tabs)
         type(Qt::Key_Tab);
-    QVERIFY(m_window->boardView->hasFocus());
+    QVERIFY(part<BoardView>(*m_window, "boardView")->hasFocus());
 }
 
 void TestKeyPlay::moveMarkTo(Cell cell)
 {
-    for (int keys = 0; keys < 40 && m_window->boardView->focusCell() != cell; ++keys) {
-        const Cell at = m_window->boardView->focusCell();
+    for (int keys = 0; keys < 40 && part<BoardView>(*m_window, "boardView")->focusCell() != cell; ++keys) {
+        const Cell at = part<BoardView>(*m_window, "boardView")->focusCell();
         type(at.column < cell.column      ? Qt::Key_Right
                 : at.column > cell.column ? Qt::Key_Left
                 : at.row < cell.row       ? Qt::Key_Down
                                           : Qt::Key_Up);
     }
-    QCOMPARE(m_window->boardView->focusCell(), cell);
+    QCOMPARE(part<BoardView>(*m_window, "boardView")->focusCell(), cell);
 }
 
 void TestKeyPlay::markShowsWhileTheKeyboardHasTheBoard()
 {
     deal(4, 4);
-    BoardView *view = m_window->boardView;
+    BoardView *view = part<BoardView>(*m_window, "boardView");
     const QImage mouseLook = boardPixels(*m_window);
 
     // Tab brings the mark, on the first cell, and nothing else changes.
@@ -220,15 +221,15 @@ void TestKeyPlay::keyboardAloneWinsAGame()
     QFETCH(int, columns);
     QFETCH(int, rows);
     // Start Game from the keyboard too: its button takes Space.
-    m_window->columnsSpinBox->setValue(columns);
-    m_window->rowsSpinBox->setValue(rows);
-    m_window->startGameButton->setFocus(Qt::TabFocusReason);
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(columns);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(rows);
+    part<QPushButton>(*m_window, "startGameButton")->setFocus(Qt::TabFocusReason);
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().geometry().columns, columns);
     QCOMPARE(m_window->game().geometry().rows, rows);
     tabToBoard();
     ModalCloser closer;
-    QSignalSpy pictureClicks(m_window->boardView, &BoardView::pictureClicked);
+    QSignalSpy pictureClicks(part<BoardView>(*m_window, "boardView"), &BoardView::pictureClicked);
     int moves = 0;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -259,10 +260,10 @@ void TestKeyPlay::keyboardAloneWinsAGame()
     QVERIFY(m_window->game().isWon());
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: %1 ").arg(moves));
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: %1 ").arg(moves));
     // Once won, the picture stands alone: no mark over it.
-    QVERIFY(!m_window->boardView->isFocusMarkShown());
-    const QImage picture = pixelsOf(m_window->boardView->shownPicture());
+    QVERIFY(!part<BoardView>(*m_window, "boardView")->isFocusMarkShown());
+    const QImage picture = pixelsOf(part<BoardView>(*m_window, "boardView")->shownPicture());
     QCOMPARE(boardPixels(*m_window), picture);
     QCOMPARE(boardOnScreen(*m_window), picture);
 }
@@ -290,7 +291,7 @@ void TestKeyPlay::escapeDropsTheFirstPick()
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(Cell {0, 0}));
     type(Qt::Key_Right, Qt::ControlModifier);
-    QCOMPARE(m_window->boardView->focusCell(), (Cell {1, 0}));
+    QCOMPARE(part<BoardView>(*m_window, "boardView")->focusCell(), (Cell {1, 0}));
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().moves(), 1);
     QVERIFY(m_window->game().isGliding());
@@ -309,7 +310,7 @@ void TestKeyPlay::peekShowsTheWholePicture()
     QFETCH(PeekRoute, route);
     deal(4, 4);
     tabToBoard();
-    BoardView *view = m_window->boardView;
+    BoardView *view = part<BoardView>(*m_window, "boardView");
     auto *peekKey = m_window->findChild<KeyHold *>();
     QVERIFY(peekKey);
     QSignalSpy holds(peekKey, &KeyHold::heldChanged);
@@ -317,25 +318,25 @@ void TestKeyPlay::peekShowsTheWholePicture()
     type(Qt::Key_Space);
     type(Qt::Key_Right);
     type(Qt::Key_Space);
-    m_window->advanceGlide();
+    sessionOf(*m_window).advanceGlide();
     type(Qt::Key_Down);
     type(Qt::Key_Space);
     QVERIFY(m_window->game().isGliding());
-    const int spinValue = m_window->columnsSpinBox->value();
+    const int spinValue = part<QSpinBox>(*m_window, "columnsSpinBox")->value();
     if (route == PeekRoute::KeyInSpinBox)
-        m_window->columnsSpinBox->setFocus(Qt::TabFocusReason);
+        part<QSpinBox>(*m_window, "columnsSpinBox")->setFocus(Qt::TabFocusReason);
 
     const QImage picture = pixelsOf(view->shownPicture());
     const auto startPeek = [&] {
         if (route == PeekRoute::MenuItem)
-            m_window->peekAction->trigger();
+            part<QAction>(*m_window, "peekAction")->trigger();
         else
             QTest::keyPress(QApplication::focusWidget(), Qt::Key_P);
         QCoreApplication::processEvents();
     };
     const auto endPeek = [&] {
         if (route == PeekRoute::MenuItem)
-            m_window->peekAction->trigger();
+            part<QAction>(*m_window, "peekAction")->trigger();
         else
             QTest::keyRelease(QApplication::focusWidget(), Qt::Key_P);
         QCoreApplication::processEvents();
@@ -362,9 +363,9 @@ void TestKeyPlay::peekShowsTheWholePicture()
     // The game goes on underneath: the glide ends, the clock runs; picks by
     // key or click are not taken.
     QCOMPARE(finishGlide(*m_window), 33);
-    m_window->tickClock();
-    QCOMPARE(m_window->statusLabel->text(), QStringLiteral("Moves: 1 (1 sec)"));
-    QVERIFY(m_window->clockTimer->isActive());
+    sessionOf(*m_window).tickClock();
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
     const Game underneath = m_window->game();
     QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*m_window, Cell {2, 2}));
     QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(*m_window, Cell {3, 2}));
@@ -375,12 +376,12 @@ void TestKeyPlay::peekShowsTheWholePicture()
     QVERIFY(m_window->game() == underneath);
     QCOMPARE(boardOnScreen(*m_window), picture);
     if (route == PeekRoute::KeyInSpinBox)
-        m_window->columnsSpinBox->setFocus(Qt::TabFocusReason);
+        part<QSpinBox>(*m_window, "columnsSpinBox")->setFocus(Qt::TabFocusReason);
 
     endPeek();
     // A release takes effect once no repeat follows it.
     QTRY_VERIFY(!view->isPeeking());
-    QCOMPARE(m_window->columnsSpinBox->value(), spinValue);
+    QCOMPARE(part<QSpinBox>(*m_window, "columnsSpinBox")->value(), spinValue);
     const QImage board = boardPixels(*m_window);
     QVERIFY(board != picture);
     QCOMPARE(boardOnScreen(*m_window), board);
@@ -392,7 +393,7 @@ void TestKeyPlay::peekShowsTheWholePicture()
 
 void TestKeyPlay::accessibleTableFollowsTheMark()
 {
-    BoardView *view = m_window->boardView;
+    BoardView *view = part<BoardView>(*m_window, "boardView");
     QAccessibleInterface *board = QAccessible::queryAccessibleInterface(view);
     QVERIFY(board);
     QCOMPARE(board->role(), QAccessible::Table);
@@ -454,7 +455,7 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
     QTRY_VERIFY(QAccessible::isActive());
     deal(3, 3);
     seenAccessibleEvents.clear();
-    watchedForAccessibility = m_window->boardView;
+    watchedForAccessibility = part<BoardView>(*m_window, "boardView");
     const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(recordAccessibleEvent);
     const auto restore = qScopeGuard([before] {
         QAccessible::installUpdateHandler(before);

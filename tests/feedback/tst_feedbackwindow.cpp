@@ -9,6 +9,7 @@
 #include "localization/languagetexts.h"
 #include "modalcloser.h"
 #include "testserver.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -660,7 +661,7 @@ void TestFeedbackWindow::menuOpensNewModalWindowEachTime()
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
-        app.sendFeedbackAction->trigger();
+        part<QAction>(app, "sendFeedbackAction")->trigger();
         QCOMPARE(opened.size(), i + 1);
         // The call returns once the window is closed, and it is gone then.
         QVERIFY(opened[i].isNull());

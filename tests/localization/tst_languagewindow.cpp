@@ -10,6 +10,7 @@
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
+#include "windowparts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -526,7 +527,7 @@ void TestLanguageWindow::linkOpensTranslationPage()
 void TestLanguageWindow::menuOpensItModally()
 {
     MainWindow app(std::nullopt); // no update check from this test
-    QVERIFY(app.languageAction->isVisible());
+    QVERIFY(part<QAction>(app, "languageAction")->isVisible());
     QList<QPointer<LanguageWindow>> opened;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -538,7 +539,7 @@ void TestLanguageWindow::menuOpensItModally()
     });
     poll.start(10);
     for (int i = 0; i < 2; ++i) {
-        app.languageAction->trigger();
+        part<QAction>(app, "languageAction")->trigger();
         QCOMPARE(opened.size(), i + 1);
         QVERIFY(opened[i].isNull()); // gone once the call returns
     }

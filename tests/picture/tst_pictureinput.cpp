@@ -11,6 +11,7 @@
 #include "pictureload.h"
 #include "startup/versioninfo.h"
 #include "testfiles.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -56,7 +57,7 @@ QImage pictureOf(const QString &path)
 // The test is the window's only clock (see tst_mainwindow).
 void holdTimers(MainWindow &window)
 {
-    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+    for (QTimer *timer : {part<QTimer>(window, "clockTimer"), part<QTimer>(window, "glideTimer")})
         timer->setInterval(std::numeric_limits<int>::max());
 }
 
@@ -66,24 +67,25 @@ void startPlaying(MainWindow &window)
     holdTimers(window);
     QVERIFY(loadAndWait(window, fixture(QStringLiteral("small.bmp"))));
     window.startGame();
-    window.tickClock();
+    sessionOf(window).tickClock();
 }
 
 // The window as startPlaying() left it: the same game, picture and clock.
 void verifyStillPlaying(const MainWindow &window, const Game &before)
 {
     QVERIFY(window.game() == before);
-    QVERIFY(window.clockTimer->isActive());
-    QCOMPARE(pixelsOf(window.boardView->picture()), pictureOf(fixture(QStringLiteral("small.bmp"))));
+    QVERIFY(part<QTimer>(window, "clockTimer")->isActive());
+    QCOMPARE(
+        pixelsOf(part<BoardView>(window, "boardView")->picture()), pictureOf(fixture(QStringLiteral("small.bmp"))));
 }
 
 // The window after a load of `path`: its picture, no game, Start Game ready.
 void verifyLoaded(const MainWindow &window, const QImage &picture)
 {
-    QCOMPARE(pixelsOf(window.boardView->picture()), picture);
+    QCOMPARE(pixelsOf(part<BoardView>(window, "boardView")->picture()), picture);
     QVERIFY(!window.game().hasBoard());
-    QVERIFY(!window.clockTimer->isActive());
-    QVERIFY(window.startGameButton->isEnabled());
+    QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
+    QVERIFY(part<QPushButton>(window, "startGameButton")->isEnabled());
 }
 
 // The names the dialog's file list shows, sorted.
@@ -185,7 +187,7 @@ void TestPictureInput::dropLoadsOnlyPictureFiles()
     startPlaying(window);
     const Game before = window.game();
     ModalCloser closer;
-    const QPoint at = window.boardView->geometry().center();
+    const QPoint at = part<BoardView>(window, "boardView")->geometry().center();
     QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &enter);
     QCOMPARE(enter.isAccepted(), !loads.isEmpty());

@@ -14,6 +14,7 @@
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
 #include "testfiles.h"
+#include "windowparts.h"
 
 #include <QColorSpace>
 #include <QElapsedTimer>
@@ -56,7 +57,7 @@ QImage filled(QColor colour)
 
 void holdTimers(MainWindow &window)
 {
-    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+    for (QTimer *timer : {part<QTimer>(window, "clockTimer"), part<QTimer>(window, "glideTimer")})
         timer->setInterval(std::numeric_limits<int>::max());
 }
 
@@ -124,7 +125,7 @@ void TestPictureLoad::windowAnswersWhileDecoding()
     window.loadPicture(m_large);
     QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
     // The player goes on meanwhile: Start Game deals on the picture shown.
-    QTest::mouseClick(window.startGameButton, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(window, "startGameButton"), Qt::LeftButton);
     QVERIFY(window.game().hasBoard());
     QVERIFY(loads.waitFor());
     const double loadMs = double(clock.nsecsElapsed()) / 1e6;
@@ -134,7 +135,7 @@ void TestPictureLoad::windowAnswersWhileDecoding()
     QVERIFY(loads.applied(0));
     // The picture replaced the game dealt meanwhile, as any load does.
     QVERIFY(!window.game().hasBoard());
-    QCOMPARE(window.boardView->picture().size(), QSize(600, 600));
+    QCOMPARE(part<BoardView>(window, "boardView")->picture().size(), QSize(600, 600));
     QVERIFY(window.cursor().shape() != Qt::BusyCursor);
     // Decoded on this thread, the stall would be about the whole load;
     // measured against the load itself, in the same run, so that a busy
@@ -156,7 +157,7 @@ void TestPictureLoad::laterLoadOvertakesEarlier()
     MainWindow window(std::nullopt);
     holdTimers(window);
     QVERIFY(loadAndWait(window, m_red));
-    QVERIFY(window.startGameButton->isEnabled());
+    QVERIFY(part<QPushButton>(window, "startGameButton")->isEnabled());
     window.startGame();
     ModalCloser closer;
     PictureLoads loads(window);
@@ -170,7 +171,8 @@ void TestPictureLoad::laterLoadOvertakesEarlier()
     QVERIFY(!loads.applied(0));
     QVERIFY(loads.applied(1));
     QVERIFY(closer.seen.isEmpty());
-    QCOMPARE(pixelsOf(window.boardView->picture()), pixelsOf(decodePicture(m_blue, QSize(600, 600))));
+    QCOMPARE(
+        pixelsOf(part<BoardView>(window, "boardView")->picture()), pixelsOf(decodePicture(m_blue, QSize(600, 600))));
     QVERIFY(!window.game().hasBoard());
     QVERIFY(window.cursor().shape() != Qt::BusyCursor);
     QCoreApplication::processEvents();
@@ -288,11 +290,11 @@ void TestPictureLoad::unusableStartupPictureIsQuiet()
         QVERIFY(loads.waitFor());
         QVERIFY(!loads.applied(0));
         QVERIFY(closer.seen.isEmpty());
-        QVERIFY(!window.startGameButton->isEnabled());
-        QVERIFY(window.boardView->picture().isNull());
-        QCOMPARE(
-            window.noticeLabel->text(), QStringLiteral("The picture \"picture.png\" could not be loaded. ") + reason);
-        QVERIFY(window.noticeLabel->isVisible());
+        QVERIFY(!part<QPushButton>(window, "startGameButton")->isEnabled());
+        QVERIFY(part<BoardView>(window, "boardView")->picture().isNull());
+        QCOMPARE(part<QLabel>(window, "noticeLabel")->text(),
+            QStringLiteral("The picture \"picture.png\" could not be loaded. ") + reason);
+        QVERIFY(part<QLabel>(window, "noticeLabel")->isVisible());
     }
     // Never removed nor set aside: the player put it there.
     const QFileInfo after(path);

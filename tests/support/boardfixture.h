@@ -5,12 +5,16 @@
 
 #include "app/mainwindow.h"
 #include "board/boardview.h"
+#include "modalcloser.h"
+#include "windowparts.h"
 
+#include <QApplication>
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <limits>
@@ -40,36 +44,39 @@ inline QImage pixelsOf(QImage image)
 // own; the test ticks them itself.
 inline void holdTimers(MainWindow &window)
 {
-    for (QTimer *timer : {window.clockTimer, window.glideTimer})
+    for (QTimer *timer : {part<QTimer>(window, "clockTimer"), part<QTimer>(window, "glideTimer")})
         timer->setInterval(std::numeric_limits<int>::max());
 }
 
 // The board freshly painted from the game as it is now.
 inline QImage boardPixels(const MainWindow &window)
 {
-    return pixelsOf(window.boardView->grab().toImage());
+    return pixelsOf(part<BoardView>(window, "boardView")->grab().toImage());
 }
 
 // The board as it stands on screen after the pending repaints.
 inline QImage boardOnScreen(MainWindow &window)
 {
     QCoreApplication::processEvents();
-    const QPoint at = window.boardView->mapTo(&window, QPoint(0, 0));
-    return pixelsOf(
-        window.screen()
-            ->grabWindow(window.winId(), at.x(), at.y(), window.boardView->width(), window.boardView->height())
-            .toImage());
+    const QPoint at = part<BoardView>(window, "boardView")->mapTo(&window, QPoint(0, 0));
+    return pixelsOf(window.screen()
+                        ->grabWindow(window.winId(), at.x(), at.y(), part<BoardView>(window, "boardView")->width(),
+                            part<BoardView>(window, "boardView")->height())
+                        .toImage());
 }
 
 // Steps the glide to its end, with the repaint after each tick; the ticks taken.
 inline int finishGlide(MainWindow &window)
 {
     int ticks = 0;
-    while (window.glideTimer->isActive() && ticks < 100) {
-        window.advanceGlide();
+    while (part<QTimer>(window, "glideTimer")->isActive() && ticks < 100) {
+        sessionOf(window).advanceGlide();
         QCoreApplication::processEvents();
         ++ticks;
     }
+    // "You win!" is opened, not run: give whoever answers it the time to.
+    if (window.game().isWon() && !waitForBoxesClosed())
+        qWarning("the box at the win stayed open");
     return ticks;
 }
 

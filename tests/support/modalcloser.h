@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 struct SeenBox {
@@ -66,3 +67,14 @@ private:
     QPointer<QFileDialog> m_answering;
     QTimer m_poll;
 };
+
+// "You win!" is opened, not run: lets whoever answers boxes (a ModalCloser)
+// close it before a test looks at what was said. False when a box stays.
+// What the window does once the box is gone has run by the time this returns.
+[[nodiscard]] inline bool waitForBoxesClosed(int ms = 5000)
+{
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, ms))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}

@@ -12,6 +12,7 @@
 #include "startup/versioninfo.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/settingsstore.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QProcess>
@@ -156,18 +157,18 @@ void TestHostileSettings::inSandbox()
         ModalCloser closer;
         MainWindow window(std::nullopt);
         window.show();
-        window.columnsSpinBox->setValue(7);
-        window.rowsSpinBox->setValue(8);
+        part<QSpinBox>(window, "columnsSpinBox")->setValue(7);
+        part<QSpinBox>(window, "rowsSpinBox")->setValue(8);
         window.startGame();
         QCOMPARE(window.game().geometry().columns, 7);
         QCOMPARE(window.game().geometry().rows, 8);
-        window.updateNotificationsAction->setEnabled(true); // as a finished check leaves it
-        QVERIFY(window.updateNotificationsAction->isChecked());
-        window.updateNotificationsAction->trigger();
+        part<QAction>(window, "updateNotificationsAction")->setEnabled(true); // as a finished check leaves it
+        QVERIFY(part<QAction>(window, "updateNotificationsAction")->isChecked());
+        part<QAction>(window, "updateNotificationsAction")->trigger();
         QTRY_COMPARE(closer.seen.size(), 1);
         QVERIFY2(closer.seen.first().text.startsWith(u"Cannot write the setting ShowUpdate"_s),
             qPrintable(closer.seen.first().text));
-        QVERIFY(window.updateNotificationsAction->isChecked());
+        QVERIFY(part<QAction>(window, "updateNotificationsAction")->isChecked());
     }
 
     checkStored();

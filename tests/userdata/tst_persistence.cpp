@@ -16,6 +16,7 @@
 #include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/savedgame.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QColorSpace>
@@ -75,14 +76,16 @@ void click(QWidget *widget, QPoint point = QPoint())
 
 void clickCell(MainWindow &window, Cell cell)
 {
-    click(window.boardView, window.game().geometry().tileRect(cell).center());
+    click(part<BoardView>(window, "boardView"), window.game().geometry().tileRect(cell).center());
 }
 
 void finishGlide(MainWindow &window)
 {
     // Guarded as the glide timer's handler is: an error shows its box.
-    for (int tick = 0; window.glideTimer->isActive() && tick < 100; ++tick)
-        runGuarded([&] { window.advanceGlide(); });
+    for (int tick = 0; part<QTimer>(window, "glideTimer")->isActive() && tick < 100; ++tick)
+        runGuarded([&] { sessionOf(window).advanceGlide(); });
+    if (window.game().isWon() && !waitForBoxesClosed())
+        qWarning("the box at the win stayed open");
 }
 
 std::vector<Cell> shownCells(const Game &game)
@@ -211,7 +214,7 @@ void TestPersistence::cleanup()
 MainWindow *TestPersistence::openWindow()
 {
     auto *window = m_windows.emplace_back(std::make_unique<MainWindow>(std::nullopt)).get();
-    for (QTimer *timer : {window->clockTimer, window->glideTimer})
+    for (QTimer *timer : {part<QTimer>(*window, "clockTimer"), part<QTimer>(*window, "glideTimer")})
         timer->setInterval(std::numeric_limits<int>::max());
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
@@ -224,9 +227,9 @@ MainWindow *TestPersistence::openWindow()
 
 void TestPersistence::deal(MainWindow &window, int columns, int rows)
 {
-    window.columnsSpinBox->setValue(columns);
-    window.rowsSpinBox->setValue(rows);
-    click(window.startGameButton);
+    part<QSpinBox>(window, "columnsSpinBox")->setValue(columns);
+    part<QSpinBox>(window, "rowsSpinBox")->setValue(rows);
+    click(part<QPushButton>(window, "startGameButton"));
 }
 
 void TestPersistence::winRecordsBestResults_data()
@@ -268,15 +271,15 @@ void TestPersistence::winRecordsBestResults()
     QVERIFY(loadAndWait(window, m_picture));
     const QSize size = window.size();
     deal(window, 3, 3);
-    window.tickClock();
-    window.tickClock();
+    sessionOf(window).tickClock();
+    sessionOf(window).tickClock();
     ModalCloser closer;
     solve(window);
     QVERIFY(window.game().isWon());
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
-    QCOMPARE(window.noticeLabel->text(), notice);
-    QCOMPARE(window.noticeLabel->isVisible(), !notice.isEmpty());
+    QCOMPARE(part<QLabel>(window, "noticeLabel")->text(), notice);
+    QCOMPARE(part<QLabel>(window, "noticeLabel")->isVisible(), !notice.isEmpty());
     QCOMPARE(window.size(), size); // a long notice is cut, never widens the window
 
     if (!newTime && !newMoves) {
@@ -302,9 +305,9 @@ void TestPersistence::winRecordsBestResults()
         QVERIFY(results->at(BoardSize {5, 2}) == old->at(BoardSize {5, 2}));
 
     // The next game starts with a clean notice line.
-    click(window.startGameButton);
-    QCOMPARE(window.noticeLabel->text(), QString());
-    QVERIFY(!window.noticeLabel->isVisible());
+    click(part<QPushButton>(window, "startGameButton"));
+    QCOMPARE(part<QLabel>(window, "noticeLabel")->text(), QString());
+    QVERIFY(!part<QLabel>(window, "noticeLabel")->isVisible());
 }
 
 void TestPersistence::quitAndResume_data()
@@ -334,26 +337,26 @@ void TestPersistence::quitAndResume()
     clickCell(first, shown.back());
     finishGlide(first);
     for (int k = 0; k < 3; ++k)
-        first.tickClock();
+        sessionOf(first).tickClock();
     shown = shownCells(first.game());
     if (state != State::AtRest)
         clickCell(first, shown[0]);
     if (state == State::Gliding) {
         clickCell(first, shown[1]);
         for (int k = 0; k < 5; ++k)
-            first.advanceGlide();
+            sessionOf(first).advanceGlide();
         QVERIFY(first.game().isGliding());
     }
     const Game expected = gameAtRest(first.game());
     QVERIFY(!expected.isWon());
-    const QImage picture = pixelsOf(first.boardView->shownPicture());
+    const QImage picture = pixelsOf(part<BoardView>(first, "boardView")->shownPicture());
 
     if (quit == Quit::CloseWindow) {
         QVERIFY(first.close());
     } else {
         // Game > Exit ends the event loop as in the game: Qt closes the
         // windows on its way out.
-        QTimer::singleShot(0, first.exitAction, &QAction::trigger);
+        QTimer::singleShot(0, part<QAction>(first, "exitAction"), &QAction::trigger);
         QCOMPARE(QCoreApplication::exec(), 0);
     }
     QVERIFY(QFile::exists(dataFolder() + QStringLiteral("saved-game.txt")));
@@ -363,18 +366,18 @@ void TestPersistence::quitAndResume()
     makePicture(dataFolder() + QStringLiteral("picture.png"));
     MainWindow &second = *openWindow();
     QVERIFY(second.game() == expected);
-    QCOMPARE(second.columnsSpinBox->value(), columns);
-    QCOMPARE(second.rowsSpinBox->value(), rows);
-    QCOMPARE(second.statusLabel->text(), statusText(expected));
-    QCOMPARE(pixelsOf(second.boardView->shownPicture()), picture);
-    QVERIFY(second.startGameButton->isEnabled());
-    QVERIFY(second.noticeLabel->text().isEmpty());
+    QCOMPARE(part<QSpinBox>(second, "columnsSpinBox")->value(), columns);
+    QCOMPARE(part<QSpinBox>(second, "rowsSpinBox")->value(), rows);
+    QCOMPARE(part<QLabel>(second, "statusLabel")->text(), statusText(expected));
+    QCOMPARE(pixelsOf(part<BoardView>(second, "boardView")->shownPicture()), picture);
+    QVERIFY(part<QPushButton>(second, "startGameButton")->isEnabled());
+    QVERIFY(part<QLabel>(second, "noticeLabel")->text().isEmpty());
     // The clock waits for the player's first pick.
-    QVERIFY(!second.clockTimer->isActive());
+    QVERIFY(!part<QTimer>(second, "clockTimer")->isActive());
     const std::vector<Cell> now = shownCells(second.game());
     clickCell(second, expected.firstPick() ? now.back() : now.front());
-    QVERIFY(second.clockTimer->isActive());
-    second.tickClock();
+    QVERIFY(part<QTimer>(second, "clockTimer")->isActive());
+    sessionOf(second).tickClock();
     QCOMPARE(second.game().seconds(), 4);
 }
 
@@ -388,7 +391,7 @@ void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
     QCOMPARE(last.size(), std::size_t(2));
     clickCell(window, last[0]);
     clickCell(window, last[1]);
-    window.advanceGlide();
+    sessionOf(window).advanceGlide();
     QVERIFY(window.close());
     // No box as the player leaves, no save, and the result recorded.
     QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.txt")));
@@ -421,9 +424,10 @@ void TestPersistence::damagedSaveIsSetAside()
     MainWindow &window = *openWindow();
     // The start goes on as without a save: the start-up picture, no game.
     QVERIFY(!window.game().hasBoard());
-    QVERIFY(window.startGameButton->isEnabled());
-    QCOMPARE(pixelsOf(window.boardView->shownPicture()), pixelsOf(QImage(startup)));
-    QCOMPARE(window.noticeLabel->text(), QStringLiteral("The saved game could not be read and was set aside."));
+    QVERIFY(part<QPushButton>(window, "startGameButton")->isEnabled());
+    QCOMPARE(pixelsOf(part<BoardView>(window, "boardView")->shownPicture()), pixelsOf(QImage(startup)));
+    QCOMPARE(part<QLabel>(window, "noticeLabel")->text(),
+        QStringLiteral("The saved game could not be read and was set aside."));
     QVERIFY(closer.seen.isEmpty());
     QCOMPARE(
         setAsideIn(dataFolder()), (QStringList {QStringLiteral("saved-game.png"), QStringLiteral("saved-game.txt")}));
@@ -486,7 +490,7 @@ void TestPersistence::newGameOrWinRemovesSave()
     QVERIFY(second.game().hasBoard());
     ModalCloser closer;
     if (ending == Ending::StartGame)
-        click(second.startGameButton);
+        click(part<QPushButton>(second, "startGameButton"));
     else if (ending == Ending::LoadPicture)
         QVERIFY(loadAndWait(second, m_picture));
     else
@@ -509,12 +513,12 @@ void TestPersistence::rememberedChoices()
         ModalCloser closer;
         closer.answerFileDialog(m_picture);
         PictureLoads loads(first);
-        click(first.loadPictureButton);
+        click(part<QPushButton>(first, "loadPictureButton"));
         QVERIFY(loads.waitFor());
-        QVERIFY(first.startGameButton->isEnabled());
+        QVERIFY(part<QPushButton>(first, "startGameButton")->isEnabled());
         deal(first, 7, 3);
         // Only Start Game sets the size to remember.
-        first.columnsSpinBox->setValue(5);
+        part<QSpinBox>(first, "columnsSpinBox")->setValue(5);
         m_windows.clear();
     }
 
@@ -528,11 +532,11 @@ void TestPersistence::rememberedChoices()
         return true;
     };
     MainWindow &second = *openWindow();
-    QCOMPARE(second.columnsSpinBox->value(), 7);
-    QCOMPARE(second.rowsSpinBox->value(), 3);
+    QCOMPARE(part<QSpinBox>(second, "columnsSpinBox")->value(), 7);
+    QCOMPARE(part<QSpinBox>(second, "rowsSpinBox")->value(), 3);
     {
         ModalScript script({seeDirectory});
-        click(second.loadPictureButton);
+        click(part<QPushButton>(second, "loadPictureButton"));
         QVERIFY(script.done());
     }
     QCOMPARE(directory, folder);
@@ -543,7 +547,7 @@ void TestPersistence::rememberedChoices()
     MainWindow &third = *openWindow();
     {
         ModalScript script({seeDirectory});
-        click(third.loadPictureButton);
+        click(part<QPushButton>(third, "loadPictureButton"));
         QVERIFY(script.done());
     }
     QVERIFY(directory != folder);
@@ -599,7 +603,7 @@ void TestPersistence::bestResultsDialogShowsAndClears()
     // Asked, and No keeps everything.
     {
         ModalScript script({inDialog, answer(QMessageBox::No, &question), afterClear});
-        window.bestResultsAction->trigger();
+        part<QAction>(window, "bestResultsAction")->trigger();
         QVERIFY(script.done());
     }
     const QLocale locale;
@@ -614,14 +618,14 @@ void TestPersistence::bestResultsDialogShowsAndClears()
     // Yes clears the table and the file.
     {
         ModalScript script({inDialog, answer(QMessageBox::Yes), afterClear});
-        window.bestResultsAction->trigger();
+        part<QAction>(window, "bestResultsAction")->trigger();
         QVERIFY(script.done());
     }
     QVERIFY(!clearEnabledAfter);
     QVERIFY(!QFile::exists(path));
     {
         ModalScript script({readAndClose});
-        window.bestResultsAction->trigger();
+        part<QAction>(window, "bestResultsAction")->trigger();
         QVERIFY(script.done());
     }
     QVERIFY(rows.isEmpty());

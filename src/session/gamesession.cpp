@@ -1,0 +1,190 @@
+// The play session: the game, its timers, the save and the record of a win.
+#include "session/gamesession.h"
+
+#include "common/appglobals.h"
+#include "userdata/rememberedchoices.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimer>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+constexpr int ClockTickMs = 1000;
+
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
+}
+} // namespace
+
+GameSession::GameSession(const QString &dataFolder, QObject *parent)
+    : QObject(parent)
+    , m_glideTimer(new QTimer(this))
+    , m_clockTimer(new QTimer(this))
+    , m_rememberedSize(readRememberedBoardSize())
+    , m_dataFolder(dataFolder)
+    , m_savedGame(dataFolder)
+{
+    setObjectName(QStringLiteral("gameSession"));
+    m_clockTimer->setObjectName(QStringLiteral("clockTimer"));
+    m_clockTimer->setInterval(ClockTickMs);
+    connect(m_clockTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { tickClock(); }); });
+    m_glideTimer->setObjectName(QStringLiteral("glideTimer"));
+    m_glideTimer->setInterval(GlideTickMs);
+    m_glideTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_glideTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { advanceGlide(); }); });
+}
+
+GameSession::~GameSession() = default;
+
+template <class Work> void GameSession::reportingFailures(Work &&work)
+{
+    try {
+        work();
+    } catch (...) {
+        emit failed(messageOf(std::current_exception()));
+    }
+}
+
+void GameSession::replaceGame(Game game)
+{
+    const Game before = std::exchange(m_game, std::move(game));
+    emit gameChanged(before);
+    emit countsChanged();
+}
+
+void GameSession::stopTimers()
+{
+    m_glideTimer->stop();
+    m_clockTimer->stop();
+}
+
+void GameSession::clearForNewPicture()
+{
+    stopTimers();
+    m_clockWaitsForPick = false;
+    replaceGame(Game());
+    m_savedGame.discardAll();
+}
+
+void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture)
+{
+    stopTimers();
+    m_clockWaitsForPick = false;
+    replaceGame(Game::deal(geometry, randomInt));
+    m_clockTimer->start();
+    const BoardSize size {geometry.columns, geometry.rows};
+    // Only a change is written, so playing on at one size costs nothing.
+    if (m_rememberedSize != size) {
+        m_rememberedSize = size;
+        writeRememberedBoardSize(size);
+    }
+    m_savedGame.discardGame();
+    m_savedGame.preparePicture(shownPicture);
+}
+
+void GameSession::resume(const Game &saved, const QImage &shownPicture)
+{
+    stopTimers();
+    m_savedGame.adoptPicture(shownPicture);
+    replaceGame(saved);
+    m_clockWaitsForPick = true;
+}
+
+void GameSession::pick(Cell cell)
+{
+    const Game before = m_game;
+    const Game::PickResult result = m_game.pick(cell);
+    if (result == Game::PickResult::Ignored)
+        return;
+    emit gameChanged(before);
+    if (m_clockWaitsForPick) {
+        m_clockWaitsForPick = false;
+        m_clockTimer->start();
+    }
+    if (result == Game::PickResult::GlideStarted) {
+        emit countsChanged();
+        m_glideTimer->start();
+    }
+}
+
+void GameSession::dropPick()
+{
+    const Game before = m_game;
+    if (m_game.dropPick())
+        emit gameChanged(before);
+}
+
+void GameSession::advanceGlide()
+{
+    const Game before = m_game;
+    const Game::StepResult result = m_game.advanceGlide();
+    if (result != Game::StepResult::Stepped)
+        m_glideTimer->stop();
+    emit gameChanged(before);
+    if (result == Game::StepResult::Won) {
+        m_clockTimer->stop();
+        emit won(recordWin(m_game));
+    }
+}
+
+void GameSession::tickClock()
+{
+    m_game.tickClock();
+    emit countsChanged();
+}
+
+void GameSession::saveForLater(const QImage &shownPicture)
+{
+    if (!m_game.hasBoard() || m_game.isWon())
+        return;
+    const Game atRest = gameAtRest(m_game);
+    // The glide in flight was the winning move: a win like any other, only
+    // without the box, as the player is leaving.
+    if (atRest.isWon()) {
+        const WinRecord record = recordWin(atRest);
+        if (!record.failure.isEmpty())
+            throw std::runtime_error(record.failure.toStdString());
+    } else {
+        m_savedGame.save(atRest, shownPicture);
+    }
+}
+
+WinRecord GameSession::recordWin(const Game &won)
+{
+    WinRecord record;
+    record.size = BoardSize {won.geometry().columns, won.geometry().rows};
+    // Each on its own: a results file that can't be written must not keep
+    // the finished game's save, nor the other way round.
+    QStringList failures;
+    try {
+        m_savedGame.discardAll();
+    } catch (...) {
+        failures << messageOf(std::current_exception());
+    }
+    try {
+        const QString path = bestResultsPath(m_dataFolder);
+        LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
+        record.resultsSetAside = !loaded.setAsidePath.isEmpty();
+        const Improvement improvement
+            = recordResult(loaded.results, record.size, won.seconds(), won.moves(), QDate::currentDate());
+        if (improvement.any())
+            saveBestResults(path, loaded.results);
+        // Only a record that was stored counts as set.
+        record.improvement = improvement;
+    } catch (...) {
+        failures << messageOf(std::current_exception());
+    }
+    record.failure = failures.join(QLatin1Char('\n'));
+    return record;
+}

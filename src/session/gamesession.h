@@ -1,0 +1,86 @@
+// One game being played: the game itself, the glide and clock timers that
+// drive it, the save of a game in progress and the record of a won one. No
+// widgets: the main window shows what this reports and passes the player's
+// picks on.
+#pragma once
+
+#include "game/game.h"
+#include "userdata/bestresults.h"
+#include "userdata/savedgame.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTimer;
+
+// What a win did to the best results.
+struct WinRecord {
+    BoardSize size;
+    Improvement improvement;
+    bool resultsSetAside = false; // the results file could not be read and was set aside
+    QString failure; // what went wrong writing the save or the results; empty when nothing
+};
+
+class GameSession : public QObject {
+    Q_OBJECT
+public:
+    // The save and the best results live in `dataFolder` (ending in '/').
+    explicit GameSession(const QString &dataFolder, QObject *parent = nullptr);
+    ~GameSession() override;
+
+    const Game &game() const { return m_game; }
+    // The board size of the last deal, remembered from the last run at first.
+    std::optional<BoardSize> rememberedSize() const { return m_rememberedSize; }
+
+    // A new picture ends any game: nothing to play until the next deal, and
+    // the save goes with its picture. Throws OsError when a file stays.
+    void clearForNewPicture();
+    // A new shuffle over `geometry`; the clock runs from now. `shownPicture`
+    // is the picture as the board shows it, written ahead for a save. Throws
+    // OsError when the previous save can't be removed (the game is dealt).
+    void deal(const BoardGeometry &geometry, const QImage &shownPicture);
+    // Takes up a game saved at the last quit, whose picture file already
+    // holds `shownPicture`. Its clock waits for the next pick.
+    void resume(const Game &saved, const QImage &shownPicture);
+
+    // The player's picks, as the board reports them.
+    void pick(Cell cell);
+    void dropPick();
+
+    // Puts a game in progress away for the next start; a glide in flight is
+    // saved as landed, and when that landing wins, the win is recorded
+    // instead. Throws OsError when the save can't be written.
+    void saveForLater(const QImage &shownPicture);
+
+    // One tick of each timer; public so that tests step them without waiting.
+    void advanceGlide();
+    void tickClock();
+
+signals:
+    // The game changed from `before`: the board redraws what differs.
+    void gameChanged(const Game &before);
+    // Moves or seconds changed (or a game began or ended): the status line.
+    void countsChanged();
+    // The last tile is home. The record is made by then.
+    void won(const WinRecord &record);
+    // A timer's work failed where nobody called in: the message to show.
+    void failed(const QString &message);
+
+private:
+    void replaceGame(Game game);
+    void stopTimers();
+    WinRecord recordWin(const Game &won);
+    // Runs a timer's work, turning what it throws into failed().
+    template <class Work> void reportingFailures(Work &&work);
+
+    Game m_game;
+    QTimer *m_glideTimer;
+    QTimer *m_clockTimer;
+    bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
+    std::optional<BoardSize> m_rememberedSize;
+    QString m_dataFolder;
+    SavedGameWriter m_savedGame;
+};
