@@ -21,7 +21,7 @@
 #include "startup/languagestartup.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/rememberedchoices.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 #include "userdata/userfiles.h"
 
 #include <QAction>
