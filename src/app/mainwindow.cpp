@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "about/aboutwindow.h"
+#include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
 #include "board/keyhold.h"
@@ -132,11 +133,11 @@ void MainWindow::setupWidgets()
     loadPictureButton->setFixedSize(TopBarButtonSize);
     columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
-    columnsSpinBox = new QSpinBox(topBar);
+    columnsSpinBox = new BoardCountSpinBox(topBar);
     columnsSpinBox->setObjectName(QStringLiteral("columnsSpinBox"));
     rowsLabel = new QLabel(translateText(QStringLiteral("Rows:")), topBar);
     rowsLabel->setObjectName(QStringLiteral("rowsLabel"));
-    rowsSpinBox = new QSpinBox(topBar);
+    rowsSpinBox = new BoardCountSpinBox(topBar);
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
     for (QSpinBox *spin : {columnsSpinBox, rowsSpinBox}) {
         spin->setRange(MinBoardCount, MaxBoardCount);
@@ -470,8 +471,7 @@ void MainWindow::startGame()
 {
     glideTimer->stop();
     clockTimer->stop();
-    const BoardGeometry geometry = boardView->geometryFor(
-        parseBoardCount(columnsSpinBox->cleanText()), parseBoardCount(rowsSpinBox->cleanText()));
+    const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
     setGame(Game::deal(geometry, randomInt));
     statusLabel->setText(statusText(m_game));
     clockTimer->start();
