@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "about/aboutwindow.h"
+#include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
 #include "board/keyhold.h"
@@ -23,7 +24,7 @@
 #include "userdata/bestresultsdialog.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/savedgame.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 #include "userdata/userfiles.h"
 
 #include <QAction>
@@ -136,11 +137,11 @@ void MainWindow::setupWidgets()
     loadPictureButton->setFixedSize(TopBarButtonSize);
     auto *columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
-    columnsSpinBox = new QSpinBox(topBar);
+    columnsSpinBox = new BoardCountSpinBox(topBar);
     columnsSpinBox->setObjectName(QStringLiteral("columnsSpinBox"));
     auto *rowsLabel = new QLabel(translateText(QStringLiteral("Rows:")), topBar);
     rowsLabel->setObjectName(QStringLiteral("rowsLabel"));
-    rowsSpinBox = new QSpinBox(topBar);
+    rowsSpinBox = new BoardCountSpinBox(topBar);
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
     for (QSpinBox *spin : {columnsSpinBox, rowsSpinBox}) {
         spin->setRange(MinBoardCount, MaxBoardCount);
@@ -495,8 +496,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::startGame()
 {
-    const BoardGeometry geometry = boardView->geometryFor(
-        parseBoardCount(columnsSpinBox->cleanText()), parseBoardCount(rowsSpinBox->cleanText()));
+    const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
     showNotice(QString());
     m_session->deal(geometry, boardView->shownPicture());
 }

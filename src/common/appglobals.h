@@ -1,5 +1,6 @@
-// Application-wide values set once when the main window is created, the
-// per-user folder, and the one random generator of the process.
+// Application-wide values: who this program is, set once at start before
+// the language, any window or any other thread; the per-user folder; and the
+// one random generator of the process.
 #pragma once
 
 #include <QString>

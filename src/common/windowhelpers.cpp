@@ -1,4 +1,4 @@
-// Fonts, placing, dragging and link labels of the secondary windows.
+// Fonts, placing, dragging and link labels of the windows.
 #include "common/windowhelpers.h"
 
 #include "common/guarded.h"

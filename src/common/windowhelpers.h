@@ -1,5 +1,5 @@
-// Pieces the secondary windows share: their fonts, placing a window on the
-// screen, moving a window by its background, and labels that work as links.
+// Pieces the windows share: their fonts, placing a window on the screen,
+// moving a window by its background, and labels that work as links.
 #pragma once
 
 #include <QColor>

@@ -1,5 +1,6 @@
-// The text lookup every secondary window passes its texts through, and the
-// reader of language files ("{English}translation" lines).
+// The text lookup every text the player sees passes through (the windows,
+// the board's texts, error messages), and the reader of language files
+// ("{English}translation" lines).
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +9,8 @@
 
 // What the program knows about its languages. Set once at start, before any
 // other thread runs, and read-only afterwards (tests set their own), so any
-// thread may look texts up. Nothing in the program activates a language yet.
+// thread may look texts up. At start the program activates the stored or the
+// desktop's preferred language (startInPreferredLanguage(), in startup/).
 struct LanguageCatalog {
     QString activeLanguage; // empty: no language is active, every lookup answers in English
     QStringList texts; // lines of the active language file, in file order

@@ -214,7 +214,7 @@ void LanguageWindow::setupButtonPanel()
     contributeLink = new LinkLabel(buttonPanel);
     contributeLink->setObjectName(QStringLiteral("contributeLink"));
     contributeLink->setGeometry(LinkMargin, 0, LinkWidth, ButtonPanelHeight);
-    contributeLink->setFont(pixelFont(LargeFontPixels, FontTrait::Bold | FontTrait::Underline));
+    contributeLink->setFont(pixelFont(LargeFontPixels, FontTrait::Underline));
     contributeLink->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     contributeLink->setToolTip(translationUrl());
     connect(contributeLink, &LinkLabel::clicked, this, guarded([this] { openTranslationPage(); }));

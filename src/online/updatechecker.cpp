@@ -5,7 +5,7 @@
 #include "online/httppost.h"
 #include "online/requestfields.h"
 #include "online/scrambledaddress.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -23,11 +23,6 @@
 // running at exit must find no static destroyed under it.
 namespace {
 constexpr int DailyReplyLimit = 5;
-
-QString settingsSection()
-{
-    return QString::fromLatin1(SettingsSection);
-}
 
 // The class name of an escaped error, as the log names it.
 QString errorTypeName(const std::exception &e)
@@ -49,26 +44,26 @@ void logUnknown(CheckErrorLog &log)
     log.add(QStringLiteral("Exception Error:\rAn unexpected error occurred."));
 }
 
-// Each guarded read falls back to its default on any failure.
-QString readTextOr(const IniSettingsStore *store, const char *name, const QString &fallback)
+// A guarded read: the value's default on any failure, and without a store.
+QString readOrDefault(const Settings *store, TextSetting setting)
 {
     if (!store)
-        return fallback;
+        return QString::fromLatin1(setting.defaultValue);
     try {
-        return store->readText(settingsSection(), QString::fromLatin1(name), fallback);
+        return store->read(setting);
     } catch (...) {
-        return fallback;
+        return QString::fromLatin1(setting.defaultValue);
     }
 }
 
-int readIntegerOr(const IniSettingsStore *store, const char *name, int fallback)
+int readOrDefault(const Settings *store, IntegerSetting setting)
 {
     if (!store)
-        return fallback;
+        return setting.defaultValue;
     try {
-        return store->readInteger(settingsSection(), QString::fromLatin1(name), fallback);
+        return store->read(setting);
     } catch (...) {
-        return fallback;
+        return setting.defaultValue;
     }
 }
 
@@ -82,7 +77,7 @@ struct RunState {
 
 // The steps that send the request and use its reply. Anything that escapes
 // them is logged by the caller.
-void askServer(const CheckTarget &target, const AppIdentity &identity, IniSettingsStore *store, const RunState &state,
+void askServer(const CheckTarget &target, const AppIdentity &identity, Settings *store, const RunState &state,
     UpdateCheckResult &result, CheckErrorLog &log)
 {
     CheckRequestFields fields;
@@ -130,26 +125,25 @@ void askServer(const CheckTarget &target, const AppIdentity &identity, IniSettin
     if (!log.isEmpty())
         return;
 
-    const QString section = settingsSection();
     // Only valid replies count toward the daily limit.
     const int dayCount = state.lastCheckDate == target.today ? state.dayCount + 1 : 1;
     try {
         if (store) {
-            store->writeText(section, QStringLiteral("LastUpdateCheck"), target.today);
-            store->writeInteger(section, QStringLiteral("LastUpdateCheckCount"), dayCount);
+            store->write(Setting::LastUpdateCheck, target.today);
+            store->write(Setting::LastUpdateCheckCount, dayCount);
         }
     } catch (...) {
     }
     try {
         result.latestVersion = extractTagValue(replyLines.value(0), QStringLiteral("version"));
         if (store)
-            store->writeText(section, QStringLiteral("CurrentVersion"), result.latestVersion);
+            store->write(Setting::CurrentVersion, result.latestVersion);
     } catch (...) {
     }
     try {
         result.downloadUrl = extractTagValue(replyLines.value(1), QStringLiteral("url"));
         if (store)
-            store->writeText(section, QStringLiteral("CurrentURL"), scrambleText(result.downloadUrl));
+            store->write(Setting::CurrentURL, scrambleText(result.downloadUrl));
     } catch (...) {
     }
 
@@ -171,33 +165,32 @@ void checkForUpdate(const CheckTarget &target, const AppIdentity &identity, cons
 
     // Without a store the run goes on: reads give their defaults and writes
     // go nowhere.
-    std::optional<IniSettingsStore> opened;
+    std::optional<Settings> opened;
     try {
-        opened = openSettingsStore(settingsPath);
+        opened = openSettings(settingsPath);
     } catch (...) {
         log.add(QStringLiteral("Error: Registry open problem!"));
     }
-    IniSettingsStore *store = opened ? &*opened : nullptr;
-    const QString section = settingsSection();
+    Settings *store = opened ? &*opened : nullptr;
 
-    state.lastCheckDate = readTextOr(store, "LastUpdateCheck", QString());
-    state.dayCount = readIntegerOr(store, "LastUpdateCheckCount", 0);
-    const QString installedVersion = readTextOr(store, "InstalledVersion", QString());
+    state.lastCheckDate = readOrDefault(store, Setting::LastUpdateCheck);
+    state.dayCount = readOrDefault(store, Setting::LastUpdateCheckCount);
+    const QString installedVersion = readOrDefault(store, Setting::InstalledVersion);
     // Read before the run counter, so that a run that ends there still tells
     // the menu and the notice what is stored.
-    const QString storedUrl = readTextOr(store, "CurrentURL", QString());
+    const QString storedUrl = readOrDefault(store, Setting::CurrentURL);
     result.downloadUrl = storedUrl.isEmpty() ? QString() : unscrambleText(storedUrl);
-    result.showUpdates = readIntegerOr(store, "ShowUpdate", 1) != 0;
+    result.showUpdates = readOrDefault(store, Setting::ShowUpdate) != 0;
 
     // Counts the runs of the installed version. Unguarded on purpose: when
     // the store cannot keep the count the run ends here.
-    state.runCount = store ? store->readInteger(section, QStringLiteral("HowMany"), 0) : 0;
+    state.runCount = store ? store->read(Setting::HowMany) : Setting::HowMany.defaultValue;
     if (installedVersion != identity.version)
         state.runCount = 0;
     ++state.runCount;
     if (store) {
-        store->writeInteger(section, QStringLiteral("HowMany"), state.runCount);
-        store->writeText(section, QStringLiteral("InstalledVersion"), identity.version);
+        store->write(Setting::HowMany, state.runCount);
+        store->write(Setting::InstalledVersion, identity.version);
     }
 
     const bool limitReached = state.lastCheckDate == target.today && state.dayCount >= DailyReplyLimit;
@@ -309,7 +302,7 @@ UpdateChecker::UpdateChecker(CheckTarget target, QObject *parent)
     , m_slot(std::make_shared<ResultSlot>())
     , m_target(std::move(target))
     , m_identity(appIdentity())
-    , m_settingsPath(appSettingsPath(m_identity.title))
+    , m_settingsPath(programSettingsPath())
 {
 }
 

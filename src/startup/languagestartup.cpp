@@ -1,10 +1,9 @@
 // Starting in the player's language.
 #include "startup/languagestartup.h"
 
-#include "common/appglobals.h"
 #include "localization/languagechoice.h"
 #include "localization/languagesetup.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,18 +11,10 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace {
-constexpr const char *LanguageValue = "Language";
-}
-
 QString storedLanguageChoice()
 {
     try {
-        const QString path = appSettingsPath(appIdentity().title);
-        if (path.isEmpty())
-            return QString();
-        return IniSettingsStore(path).readText(
-            QString::fromLatin1(SettingsSection), QString::fromLatin1(LanguageValue), QString());
+        return openSettings().read(Setting::Language);
     } catch (const std::exception &) {
         return QString();
     }
@@ -31,8 +22,7 @@ QString storedLanguageChoice()
 
 void storeLanguageChoice(const QString &language)
 {
-    openSettingsStore(appSettingsPath(appIdentity().title))
-        .writeText(QString::fromLatin1(SettingsSection), QString::fromLatin1(LanguageValue), language);
+    openSettings().write(Setting::Language, language);
 }
 
 void startInPreferredLanguage(QTranslator &qtTexts)

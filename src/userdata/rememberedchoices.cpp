@@ -1,25 +1,14 @@
 // The remembered board size and picture folder, in the settings file.
 #include "userdata/rememberedchoices.h"
 
-#include "common/appglobals.h"
 #include "game/boardgeometry.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 
 #include <QFileInfo>
 
 #include <exception>
 
 namespace {
-const QString Section = QString::fromLatin1(SettingsSection);
-const QString ColumnsKey = QStringLiteral("Columns");
-const QString RowsKey = QStringLiteral("Rows");
-const QString PictureFolderKey = QStringLiteral("PictureFolder");
-
-IniSettingsStore store()
-{
-    return openSettingsStore(appSettingsPath(appIdentity().title));
-}
-
 bool isBoardCount(int n)
 {
     return n >= MinBoardCount && n <= MaxBoardCount;
@@ -29,8 +18,8 @@ bool isBoardCount(int n)
 std::optional<BoardSize> readRememberedBoardSize()
 {
     try {
-        const IniSettingsStore settings = store();
-        const BoardSize size {settings.readInteger(Section, ColumnsKey, 0), settings.readInteger(Section, RowsKey, 0)};
+        const Settings settings = openSettings();
+        const BoardSize size {settings.read(Setting::Columns), settings.read(Setting::Rows)};
         if (isBoardCount(size.columns) && isBoardCount(size.rows))
             return size;
     } catch (const std::exception &) {
@@ -41,9 +30,9 @@ std::optional<BoardSize> readRememberedBoardSize()
 void writeRememberedBoardSize(BoardSize size)
 {
     try {
-        IniSettingsStore settings = store();
-        settings.writeInteger(Section, ColumnsKey, size.columns);
-        settings.writeInteger(Section, RowsKey, size.rows);
+        Settings settings = openSettings();
+        settings.write(Setting::Columns, size.columns);
+        settings.write(Setting::Rows, size.rows);
     } catch (const std::exception &) {
     }
 }
@@ -51,7 +40,7 @@ void writeRememberedBoardSize(BoardSize size)
 QString readRememberedPictureFolder()
 {
     try {
-        const QString folder = store().readText(Section, PictureFolderKey, QString());
+        const QString folder = openSettings().read(Setting::PictureFolder);
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
     } catch (const std::exception &) {
@@ -62,7 +51,7 @@ QString readRememberedPictureFolder()
 void writeRememberedPictureFolder(const QString &picturePath)
 {
     try {
-        store().writeText(Section, PictureFolderKey, QFileInfo(picturePath).absolutePath());
+        openSettings().write(Setting::PictureFolder, QFileInfo(picturePath).absolutePath());
     } catch (const std::exception &) {
     }
 }

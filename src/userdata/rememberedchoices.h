@@ -1,6 +1,6 @@
 // Choices that come back at the next start: the board size of the last
-// Start Game and the folder of the last picture chosen. They live in the
-// settings file as "Columns", "Rows" and "PictureFolder" of [Settings].
+// Start Game and the folder of the last picture chosen, kept in the settings
+// as Setting::Columns, Rows and PictureFolder (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"

@@ -1,13 +1,11 @@
 // The settings store on QSettings' INI format.
 #include "userdata/settingsstore.h"
 
-#include "common/appglobals.h"
 #include "common/buildconfig.h"
 #include "common/errors.h"
 #include "localization/languagetexts.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -131,28 +129,6 @@ void IniSettingsStore::writeInteger(const QString &section, const QString &name,
 QString appSettingsPath(const QString &appTitle)
 {
     return settingsKeyPath(md5Hex(appTitle));
-}
-
-IniSettingsStore openSettingsStore(const QString &path)
-{
-    if (path.isEmpty())
-        throw OsError(ENOENT, translateText(QStringLiteral("The user has no configuration folder")).toStdString());
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw OsError(EACCES, translateText(QStringLiteral("Cannot create the folder %1")).arg(folder).toStdString());
-    return IniSettingsStore(path);
-}
-
-void turnUpdateNoticesOff()
-{
-    openSettingsStore(appSettingsPath(appIdentity().title))
-        .writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 0);
-}
-
-void turnUpdateNoticesOn()
-{
-    openSettingsStore(appSettingsPath(appIdentity().title))
-        .writeInteger(QString::fromLatin1(SettingsSection), QStringLiteral("ShowUpdate"), 1);
 }
 
 QString md5Hex(const QString &text)

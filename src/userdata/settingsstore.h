@@ -1,5 +1,7 @@
-// The program's per-user settings: one INI file per settings key, read and
+// The settings file's format: one INI file per settings key, read and
 // written value by value in the section "Settings", every value as text.
+// The program opens its settings and names their values only through
+// userdata/settings.h; the store here knows no value's name.
 #pragma once
 
 #include <QString>
@@ -49,16 +51,6 @@ private:
 // settingsKeyPath(md5Hex(appTitle)). Empty when the user has no
 // configuration folder.
 QString appSettingsPath(const QString &appTitle);
-
-// A store for the file at `path`, with its folder created when missing.
-// Nobody keeps a store open: each user opens its own when it needs one.
-// Throws OsError when `path` is empty or the folder cannot be created.
-IniSettingsStore openSettingsStore(const QString &path);
-
-// Write ShowUpdate 0 / 1 to this program's settings (appSettingsPath() of
-// appIdentity().title). Errors reach the caller. Call them on the GUI thread.
-void turnUpdateNoticesOff();
-void turnUpdateNoticesOn();
 
 // MD5 of the text with every UTF-16 unit of 128 or more taken as "?",
 // as 32 capital hex digits.

@@ -456,8 +456,8 @@ void TestPlay::countsFromSpinBoxesAreLimited()
     QFETCH(QString, rowsText);
     QFETCH(int, columns);
     QFETCH(int, rows);
-    // Text the spin boxes hold before they have checked it: Start Game reads
-    // the text, not the last value.
+    // Text put into the boxes' fields, editing not ended: the counts follow
+    // the text at once.
     part<QSpinBox>(*m_window, "columnsSpinBox")->findChild<QLineEdit *>()->setText(columnsText);
     part<QSpinBox>(*m_window, "rowsSpinBox")->findChild<QLineEdit *>()->setText(rowsText);
     click(part<QPushButton>(*m_window, "startGameButton"));

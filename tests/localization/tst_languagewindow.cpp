@@ -249,7 +249,9 @@ void TestLanguageWindow::layoutAndTexts()
     QCOMPARE(window->contributeLink->text(), QStringLiteral("Contribute to Translation"));
     QCOMPARE(window->contributeLink->geometry().adjusted(0, 0, 177 - window->contributeLink->width(), 0),
         QRect(8, 0, 177, 45));
+    // A link: underlined, in the ordinary weight.
     QVERIFY(window->contributeLink->font().underline());
+    QVERIFY(!window->contributeLink->font().bold());
     QCOMPARE(window->contributeLink->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(window->contributeLink->toolTip(), QString::fromUtf8(BuildConfig::TranslationUrl));
     QCOMPARE(window->okButton->text(), QStringLiteral("OK"));

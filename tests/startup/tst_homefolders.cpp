@@ -2,7 +2,7 @@
 // variables hold.
 #include "common/appglobals.h"
 #include "startup/homefolders.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -11,7 +11,7 @@
 #include "startup/languagestartup.h"
 #include "startup/versioninfo.h"
 #include "userdata/rememberedchoices.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 #include "windowparts.h"
 
 #include <QAction>

@@ -1,7 +1,8 @@
-// The settings store, in Qt's test locations, never the user's files.
+// The settings store and the values kept in it, in Qt's test locations,
+// never the user's files.
 #include "common/appglobals.h"
 #include "common/errors.h"
-#include "userdata/settingsstore.h"
+#include "userdata/settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <variant>
+
+using AnySetting = std::variant<TextSetting, IntegerSetting>;
+Q_DECLARE_METATYPE(AnySetting)
 
 namespace {
 const QString Section = QStringLiteral("Settings");
@@ -37,6 +43,8 @@ private slots:
     void keyLocation();
     void firstStartDefaults();
     void valuesAreText();
+    void everyValueUnderItsOwnName_data();
+    void everyValueUnderItsOwnName();
     void integerReads_data();
     void integerReads();
     void nonTextValues_data();
@@ -80,27 +88,29 @@ void TestSettingsStore::keyLocation()
 
     QCOMPARE(appSettingsPath(appIdentity().title), settingsKeyPath(key));
 
-    const IniSettingsStore store = openSettingsStore(settingsKeyPath(key));
-    QCOMPARE(store.fileName(), settingsKeyPath(key));
-    QVERIFY(QFileInfo(store.fileName()).absoluteDir().exists()); // the key is created when opened
+    const Settings settings = openSettings();
+    QCOMPARE(settings.fileName(), settingsKeyPath(key));
+    QVERIFY(QFileInfo(settings.fileName()).absoluteDir().exists()); // the key is created when opened
+    QCOMPARE(
+        openSettings(settingsKeyPath(QStringLiteral("other"))).fileName(), settingsKeyPath(QStringLiteral("other")));
 }
 
 void TestSettingsStore::firstStartDefaults()
 {
-    const IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
-    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
-    QCOMPARE(store.readInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), 0);
-    QCOMPARE(store.readText(Section, QStringLiteral("LastUpdateCheck"), QString()), QString());
-    QCOMPARE(store.readText(Section, QStringLiteral("CurrentURL"), QString()), QString());
-    QVERIFY(!QFile::exists(store.fileName())); // reading writes nothing
+    const Settings settings = openSettings();
+    QCOMPARE(settings.read(Setting::ShowUpdate), 1);
+    QCOMPARE(settings.read(Setting::LastUpdateCheckCount), 0);
+    QCOMPARE(settings.read(Setting::LastUpdateCheck), QString());
+    QCOMPARE(settings.read(Setting::CurrentURL), QString());
+    QVERIFY(!QFile::exists(settings.fileName())); // reading writes nothing
 }
 
 void TestSettingsStore::valuesAreText()
 {
-    IniSettingsStore store = openSettingsStore(appSettingsPath(appIdentity().title));
-    store.writeInteger(Section, QStringLiteral("HowMany"), 42);
-    store.writeText(Section, QStringLiteral("InstalledVersion"), QStringLiteral("1.0"));
-    store.writeText(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17/03/2024"));
+    Settings store = openSettings();
+    store.write(Setting::HowMany, 42);
+    store.write(Setting::InstalledVersion, QStringLiteral("1.0"));
+    store.write(Setting::LastUpdateCheck, QStringLiteral("17/03/2024"));
 
     const QString file = QString::fromUtf8(readFile(store.fileName()));
     QVERIFY2(file.contains(QStringLiteral("[Settings]")), qPrintable(file));
@@ -115,6 +125,64 @@ void TestSettingsStore::valuesAreText()
     // Values live in their section only.
     QCOMPARE(again.readText(QStringLiteral("Other"), QStringLiteral("HowMany"), QStringLiteral("none")),
         QStringLiteral("none"));
+}
+
+void TestSettingsStore::everyValueUnderItsOwnName_data()
+{
+    // The names and defaults that settings files of earlier versions hold:
+    // renaming one would lose the player's value.
+    QTest::addColumn<AnySetting>("setting");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("defaultValue");
+
+    const auto row = [](const char *name, AnySetting setting, const char *defaultValue) {
+        QTest::newRow(name) << setting << QString::fromLatin1(name) << QString::fromLatin1(defaultValue);
+    };
+    row("Columns", Setting::Columns, "0");
+    row("Rows", Setting::Rows, "0");
+    row("PictureFolder", Setting::PictureFolder, "");
+    row("Language", Setting::Language, "");
+    row("ShowUpdate", Setting::ShowUpdate, "1");
+    row("HowMany", Setting::HowMany, "0");
+    row("InstalledVersion", Setting::InstalledVersion, "");
+    row("LastUpdateCheck", Setting::LastUpdateCheck, "");
+    row("LastUpdateCheckCount", Setting::LastUpdateCheckCount, "0");
+    row("CurrentVersion", Setting::CurrentVersion, "");
+    row("CurrentURL", Setting::CurrentURL, "");
+}
+
+void TestSettingsStore::everyValueUnderItsOwnName()
+{
+    QFETCH(AnySetting, setting);
+    QFETCH(QString, storedName);
+    QFETCH(QString, defaultValue);
+
+    Settings settings = openSettings();
+    const auto readBack = [&] {
+        return std::visit(
+            [&](auto s) {
+                if constexpr (std::is_same_v<decltype(s), IntegerSetting>)
+                    return QString::number(settings.read(s));
+                else
+                    return settings.read(s);
+            },
+            setting);
+    };
+    QCOMPARE(readBack(), defaultValue);
+
+    // Written through the list, found in the file under the old name.
+    std::visit(
+        [&](auto s) {
+            if constexpr (std::is_same_v<decltype(s), IntegerSetting>)
+                settings.write(s, 7);
+            else
+                settings.write(s, QStringLiteral("seven"));
+        },
+        setting);
+    const QString stored
+        = std::holds_alternative<IntegerSetting>(setting) ? QStringLiteral("7") : QStringLiteral("seven");
+    QCOMPARE(readFile(settings.fileName()), QStringLiteral("[Settings]\n%1=%2\n").arg(storedName, stored).toUtf8());
+    QCOMPARE(readBack(), stored);
 }
 
 void TestSettingsStore::integerReads_data()
@@ -232,10 +300,11 @@ void TestSettingsStore::unwritableKey()
     // The key's folder cannot be made: opening fails.
     QVERIFY(QDir(m_root).removeRecursively());
     writeFile(m_root + QStringLiteral("/ServiceModules"), "a file, not a folder");
-    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(settingsKeyPath(QStringLiteral("anything"))));
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettings(settingsKeyPath(QStringLiteral("anything"))));
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettings());
     QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
     // No configuration folder at all.
-    QVERIFY_THROWS_EXCEPTION(OsError, openSettingsStore(QString()));
+    QVERIFY_THROWS_EXCEPTION(OsError, openSettings(QString()));
 }
 
 void TestSettingsStore::updateNotices()

@@ -1,0 +1,93 @@
+// Every value the program keeps in its settings file, with its key, type
+// and default: this is the whole list. Values are read and written only
+// through Settings, which openSettings() gives. The file itself (an INI file
+// per user, section "Settings", every value stored as text) is
+// userdata/settingsstore.h's business.
+#pragma once
+
+#include "userdata/settingsstore.h"
+
+#include <QString>
+
+// A value stored as text; `defaultValue` is what a read gives when the value
+// is missing or unreadable.
+struct TextSetting {
+    const char *key;
+    const char *defaultValue;
+};
+
+// A value stored as a decimal integer's text; a read gives `defaultValue`
+// when the value is missing or its text is not such an integer.
+struct IntegerSetting {
+    const char *key;
+    int defaultValue;
+};
+
+// Plain strings and numbers only: the update check's worker reads these and
+// may still run while the program's statics are destroyed at exit.
+namespace Setting {
+// The board size of the last Start Game. 0 means none remembered; a count
+// outside 2 to 10 is ignored when read (userdata/rememberedchoices.h).
+inline constexpr IntegerSetting Columns {"Columns", 0};
+inline constexpr IntegerSetting Rows {"Rows", 0};
+// The folder of the last picture chosen, as an absolute path; empty: none.
+inline constexpr TextSetting PictureFolder {"PictureFolder", ""};
+// The language chosen in the language window ("German"); empty: none
+// chosen, the desktop's preferred language is taken.
+inline constexpr TextSetting Language {"Language", ""};
+
+// Whether the update notice may show: 0 off, anything else on.
+inline constexpr IntegerSetting ShowUpdate {"ShowUpdate", 1};
+// Runs of the installed version, counted by the update check.
+inline constexpr IntegerSetting HowMany {"HowMany", 0};
+// The version HowMany counts; another version starts the count again.
+inline constexpr TextSetting InstalledVersion {"InstalledVersion", ""};
+// The day of the last valid reply, in the user's short date format (compared
+// as text, never parsed), and how many valid replies came that day.
+inline constexpr TextSetting LastUpdateCheck {"LastUpdateCheck", ""};
+inline constexpr IntegerSetting LastUpdateCheckCount {"LastUpdateCheckCount", 0};
+// The newest version and its download address (scrambled, see
+// online/scrambledaddress.h) as the last valid reply named them.
+inline constexpr TextSetting CurrentVersion {"CurrentVersion", ""};
+inline constexpr TextSetting CurrentURL {"CurrentURL", ""};
+} // namespace Setting
+
+// This program's settings file: appSettingsPath() of appIdentity().title.
+// Empty when the user has no configuration folder. Call it on the GUI
+// thread; a worker thread is handed the path.
+QString programSettingsPath();
+
+// One settings file, opened for a few reads and writes. Holds no open
+// handle: every call goes to the file, so several may be used side by side,
+// on different threads too.
+class Settings {
+public:
+    const QString &fileName() const { return m_store.fileName(); }
+
+    // Throw DecodeError when the stored value is not plain text (the file
+    // holds a list or a typed value there).
+    QString read(TextSetting setting) const;
+    int read(IntegerSetting setting) const;
+
+    // Write the value and flush the file; throw OsError when it could not be
+    // written (the file stays as it was).
+    void write(TextSetting setting, const QString &value);
+    void write(IntegerSetting setting, int value);
+
+private:
+    friend Settings openSettings(const QString &path);
+    explicit Settings(IniSettingsStore store);
+
+    IniSettingsStore m_store;
+};
+
+// The one way to open the settings: the file at `path`, this program's own
+// unless a worker thread passes the path it was handed, with its folder
+// created when missing. Nobody keeps it open: each user opens its own when it
+// needs it. Throws OsError when `path` is empty or the folder cannot be made.
+Settings openSettings(const QString &path = programSettingsPath());
+
+// Write ShowUpdate 0 / 1 to this program's settings. Errors reach the
+// caller. Call them on the GUI thread.
+void turnUpdateNoticesOff();
+void turnUpdateNoticesOn();
