@@ -70,7 +70,6 @@ public:
     // One tick of each timer; public so that tests step them without waiting.
     void advanceGlide();
     void tickClock();
-    void pollUpdateCheck();
 
     // The filter list of the open-picture dialog, first entry selected.
     static QStringList pictureFileFilters();
@@ -128,6 +127,10 @@ private:
     void setupWidgets();
     void setupMenus();
     void setupTimers();
+    // The update check, started once by updateCheckTimer, and what the
+    // window makes of its result.
+    void startUpdateCheck();
+    void showUpdateCheckResult(const UpdateCheckResult &result);
     // The notice line, Game > Best Results... and the remembered choices.
     void setupBeyondBasics();
     // The game saved at the last quit, else the data folder's picture.png,

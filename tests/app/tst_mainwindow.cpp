@@ -10,6 +10,7 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QColorSpace>
@@ -213,11 +214,14 @@ void TestMainWindow::layoutIsFixed()
 void TestMainWindow::updateCheckRunsOnlyWithATarget()
 {
     MainWindow without(std::nullopt);
-    QVERIFY(!without.updateCheckTimer->isActive());
-    // Only scheduled here; the window is gone long before the first poll.
+    QVERIFY(!part<QTimer>(without, "updateCheckTimer")->isActive());
+    // Only scheduled here, once, about a second after start; the window is
+    // gone long before that.
     MainWindow with(CheckTarget {QStringLiteral("127.0.0.1:1/check"), QStringLiteral("today"), QString()});
-    QVERIFY(with.updateCheckTimer->isActive());
-    QCOMPARE(with.updateCheckTimer->interval(), 1000);
+    const QTimer *timer = part<QTimer>(with, "updateCheckTimer");
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 1000);
 }
 
 void TestMainWindow::menuItems()
