@@ -227,16 +227,37 @@ def text_columns(rgb, w, h):
         else "." for c in range(w))
 
 
+class GameGone(Exception):
+    pass
+
+
+watched = 0  # the game's process: a wait ends as soon as it is gone
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def poll(until, timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if until():
             return True
+        if watched and not alive(watched):
+            raise GameGone("the game ended")
         time.sleep(0.05)
     return False
 
 
 def run(command, *args):
+    global watched
+    if command == "watch":  # PID, or 0 for none
+        watched = int(args[0])
+        return 0, ""
     if command == "hash":  # X Y W H
         return 0, fingerprint(*map(int, args))
     if command == "settle":  # X Y W H NOT STILL TIMEOUT
@@ -301,6 +322,8 @@ def run(command, *args):
 for line in sys.stdin:
     try:
         status, answer = run(*line.rstrip("\n").split("\t"))
+    except GameGone as error:
+        status, answer = 3, str(error)
     except Exception as error:  # told to the script, which gives up
         status, answer = 2, "%s: %s" % (type(error).__name__, error)
     sys.stdout.write("%d\t%s\n" % (status, answer))
@@ -324,6 +347,7 @@ look() {
   case ${reply%%$'\t'*} in
     0) return 0 ;;
     1) return 1 ;;
+    3) fail "the game ended unasked: $(tail -n 5 "$run_dir/game.log")" ;;
     *) fail "the screen reader failed: $LOOKED" ;;
   esac
 }
@@ -415,6 +439,7 @@ visible_windows() {
 }
 
 find_main_window() {
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended at its start: $(tail -n 5 "$run_dir/game.log")"
   win=$(visible_windows | head -n 1)
   [ -n "$win" ]
 }
@@ -443,6 +468,7 @@ launch() {
     HOME="$run_dir/home" XDG_RUNTIME_DIR="$run_dir/xdg" QT_SCALE_FACTOR="$s" exec "./$(basename "$exe")"
   ) >"$run_dir/game.log" 2>&1 &
   game_pid=$!
+  look watch "$game_pid"
   wait_for 60 find_main_window || fail "the main window never appeared"
   geometry "$win" || fail "the main window went away"
   ((WIDTH == BoardSide * s)) || fail "the window is $WIDTH pixels wide, not $((BoardSide * s))"
@@ -462,6 +488,7 @@ launch() {
 # Game > Exit, as a player leaves; the program must end cleanly.
 exit_game() {
   local s=$scale count status=0
+  look watch 0
   count=$(visible_windows | wc -l)
   menu_is_open() { (($(visible_windows | wc -l) > count)); }
   xdotool mousemove $((win_x + 25 * s)) $((win_y + 10 * s)) click 1

@@ -58,7 +58,8 @@ constexpr int StatusLabelWidth = 150;
 constexpr int ControlMargin = 3;
 constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
-constexpr int UpdateCheckPollMs = 1000;
+// The update check starts this long after the window, out of the start's way.
+constexpr int UpdateCheckDelayMs = 1000;
 
 // Only ever a copy: accepting a move would let the program the file came
 // from delete it.
@@ -285,8 +286,9 @@ void MainWindow::setupTimers()
 {
     updateCheckTimer = new QTimer(this);
     updateCheckTimer->setObjectName(QStringLiteral("updateCheckTimer"));
-    updateCheckTimer->setInterval(UpdateCheckPollMs);
-    connect(updateCheckTimer, &QTimer::timeout, this, guarded([this] { pollUpdateCheck(); }));
+    updateCheckTimer->setSingleShot(true);
+    updateCheckTimer->setInterval(UpdateCheckDelayMs);
+    connect(updateCheckTimer, &QTimer::timeout, this, guarded([this] { startUpdateCheck(); }));
     if (m_updateCheckTarget)
         updateCheckTimer->start();
 }
@@ -537,21 +539,20 @@ void MainWindow::updatePeek()
     boardView->setPeeking(peekAction->isChecked() || m_peekKey->isHeld());
 }
 
-void MainWindow::pollUpdateCheck()
+void MainWindow::startUpdateCheck()
 {
-    if (!m_updateCheckTarget)
+    if (!m_updateCheckTarget || m_updateChecker)
         return;
-    if (!m_updateChecker) {
-        // Once per run, on a thread of its own; it works on copies of what
-        // it reads, so the window may close whenever the player likes.
-        m_updateChecker = new UpdateChecker(*m_updateCheckTarget, this);
-        m_updateChecker->start();
-        return;
-    }
-    if (!m_updateChecker->isFinished())
-        return;
-    updateCheckTimer->stop();
-    const UpdateCheckResult result = m_updateChecker->result();
+    // Once per run, in the background; it works on copies of what it reads,
+    // so the window may close whenever the player likes.
+    m_updateChecker = new UpdateChecker(*m_updateCheckTarget, this);
+    connect(m_updateChecker, &UpdateChecker::finished, this,
+        [this](const UpdateCheckResult &result) { runGuarded([&] { showUpdateCheckResult(result); }); });
+    m_updateChecker->start();
+}
+
+void MainWindow::showUpdateCheckResult(const UpdateCheckResult &result)
+{
     updateNotificationsAction->setEnabled(true);
     if (!result.showUpdates)
         updateNotificationsAction->setChecked(false);

@@ -60,9 +60,6 @@ public:
     // The game on the board, as the play session holds it.
     const Game &game() const;
 
-    // One tick of the update check's timer; tests step it without waiting.
-    void pollUpdateCheck();
-
     // The filter list of the open-picture dialog, first entry selected.
     static QStringList pictureFileFilters();
     // The online help address for a product name.
@@ -92,6 +89,10 @@ private:
     void setupMenus();
     void setupTimers();
     void connectSession();
+    // The update check, started once by updateCheckTimer, and what the
+    // window makes of its result.
+    void startUpdateCheck();
+    void showUpdateCheckResult(const UpdateCheckResult &result);
 
     // The game saved at the last quit, else the data folder's picture.png,
     // else the one beside the program; loaded as loadPicture() loads. A

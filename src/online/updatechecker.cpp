@@ -1,4 +1,4 @@
-// The update check's run and the worker thread that carries it.
+// The update check's run, and the job that carries it.
 #include "online/updatechecker.h"
 
 #include "common/buildconfig.h"
@@ -8,18 +8,16 @@
 #include "userdata/settings.h"
 
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QLocale>
-#include <QThread>
 
-#include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 #include <utility>
 
-// Everything on the worker's path builds its texts per use: a worker left
+// Everything on the run's path builds its texts per use: a run left
 // running at exit must find no static destroyed under it.
 namespace {
 constexpr int DailyReplyLimit = 5;
@@ -255,94 +253,48 @@ QUrl downloadLinkTarget(const QString &downloadUrl, const QString &homeUrl)
     return QUrl(homeUrl);
 }
 
-// Written once by the worker, then `finished` is stored with release; the
-// owner loads `finished` with acquire before it reads `result`.
-struct UpdateChecker::ResultSlot {
-    std::atomic<bool> finished {false};
-    UpdateCheckResult result;
-};
-
-// Holds its own copies of all it reads and its share of the slot, so it may
-// outlive the UpdateChecker that started it.
-class UpdateChecker::Worker : public QThread {
-public:
-    Worker(CheckTarget target, AppIdentity identity, QString settingsPath, std::shared_ptr<ResultSlot> slot)
-        : m_target(std::move(target))
-        , m_identity(std::move(identity))
-        , m_settingsPath(std::move(settingsPath))
-        , m_slot(std::move(slot))
-    {
-    }
-
-protected:
-    void run() override
-    {
-        // Nothing leaves run(): whatever happens, the result is published.
-        UpdateCheckResult result;
-        try {
-            result = runUpdateCheck(m_target, m_identity, m_settingsPath);
-        } catch (...) {
-            // Only running out of memory while reporting a failure gets
-            // here; the empty result says that no notice is due.
-            result = UpdateCheckResult();
-        }
-        m_slot->result = std::move(result);
-        m_slot->finished.store(true, std::memory_order_release);
-    }
-
-private:
-    const CheckTarget m_target;
-    const AppIdentity m_identity;
-    const QString m_settingsPath;
-    const std::shared_ptr<ResultSlot> m_slot;
-};
-
 UpdateChecker::UpdateChecker(CheckTarget target, QObject *parent)
     : QObject(parent)
-    , m_slot(std::make_shared<ResultSlot>())
     , m_target(std::move(target))
     , m_identity(appIdentity())
     , m_settingsPath(programSettingsPath())
 {
 }
 
-UpdateChecker::~UpdateChecker()
-{
-    // An ended worker goes now, with its pending deleteLater(); one that is
-    // still held up frees itself when it ends, if an event loop is left.
-    if (stop())
-        delete m_worker.data();
-}
+// The job, a child, goes with this object and waits for its run then.
+UpdateChecker::~UpdateChecker() = default;
 
 void UpdateChecker::start()
 {
-    if (m_started)
+    if (m_job)
         return;
-    m_started = true;
-    auto *worker = new Worker(m_target, m_identity, m_settingsPath, m_slot);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_worker = worker;
-    worker->start();
+    // The run may outlive this object: it gets copies of all it reads.
+    m_job = new BackgroundJob(
+        [target = m_target, identity = m_identity, settingsPath = m_settingsPath](const BackgroundJob::Control &) {
+            return QVariant::fromValue(runUpdateCheck(target, identity, settingsPath));
+        },
+        CheckExitWaitMs, this);
+    connect(m_job, &BackgroundJob::finished, this,
+        [this](const QVariant &result) { deliver(result.value<UpdateCheckResult>()); });
+    // runUpdateCheck() throws nothing; only running out of memory gets here,
+    // and the empty result says that no notice is due.
+    connect(m_job, &BackgroundJob::failed, this, [this] { deliver(UpdateCheckResult()); });
+    m_job->start();
 }
 
-bool UpdateChecker::isFinished() const
+void UpdateChecker::deliver(const UpdateCheckResult &result)
 {
-    return m_slot->finished.load(std::memory_order_acquire);
-}
-
-UpdateCheckResult UpdateChecker::result() const
-{
-    if (!isFinished())
-        return UpdateCheckResult();
-    return m_slot->result;
+    m_result = result;
+    m_finished = true;
+    emit finished(m_result);
 }
 
 bool UpdateChecker::stop(int waitMs)
 {
-    if (!m_worker)
+    if (!m_job)
         return true;
     // Leaves the request's wait at once; a request started after this fails
     // straight away, so the run ends without a reply.
-    m_worker->quit();
-    return m_worker->wait(QDeadlineTimer(waitMs));
+    m_job->cancel();
+    return m_job->wait(waitMs);
 }

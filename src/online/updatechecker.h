@@ -1,18 +1,14 @@
-// The update check: once per program run a worker thread asks the maker's
+// The update check: once per program run a background job asks the maker's
 // server for the newest version, keeps what it learnt in the settings and
 // publishes whether the update notice is due.
 #pragma once
 
 #include "common/appglobals.h"
+#include "common/backgroundjob.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
-
-#include <memory>
-
-class QThread;
 
 // Each of the two requests (secure, then plain) takes at most this long as a
 // whole, so a check ends within 2 * CheckTimeoutMs however the server
@@ -20,7 +16,7 @@ class QThread;
 // dropped, the first one uses up all of its time.
 inline constexpr int CheckTimeoutMs = 10000;
 
-// How long an UpdateChecker that goes away waits for its worker to end.
+// How long an UpdateChecker that goes away waits for its run to end.
 inline constexpr int CheckExitWaitMs = 1000;
 
 // Where a run asks and what it takes as today.
@@ -70,47 +66,46 @@ bool isNumericVersion(const QString &version);
 // server's text is never handed to the desktop as a file or another scheme.
 QUrl downloadLinkTarget(const QString &downloadUrl, const QString &homeUrl);
 
-// One update check and its worker thread, for the main window to hold.
+// One update check on a BackgroundJob, for the main window to hold.
 //
 // Create, use and destroy it on the GUI thread. When created it copies
-// appIdentity(), the target and this program's settings path; the worker
-// runs runUpdateCheck() on those copies and hands the result over through a
-// slot that it shares with this object. Poll isFinished(), e.g. from a
-// timer; once it is true, result() holds what the run learnt. That happens
-// once per check, also when the run failed (then updateAvailable is false and
-// errorLog says why).
+// appIdentity(), the target and this program's settings path; the job runs
+// runUpdateCheck() on those copies. Once the run has ended, `finished` is
+// emitted on this object's thread with what it learnt, once per check, also
+// when the run failed (then updateAvailable is false and errorLog says why),
+// unless the check was stopped first.
 //
-// Destroying it (with its parent when the program quits, before the
-// application object goes) ends a wait on the server at once: the requests
-// fail, and no reply is used or stored. It then waits up to CheckExitWaitMs
-// for the worker. A worker held up anywhere else is left to end by itself:
-// it touches nothing but its own copies and its share of the result slot, so
-// nothing it uses goes away under it.
+// stop() and destruction (with its parent when the program quits, before the
+// application object goes) end a wait on the server at once: the requests
+// fail, and no reply is used or stored. Destruction then waits up to
+// CheckExitWaitMs for the run. A run held up anywhere else is left to end by
+// itself: it touches nothing but its own copies.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
     explicit UpdateChecker(CheckTarget target, QObject *parent = nullptr);
     ~UpdateChecker() override;
 
-    // Starts the worker; later calls do nothing.
+    // Starts the run; later calls do nothing.
     void start();
-    // True once the result has been published (loaded with acquire).
-    bool isFinished() const;
-    // The run's result once isFinished(); an empty result before.
-    UpdateCheckResult result() const;
-    // Ends a wait on the server as destruction does, and waits up to
-    // `waitMs` for the worker to end. True when no worker runs any more.
+    // True once `finished` has been emitted.
+    bool isFinished() const { return m_finished; }
+    // What `finished` carried; an empty result before.
+    const UpdateCheckResult &result() const { return m_result; }
+    // Gives the check up as destruction does, without a `finished`, and
+    // waits up to `waitMs` for the run to end. True when no run goes on.
     bool stop(int waitMs = CheckExitWaitMs);
 
-private:
-    struct ResultSlot;
-    class Worker;
+signals:
+    void finished(const UpdateCheckResult &result);
 
-    std::shared_ptr<ResultSlot> m_slot;
+private:
+    void deliver(const UpdateCheckResult &result);
+
+    BackgroundJob *m_job = nullptr; // a child, from start() on
     const CheckTarget m_target;
     const AppIdentity m_identity;
     const QString m_settingsPath;
-    // Frees itself when it has ended; null then, and before start().
-    QPointer<QThread> m_worker;
-    bool m_started = false;
+    UpdateCheckResult m_result;
+    bool m_finished = false;
 };

@@ -113,17 +113,17 @@ SavedGameWriter::SavedGameWriter(QString dataFolder)
 
 SavedGameWriter::~SavedGameWriter()
 {
-    finishPictureWrite();
+    // A job still running waits up to PictureExitWaitMs as it goes, before
+    // the members its handler writes.
+    m_pictureWrite.reset();
 }
 
 std::exception_ptr SavedGameWriter::finishPictureWrite()
 {
-    if (m_pictureWrite.valid()) {
-        try {
-            m_pictureWrite.get();
-        } catch (...) {
-            m_pictureError = std::current_exception();
-        }
+    if (m_pictureWrite) {
+        // Its `failed`, if any, comes from here at the latest.
+        m_pictureWrite->wait(-1);
+        m_pictureWrite.reset();
     }
     return m_pictureError;
 }
@@ -136,11 +136,17 @@ void SavedGameWriter::preparePicture(const QImage &picture)
     finishPictureWrite();
     m_pictureError = nullptr;
     m_pictureKey = picture.cacheKey();
-    // The thread works on its own copies: QImage shares its pixels safely
-    // and nobody changes them in place.
-    m_pictureWrite = std::async(std::launch::async, [picture, path = savedGamePicturePath(m_dataFolder)] {
-        writeFileAtomically(path, encodeSavedPicture(picture));
-    });
+    // The job works on its own copies: QImage shares its pixels safely and
+    // nobody changes them in place.
+    m_pictureWrite = std::make_unique<BackgroundJob>(
+        [picture, path = savedGamePicturePath(m_dataFolder)](const BackgroundJob::Control &) {
+            writeFileAtomically(path, encodeSavedPicture(picture));
+            return QVariant();
+        },
+        PictureExitWaitMs);
+    QObject::connect(m_pictureWrite.get(), &BackgroundJob::failed,
+        [this](const std::exception_ptr &error) { m_pictureError = error; });
+    m_pictureWrite->start();
 }
 
 void SavedGameWriter::adoptPicture(const QImage &picture)

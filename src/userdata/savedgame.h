@@ -12,6 +12,7 @@
 // begins; quitting then only writes the text.
 #pragma once
 
+#include "common/backgroundjob.h"
 #include "game/game.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@
 #include <QStringList>
 
 #include <exception>
-#include <future>
+#include <memory>
 #include <optional>
 
 QString savedGameTextPath(const QString &dataFolder);
@@ -53,12 +54,17 @@ struct SavedGameRead {
 // can't be read or set aside.
 SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QDateTime &now);
 
+// How long a SavedGameWriter that goes away waits for a picture still being
+// written; the file is replaced whole, so one given up on does no harm.
+inline constexpr int PictureExitWaitMs = 5000;
+
 // Writes and removes the saved game of one data folder, the picture ahead of
-// time on a thread of its own.
+// time on a BackgroundJob. Use it on a thread with an event loop (the GUI
+// thread); nothing waits for that loop, though.
 class SavedGameWriter {
 public:
     explicit SavedGameWriter(QString dataFolder);
-    // Waits for a picture still being written.
+    // Waits up to PictureExitWaitMs for a picture still being written.
     ~SavedGameWriter();
     SavedGameWriter(const SavedGameWriter &) = delete;
     SavedGameWriter &operator=(const SavedGameWriter &) = delete;
@@ -86,6 +92,6 @@ private:
 
     QString m_dataFolder;
     qint64 m_pictureKey = 0; // QImage::cacheKey() of the picture on disk or on its way; 0 for none
-    std::future<void> m_pictureWrite;
+    std::unique_ptr<BackgroundJob> m_pictureWrite;
     std::exception_ptr m_pictureError;
 };

@@ -217,10 +217,13 @@ void TestMainWindow::updateCheckRunsOnlyWithATarget()
 {
     MainWindow without(std::nullopt);
     QVERIFY(!part<QTimer>(without, "updateCheckTimer")->isActive());
-    // Only scheduled here; the window is gone long before the first poll.
+    // Only scheduled here, once, about a second after start; the window is
+    // gone long before that.
     MainWindow with(CheckTarget {QStringLiteral("127.0.0.1:1/check"), QStringLiteral("today"), QString()});
-    QVERIFY(part<QTimer>(with, "updateCheckTimer")->isActive());
-    QCOMPARE(part<QTimer>(with, "updateCheckTimer")->interval(), 1000);
+    const QTimer *timer = part<QTimer>(with, "updateCheckTimer");
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 1000);
 }
 
 void TestMainWindow::menuItems()

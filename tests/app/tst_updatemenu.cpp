@@ -1,6 +1,7 @@
 // Help > Update Notifications and the update check behind it: the main
-// window starts the check about a second after start, waits for it, then
-// enables the menu item and opens the notice when a newer version exists.
+// window starts the check about a second after start, waits for its word,
+// then enables the menu item and opens the notice when a newer version
+// exists. The tests wait as the player does.
 #include "app/mainwindow.h"
 #include "app/style.h"
 #include "common/appglobals.h"
@@ -20,8 +21,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <limits>
-
 namespace {
 // A check target that can only reach this machine.
 CheckTarget loopbackTarget(const QTemporaryDir &folder)
@@ -31,12 +30,6 @@ CheckTarget loopbackTarget(const QTemporaryDir &folder)
     target.today = QStringLiteral("14.12.26");
     target.machineIdPath = folder.filePath(QStringLiteral("no-machine-id"));
     return target;
-}
-
-// Keeps a timer active but never due, so only the test's own calls tick it.
-void holdTimer(QTimer *timer)
-{
-    timer->setInterval(std::numeric_limits<int>::max());
 }
 } // namespace
 
@@ -58,42 +51,49 @@ void TestUpdateMenu::initTestCase()
 
 void TestUpdateMenu::menuWaitsForTheCheck()
 {
-    // Notices off: nothing is sent, and a closed local port stands in for the server anyway.
-    QTemporaryDir folder;
-    MainWindow form(loopbackTarget(folder));
-    holdTimer(part<QTimer>(form, "updateCheckTimer")); // the test gives the ticks
-    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isVisible());
-    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled());
-    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isChecked());
-
-    // Notices turned off earlier: the check sends nothing and says so.
+    // A server that never answers, given up on after a short time.
+    TestServer stalled(TestServer::Transport::Http);
+    ServerAnswer never;
+    never.mode = ServerAnswer::Mode::Stall;
+    stalled.setAnswer("/php/check2.php", never);
     const QString key = settingsKeyPath(md5Hex(appIdentity().title));
     QFile::remove(key);
-    IniSettingsStore(key).writeText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), QStringLiteral("0"));
-    const auto *checker = form.findChild<UpdateChecker *>();
-    QVERIFY(!checker);
-    form.pollUpdateCheck(); // the first tick starts the check
-    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled());
-    checker = form.findChild<UpdateChecker *>();
-    QVERIFY(checker);
-    QTRY_VERIFY(checker->isFinished());
-    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isEnabled()); // until the next tick sees it
-    QVERIFY(!checker->result().showUpdates);
+    QTemporaryDir folder;
+    CheckTarget target = loopbackTarget(folder);
+    target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(stalled.port());
+    target.timeoutMs = 500;
 
-    form.pollUpdateCheck();
-    QVERIFY(!part<QTimer>(form, "updateCheckTimer")->isActive());
-    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isEnabled());
-    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isChecked());
+    MainWindow form(target);
+    auto *action = part<QAction>(form, "updateNotificationsAction");
+    const auto *timer = part<QTimer>(form, "updateCheckTimer");
+    QVERIFY(action->isVisible());
+    QVERIFY(!action->isEnabled());
+    QVERIFY(action->isChecked());
+    QVERIFY(timer->isActive());
+    QVERIFY(!form.findChild<UpdateChecker *>()); // not before about a second
+
+    // Under way: the item waits.
+    QTRY_VERIFY(stalled.connections() >= 1);
+    const auto *checker = form.findChild<UpdateChecker *>();
+    QVERIFY(checker);
+    QVERIFY(!checker->isFinished());
+    QVERIFY(!action->isEnabled());
+    // Over, without a reply: the item is there to use, the mark as stored.
+    QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 10000);
+    QVERIFY(checker->isFinished());
+    QVERIFY(!checker->result().errorLog.isEmpty());
+    QVERIFY(!timer->isActive());
+    QVERIFY(action->isChecked());
     QVERIFY(!form.findChild<UpdateNotice *>());
 
     const IniSettingsStore store(key);
     const auto stored = [&] { return store.readText(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), {}); };
-    part<QAction>(form, "updateNotificationsAction")->trigger();
-    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isChecked());
-    QCOMPARE(stored(), QStringLiteral("1"));
-    part<QAction>(form, "updateNotificationsAction")->trigger();
-    QVERIFY(!part<QAction>(form, "updateNotificationsAction")->isChecked());
+    action->trigger();
+    QVERIFY(!action->isChecked());
     QCOMPARE(stored(), QStringLiteral("0"));
+    action->trigger();
+    QVERIFY(action->isChecked());
+    QCOMPARE(stored(), QStringLiteral("1"));
 }
 
 void TestUpdateMenu::noticeWhenDue_data()
@@ -127,17 +127,12 @@ void TestUpdateMenu::noticeWhenDue()
     target.endpoint = QStringLiteral("127.0.0.1:%1/php/check2.php").arg(server.port());
 
     MainWindow form(target);
-    holdTimer(part<QTimer>(form, "updateCheckTimer")); // the test gives the ticks
+    auto *action = part<QAction>(form, "updateNotificationsAction");
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.pollUpdateCheck(); // starts the check
-    const auto *checker = form.findChild<UpdateChecker *>();
-    QVERIFY(checker);
-    QTRY_VERIFY(checker->isFinished());
-    form.pollUpdateCheck();
+    QTRY_VERIFY(action->isEnabled());
     QVERIFY(!part<QTimer>(form, "updateCheckTimer")->isActive());
-    QVERIFY(part<QAction>(form, "updateNotificationsAction")->isEnabled());
-    QCOMPARE(part<QAction>(form, "updateNotificationsAction")->isChecked(), showUpdate != 0);
+    QCOMPARE(action->isChecked(), showUpdate != 0);
     UpdateNotice *notice = form.findChild<UpdateNotice *>();
     QCOMPARE(notice != nullptr, available);
     if (!notice)

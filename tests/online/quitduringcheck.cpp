@@ -118,9 +118,12 @@ int main(int argc, char *argv[])
     // Quits once the server has the connection, with the exchange under way.
     bool heldUp = false;
     const QDeadlineTimer deadline(30000);
+    // Long enough for the check to be stuck at the FIFO, as it stays.
+    const QDeadlineTimer settled(300);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        const bool underWay = kind == "stuck" ? !checker->stop(0) : server->connections() >= 1;
+        const bool underWay
+            = kind == "stuck" ? settled.hasExpired() && !checker->isFinished() : server->connections() >= 1;
         if (!underWay && !deadline.hasExpired())
             return;
         poll.stop();

@@ -1,6 +1,7 @@
 // The update check against loopback servers with scripted replies, its
-// settings in Qt's test locations, the checker that runs it on a worker
-// thread, and a program that quits while its check is held up.
+// settings in Qt's test locations, the checker that runs it in the
+// background and reports by a signal, and a program that quits while its
+// check is held up.
 #include "common/appglobals.h"
 #include "common/errors.h"
 #include "eventloopwatch.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(ServerAnswer)
 
@@ -50,6 +53,17 @@ ServerAnswer answer(const QByteArray &body)
     ServerAnswer a;
     a.body = body;
     return a;
+}
+
+// Starts the check and waits for its word, as the main window does: what
+// `finished` carried, or nothing when it did not come once within the time.
+std::optional<UpdateCheckResult> startAndWait(UpdateChecker &checker, int timeoutMs)
+{
+    QSignalSpy finished(&checker, &UpdateChecker::finished);
+    checker.start();
+    if (!finished.wait(timeoutMs) || finished.size() != 1 || !checker.isFinished())
+        return std::nullopt;
+    return finished.at(0).at(0).value<UpdateCheckResult>();
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -84,7 +98,7 @@ private slots:
     void runCounterUnkept_data();
     void runCounterUnkept();
     void checkerWorksOnCopies();
-    void stopEndsWaitOnStalledServer();
+    void stopEndsWaitWithoutResult();
     void badServerGivesUpInTime_data();
     void badServerGivesUpInTime();
     void quitWhileChecking_data();
@@ -508,11 +522,10 @@ void TestUpdateChecker::runCounterUnkept()
     else
         writeFile(keyPath(), file);
     UpdateChecker checker(target(*m_secure));
-    checker.start();
     // A run that ends early still finishes and says what it knows.
-    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 15000);
-
-    const UpdateCheckResult r = checker.result();
+    const std::optional<UpdateCheckResult> finished = startAndWait(checker, 15000);
+    QVERIFY(finished);
+    const UpdateCheckResult &r = *finished;
     QVERIFY2(logged.isEmpty() ? r.errorLog.isEmpty() : r.errorLog.startsWith(logged), qPrintable(r.errorLog));
     QCOMPARE(checks(*m_secure).size(), asks ? 1 : 0);
     QCOMPARE(r.updateAvailable, asks);
@@ -541,10 +554,9 @@ void TestUpdateChecker::checkerWorksOnCopies()
     later.version = QStringLiteral("9.9");
     setAppIdentity(later);
     checker.start();
-    checker.start(); // once only
-    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 15000);
-
-    const UpdateCheckResult r = checker.result();
+    const std::optional<UpdateCheckResult> finished = startAndWait(checker, 15000); // once only
+    QVERIFY(finished);
+    const UpdateCheckResult &r = *finished;
     QVERIFY2(r.errorLog.isEmpty(), qPrintable(r.errorLog));
     QVERIFY(r.updateAvailable);
     QCOMPARE(r.latestVersion, QStringLiteral("2.0"));
@@ -557,23 +569,23 @@ void TestUpdateChecker::checkerWorksOnCopies()
     QVERIFY(!QFile::exists(keyPath()));
 }
 
-void TestUpdateChecker::stopEndsWaitOnStalledServer()
+void TestUpdateChecker::stopEndsWaitWithoutResult()
 {
     TestServer stalled(TestServer::Transport::Http);
     ServerAnswer never;
     never.mode = ServerAnswer::Mode::Stall;
     stalled.setAnswer(CheckPath, never);
     UpdateChecker checker(target(stalled));
+    QSignalSpy finished(&checker, &UpdateChecker::finished);
     checker.start();
-    QTRY_VERIFY(stalled.connections() >= 1); // the worker now waits for the handshake
+    QTRY_VERIFY(stalled.connections() >= 1); // the run now waits for the handshake
     QVERIFY(!checker.isFinished()); // and this thread is free meanwhile
 
-    // Ends the wait at once: the run finishes without a reply.
+    // Ends the wait at once: the run ends without a reply, and without a word.
     QVERIFY(checker.stop());
-    QVERIFY(checker.isFinished());
-    const UpdateCheckResult r = checker.result();
-    QVERIFY2(r.errorLog.startsWith(QLatin1String("HTTPS Response:\r")), qPrintable(r.errorLog));
-    QVERIFY(!r.updateAvailable);
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!checker.isFinished());
     QCOMPARE(setting("LastUpdateCheck"), Missing);
     QCOMPARE(setting("HowMany"), QStringLiteral("1"));
 }
@@ -655,17 +667,17 @@ void TestUpdateChecker::badServerGivesUpInTime()
     QTRY_VERIFY(idle.hasExpired(300));
     const double baselineMs = watch.longestStallMs();
 
-    // Held and polled as the main window does.
+    // Held, and waited for, as the main window does.
     UpdateChecker checker(t);
     QElapsedTimer clock;
     clock.start();
     watch.restart();
-    checker.start();
-    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 2 * ShortTimeoutMs + 5000);
+    const std::optional<UpdateCheckResult> finished = startAndWait(checker, 2 * ShortTimeoutMs + 5000);
     const qint64 tookMs = clock.elapsed();
     const double stallMs = watch.longestStallMs();
 
-    const UpdateCheckResult r = checker.result();
+    QVERIFY(finished);
+    const UpdateCheckResult &r = *finished;
     qInfo("%s: gave up after %lld ms; longest wait of the event loop %.1f ms (idle %.1f ms)", QTest::currentDataTag(),
         tookMs, stallMs, baselineMs);
     QVERIFY(!r.updateAvailable);
