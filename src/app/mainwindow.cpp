@@ -16,6 +16,7 @@
 #include "localization/languagewindow.h"
 #include "online/updatenotice.h"
 #include "picture/picture.h"
+#include "picture/pictureloader.h"
 #include "picture/pictureopendialog.h"
 #include "picture/picturetransfer.h"
 #include "picture/startuppicture.h"
@@ -91,7 +92,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
     setAcceptDrops(true);
-    m_decoder.setMaxThreadCount(1);
+    m_loader = new PictureLoader([this](const PictureLoader::Apply &apply) { finishLoad(apply); }, this);
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
     setupStatusBar();
@@ -108,9 +109,7 @@ MainWindow::~MainWindow()
     // A decode works on copies, but hands its result to this window: drop
     // those not begun, and wait for the one running, which the decoder's
     // limits keep to about a second.
-    m_latestLoad = std::numeric_limits<quint64>::max();
-    m_decoder.clear();
-    m_decoder.waitForDone();
+    delete std::exchange(m_loader, nullptr);
     // The view must not draw a game that is being destroyed.
     boardView->setGame(nullptr);
 }
@@ -317,7 +316,7 @@ void MainWindow::loadStartupPicture()
     const QString dataFolder = appIdentity().dataFolder;
     const QSize needed = boardView->size() * boardView->devicePixelRatioF();
     const QDateTime now = QDateTime::currentDateTime();
-    startLoad([this, pictures, dataFolder, needed, now]() -> LoadResult {
+    startLoad([this, pictures, dataFolder, needed, now]() -> PictureLoader::Apply {
         StartupFound found;
         try {
             found.savedGame = readSavedGame(dataFolder, QSize(BoardView::BoardSide, BoardView::BoardSide), now);
@@ -383,7 +382,7 @@ void MainWindow::loadPicture(const PictureSource &source)
     // can't be read leaves a running game, its clock and its counts exactly
     // as they were.
     const QSize needed = boardView->size() * boardView->devicePixelRatioF();
-    startLoad([this, source, needed]() -> LoadResult {
+    startLoad([this, source, needed]() -> PictureLoader::Apply {
         const QImage decoded = decodePicture(source, needed);
         return [this, decoded] {
             showLoadedPicture(decoded);
@@ -392,44 +391,19 @@ void MainWindow::loadPicture(const PictureSource &source)
     });
 }
 
-void MainWindow::startLoad(std::function<LoadResult()> work)
+void MainWindow::startLoad(PictureLoader::Work work)
 {
-    const quint64 load = ++m_latestLoad;
     setCursor(Qt::BusyCursor);
-    m_decoder.start([this, load, work = std::move(work)] {
-        // Nothing may leave a thread pool's task: what goes wrong travels
-        // back inside the result.
-        try {
-            LoadResult result;
-            if (load != m_latestLoad.load()) {
-                result = [] { return false; };
-            } else {
-                try {
-                    result = work();
-                } catch (...) {
-                    result = [error = std::current_exception()]() -> bool { std::rethrow_exception(error); };
-                }
-            }
-            QMetaObject::invokeMethod(
-                this, [this, load, result] { finishLoad(load, result); }, Qt::QueuedConnection);
-        } catch (...) {
-            // Out of memory for the result itself: the load is lost, and
-            // the next one sets the pointer right again.
-        }
-    });
+    m_loader->load(std::move(work));
 }
 
-void MainWindow::finishLoad(quint64 load, const LoadResult &result)
+void MainWindow::finishLoad(const PictureLoader::Apply &apply)
 {
-    if (load != m_latestLoad.load()) {
-        m_finishedLoad = load;
-        emit pictureLoadFinished(false);
-        return;
-    }
-    unsetCursor();
+    if (!m_loader->isBusy())
+        unsetCursor();
     bool applied = false;
-    runGuarded([&] { applied = result(); });
-    m_finishedLoad = load;
+    if (apply)
+        runGuarded([&] { applied = apply(); });
     emit pictureLoadFinished(applied);
 }
 

@@ -6,11 +6,10 @@
 
 #include "online/updatechecker.h"
 #include "picture/picture.h"
+#include "picture/pictureloader.h"
 
 #include <QMainWindow>
-#include <QThreadPool>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -51,7 +50,7 @@ public:
     // it comes, replaces whatever game there is then, as any load does.
     void loadPicture(const PictureSource &source);
     // Whether a load (the one at start included) has yet to finish.
-    bool isLoadingPicture() const { return m_finishedLoad != m_latestLoad.load(); }
+    bool isLoadingPicture() const { return m_loader->isBusy(); }
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // Puts a game in progress away for the next start; done when the window
@@ -99,13 +98,11 @@ private:
     // picture.png that can't be used is passed over quietly, the reason in
     // the notice line: no error box before the window can even be used.
     void loadStartupPicture();
-    // What a load hands back to this thread: it applies the result and says
-    // whether the board changed, or throws what went wrong.
-    using LoadResult = std::function<bool()>;
-    // Runs `work` on the decoding thread, unless a later load has overtaken
-    // it by then, and hands what it returns to finishLoad() here.
-    void startLoad(std::function<LoadResult()> work);
-    void finishLoad(quint64 load, const LoadResult &result);
+    // Runs `work` in the background, the pointer busy meanwhile, and hands
+    // what it returns to finishLoad() here.
+    void startLoad(PictureLoader::Work work);
+    // `apply` is empty for a load overtaken by a later one.
+    void finishLoad(const PictureLoader::Apply &apply);
     bool applyStartup(const StartupFound &found);
     // A decoded picture on the board, in place of any game.
     void showLoadedPicture(const QImage &picture);
@@ -141,11 +138,5 @@ private:
     QAction *updateNotificationsAction = nullptr;
     KeyHold *m_peekKey = nullptr;
 
-    // One thread: a single large picture in memory at a time, and results
-    // coming back in the order they were asked for.
-    QThreadPool m_decoder;
-    // The newest load asked for; read by the decoding thread to skip loads
-    // overtaken before they began.
-    std::atomic<quint64> m_latestLoad {0};
-    quint64 m_finishedLoad = 0; // loads finish in the order they were asked for
+    PictureLoader *m_loader = nullptr;
 };
