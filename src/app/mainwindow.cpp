@@ -14,8 +14,9 @@
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
-#include "online/updatenotice.h"
+#include "online/updatenotificationsaction.h"
 #include "picture/picture.h"
+#include "picture/picturedroptarget.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureopendialog.h"
 #include "picture/picturetransfer.h"
@@ -59,20 +60,6 @@ constexpr int StatusLabelWidth = 150;
 constexpr int ControlMargin = 3;
 constexpr QSize TopBarButtonSize(107, 28);
 constexpr QSize SpinBoxSize(57, 22);
-// The update check starts this long after the window, out of the start's way.
-constexpr int UpdateCheckDelayMs = 1000;
-
-// Only ever a copy: accepting a move would let the program the file came
-// from delete it.
-void acceptAsCopy(QDropEvent *event, bool picture)
-{
-    if (picture && (event->possibleActions() & Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
 } // namespace
 
 // What the start finds, gathered on the decoding thread.
@@ -91,13 +78,14 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
-    setAcceptDrops(true);
+    // The load's result, an error box included, comes once the drop is
+    // over: the program the file came from never waits on it.
+    new PictureDropTarget(this, [this](const QString &file) { loadPicture(file); });
     m_loader = new PictureLoader([this](const PictureLoader::Apply &apply) { finishLoad(apply); }, this);
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
     setupStatusBar();
     setupMenus();
-    setupTimers();
     connectSession();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -228,17 +216,7 @@ void MainWindow::setupMenus()
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
     helpMenu->addSeparator();
-    updateNotificationsAction = helpMenu->addAction(translateText(QStringLiteral("Update Notifications")));
-    updateNotificationsAction->setCheckable(true);
-    updateNotificationsAction->setChecked(true);
-    // Available once this run's check has finished.
-    updateNotificationsAction->setEnabled(false);
-    // The toggle decides from the check mark as it was before the click, so
-    // undo the flip QAction makes by itself first.
-    connect(updateNotificationsAction, &QAction::triggered, this, guarded([this] {
-        updateNotificationsAction->setChecked(!updateNotificationsAction->isChecked());
-        toggleUpdateNotifications();
-    }));
+    helpMenu->addAction(new UpdateNotificationsAction(m_updateCheckTarget, this));
     helpMenu->addSeparator();
     // A new window each time. The language window hands a confirmed choice
     // back, kept for the restart that follows; the feedback and About
@@ -260,7 +238,6 @@ void MainWindow::setupMenus()
     pastePictureAction->setObjectName(QStringLiteral("pastePictureAction"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
     onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
-    updateNotificationsAction->setObjectName(QStringLiteral("updateNotificationsAction"));
     languageAction->setObjectName(QStringLiteral("languageAction"));
     sendFeedbackAction->setObjectName(QStringLiteral("sendFeedbackAction"));
     aboutAction->setObjectName(QStringLiteral("aboutAction"));
@@ -279,17 +256,6 @@ void MainWindow::connectSession()
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
     connect(m_session, &GameSession::failed, this, [](const QString &message) { showErrorBox(message); });
-}
-
-void MainWindow::setupTimers()
-{
-    updateCheckTimer = new QTimer(this);
-    updateCheckTimer->setObjectName(QStringLiteral("updateCheckTimer"));
-    updateCheckTimer->setSingleShot(true);
-    updateCheckTimer->setInterval(UpdateCheckDelayMs);
-    connect(updateCheckTimer, &QTimer::timeout, this, guarded([this] { startUpdateCheck(); }));
-    if (m_updateCheckTarget)
-        updateCheckTimer->start();
 }
 
 const Game &MainWindow::game() const
@@ -353,22 +319,6 @@ bool MainWindow::applyStartup(const StartupFound &found)
     return true;
 }
 
-QStringList MainWindow::pictureFileFilters()
-{
-    // Only the names are translated; the patterns are what the dialog matches.
-    const auto filter = [](const QString &name, const char *patterns) {
-        return name + QStringLiteral(" (") + QLatin1String(patterns) + QLatin1Char(')');
-    };
-    return {
-        filter(translateText(QStringLiteral("All")), "*.gif *.png *.jpg *.jpeg *.bmp"),
-        filter(translateText(QStringLiteral("GIF Image")), "*.gif"),
-        filter(translateText(QStringLiteral("Portable Network Graphics")), "*.png"),
-        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpg"),
-        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpeg"),
-        filter(translateText(QStringLiteral("Bitmaps")), "*.bmp"),
-    };
-}
-
 QString MainWindow::onlineHelpUrl(const QString &productName)
 {
     QString slug = productName.toLower();
@@ -418,7 +368,7 @@ void MainWindow::showLoadedPicture(const QImage &decoded)
 
 void MainWindow::choosePicture()
 {
-    PictureOpenDialog dialog(this, pictureFileFilters());
+    PictureOpenDialog dialog(this, PictureOpenDialog::pictureFilters());
     if (const QString folder = readRememberedPictureFolder(); !folder.isEmpty())
         dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -433,41 +383,6 @@ void MainWindow::pastePicture()
     if (!source)
         throw DecodeError(translateText(QStringLiteral("The clipboard holds no picture.")).toStdString());
     loadPicture(*source);
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent *event)
-{
-    runGuarded([&] {
-        m_dragHoldsPicture = droppedPictureFile(event->mimeData()).has_value();
-        acceptAsCopy(event, m_dragHoldsPicture);
-    });
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent *event)
-{
-    runGuarded([&] { acceptAsCopy(event, m_dragHoldsPicture); });
-}
-
-void MainWindow::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    runGuarded([&] {
-        m_dragHoldsPicture = false;
-        event->accept();
-    });
-}
-
-void MainWindow::dropEvent(QDropEvent *event)
-{
-    runGuarded([&] {
-        m_dragHoldsPicture = false;
-        const std::optional<QString> file = droppedPictureFile(event->mimeData());
-        acceptAsCopy(event, file.has_value());
-        if (!event->isAccepted())
-            return;
-        // The load's result, an error box included, comes once the drop is
-        // over: the program the file came from never waits on it.
-        loadPicture(*file);
-    });
 }
 
 void MainWindow::startGame()
@@ -511,41 +426,6 @@ void MainWindow::showWin(const WinRecord &record)
 void MainWindow::updatePeek()
 {
     boardView->setPeeking(peekAction->isChecked() || m_peekKey->isHeld());
-}
-
-void MainWindow::startUpdateCheck()
-{
-    if (!m_updateCheckTarget || m_updateChecker)
-        return;
-    // Once per run, in the background; it works on copies of what it reads,
-    // so the window may close whenever the player likes.
-    m_updateChecker = new UpdateChecker(*m_updateCheckTarget, this);
-    connect(m_updateChecker, &UpdateChecker::finished, this,
-        [this](const UpdateCheckResult &result) { runGuarded([&] { showUpdateCheckResult(result); }); });
-    m_updateChecker->start();
-}
-
-void MainWindow::showUpdateCheckResult(const UpdateCheckResult &result)
-{
-    updateNotificationsAction->setEnabled(true);
-    if (!result.showUpdates)
-        updateNotificationsAction->setChecked(false);
-    if (result.updateAvailable)
-        new UpdateNotice(
-            result.latestVersion, result.downloadUrl, this); // shows itself, and is only hidden when closed
-}
-
-void MainWindow::toggleUpdateNotifications()
-{
-    // The mark follows only a choice that was stored: a settings file that
-    // can't be written leaves both as they were, and the error box says why.
-    if (updateNotificationsAction->isChecked()) {
-        turnUpdateNoticesOff();
-        updateNotificationsAction->setChecked(false);
-    } else {
-        turnUpdateNoticesOn();
-        updateNotificationsAction->setChecked(true);
-    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

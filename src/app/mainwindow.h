@@ -22,7 +22,6 @@ class BoardView;
 class Game;
 class GameSession;
 class KeyHold;
-class UpdateChecker;
 struct SavedGame;
 struct StartupFound;
 struct WinRecord;
@@ -59,8 +58,6 @@ public:
     // The game on the board, as the play session holds it.
     const Game &game() const;
 
-    // The filter list of the open-picture dialog, first entry selected.
-    static QStringList pictureFileFilters();
     // The online help address for a product name.
     static QString onlineHelpUrl(const QString &productName);
 
@@ -75,23 +72,12 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // A picture file dropped anywhere on the window loads; anything else is
-    // refused while it is dragged, so the no-drop cursor shows.
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     void setupWidgets();
     void setupStatusBar();
     void setupMenus();
-    void setupTimers();
     void connectSession();
-    // The update check, started once by updateCheckTimer, and what the
-    // window makes of its result.
-    void startUpdateCheck();
-    void showUpdateCheckResult(const UpdateCheckResult &result);
 
     // The game saved at the last quit, else the data folder's picture.png,
     // else the one beside the program; loaded as loadPicture() loads. A
@@ -119,13 +105,10 @@ private:
     void showNotice(const QString &text);
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
-    void toggleUpdateNotifications();
 
     std::optional<CheckTarget> m_updateCheckTarget;
-    UpdateChecker *m_updateChecker = nullptr; // once started
     GameSession *m_session = nullptr;
     bool m_shownOnce = false;
-    bool m_dragHoldsPicture = false; // the drag over the window, as its entry found it
 
     QPushButton *startGameButton = nullptr;
     QSpinBox *columnsSpinBox = nullptr;
@@ -133,9 +116,7 @@ private:
     BoardView *boardView = nullptr;
     QLabel *statusLabel = nullptr;
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
-    QTimer *updateCheckTimer = nullptr;
     QAction *peekAction = nullptr;
-    QAction *updateNotificationsAction = nullptr;
     KeyHold *m_peekKey = nullptr;
 
     PictureLoader *m_loader = nullptr;

@@ -64,3 +64,19 @@ void PictureOpenDialog::showPreview(const QString &path)
         // A file that does not load shows no preview; choosing it says why.
     }
 }
+
+QStringList PictureOpenDialog::pictureFilters()
+{
+    // Only the names are translated; the patterns are what the dialog matches.
+    const auto filter = [](const QString &name, const char *patterns) {
+        return name + QStringLiteral(" (") + QLatin1String(patterns) + QLatin1Char(')');
+    };
+    return {
+        filter(translateText(QStringLiteral("All")), "*.gif *.png *.jpg *.jpeg *.bmp"),
+        filter(translateText(QStringLiteral("GIF Image")), "*.gif"),
+        filter(translateText(QStringLiteral("Portable Network Graphics")), "*.png"),
+        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpg"),
+        filter(translateText(QStringLiteral("JPEG Image File")), "*.jpeg"),
+        filter(translateText(QStringLiteral("Bitmaps")), "*.bmp"),
+    };
+}

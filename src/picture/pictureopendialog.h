@@ -19,6 +19,10 @@ public:
     // dialog matches them in any case.
     PictureOpenDialog(QWidget *parent, const QStringList &nameFilters);
 
+    // GIF, PNG, JPEG and BMP pictures, all of them first: the filter list
+    // the game opens pictures with. Only the names are translated.
+    static QStringList pictureFilters();
+
     // Shows a small picture of `path` in the preview, or nothing when it is
     // no picture that loads (a folder, another kind of file, a damaged one).
     void showPreview(const QString &path);

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "modalcloser.h"
 #include "picture/picture.h"
+#include "picture/pictureopendialog.h"
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
@@ -479,7 +480,7 @@ void TestMainWindow::openDialogOffersPictureFilters()
         QStringLiteral("JPEG Image File (*.jpeg)"),
         QStringLiteral("Bitmaps (*.bmp)"),
     };
-    QCOMPARE(MainWindow::pictureFileFilters(), filters);
+    QCOMPARE(PictureOpenDialog::pictureFilters(), filters);
     MainWindow window(std::nullopt);
     ModalCloser closer;
     part<QAction>(window, "loadPictureAction")->trigger();

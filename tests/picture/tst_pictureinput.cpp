@@ -310,7 +310,7 @@ void TestPictureInput::openDialogListsEveryCaseForm()
     for (const char *name : {"a.gif", "B.Gif", "x.PNG", "y.png", "PHOTO.JPG", "c.jpg", "Photo.Jpeg", "w.jPeG", "d.bmp",
              "E.BMP", "f.jpe", "g.tif", "h.png.txt", "xjpeg", "i.GIF.bak"})
         QVERIFY(!writeFile(dir, QLatin1String(name), "x").isEmpty());
-    const QStringList filters = MainWindow::pictureFileFilters();
+    const QStringList filters = PictureOpenDialog::pictureFilters();
     PictureOpenDialog dialog(nullptr, filters);
     dialog.setDirectory(dir.path());
     dialog.selectNameFilter(filters[filter]);
@@ -327,7 +327,7 @@ void TestPictureInput::openDialogPreviewsPictureUnderCursor()
     QVERIFY(!writeFile(dir, QStringLiteral("notes.png"), "not a picture").isEmpty());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.png")));
 
-    PictureOpenDialog dialog(nullptr, MainWindow::pictureFileFilters());
+    PictureOpenDialog dialog(nullptr, PictureOpenDialog::pictureFilters());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Open"));
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.size(), QSize(760, 480));
