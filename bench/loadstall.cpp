@@ -9,7 +9,7 @@
 // PNG of noise and a 6000 x 4000 photo-like JPEG to a temporary folder first.
 #include "app/mainwindow.h"
 #include "board/boardview.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "eventloopwatch.h"
 #include "photo.h"
 #include "picture/picture.h"

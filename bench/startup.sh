@@ -78,14 +78,9 @@ if [ $mode = compare ]; then
   printf '[Settings]\nShowUpdate=0\n' >"$settings"
   printf '%s\t%s\n' game "$game" bare "$bare" no-check "env XDG_CONFIG_HOME=$quiet $game" >"$cases"
 else
-  printf '%s\t%s\n' \
-    game "$probe" \
-    no-sheet "$probe --plain-style" \
-    qt-font "$probe --default-font" \
-    no-icon "$probe --no-icon" \
-    icon-to-64 "$probe --small-icon" \
-    bare+sheet "$probe --bare-form" \
-    bare "$probe --bare-form --plain-style" >"$cases"
+  # The probe runs the game's own start; the bare window runs alongside so
+  # that its first paint, taken in the same rounds, stays the yardstick.
+  printf '%s\t%s\n' game "$probe" bare "$bare" >"$cases"
 fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
@@ -116,13 +111,13 @@ function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
   add(label, "rss_MiB", v["rss_kib"] / 1024)
   if ("main" in v) {
     add(label, "launch_to_main", part("main", 1))
-    add(label, "qapplication", part("app", 1) - part("main", 1))
-    add(label, "style_sheet", part("style", 1) - part("app", 1))
-    add(label, "window_icon", part("icon", 1) - part("style", 1))
-    add(label, "window_ctor", part("form", 1) - part("icon", 1))
-    add(label, "window_ctor_cpu", part("form", 2) - part("icon", 2))
-    add(label, "show_to_painted", part("painted", 1) - part("form", 1))
-    add(label, "show_to_painted_cpu", part("painted", 2) - part("form", 2))
+    add(label, "qapplication", part("application", 1) - part("main", 1))
+    add(label, "style_and_font", part("style", 1) - part("application", 1))
+    add(label, "identity_language", part("language", 1) - part("style", 1))
+    add(label, "window_ctor", part("constructed", 1) - part("language", 1))
+    add(label, "window_ctor_cpu", part("constructed", 2) - part("language", 2))
+    add(label, "show_to_painted", part("painted", 1) - part("constructed", 1))
+    add(label, "show_to_painted_cpu", part("painted", 2) - part("constructed", 2))
     add(label, "painted_in_process", part("painted", 1))
     add(label, "cpu_until_painted", part("painted", 2))
   }
@@ -130,6 +125,7 @@ function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
 function row(metric,   l, k, a, m) {
   printf "%-20s", metric
   for (l = 1; l <= nl; l++) {
+    if (!n[labels[l], metric]) { printf " %-21s", "-"; continue }
     for (k = 1; k <= n[labels[l], metric]; k++) a[k] = vals[labels[l], metric, k]
     m = median(a, n[labels[l], metric])
     med[labels[l], metric] = m
@@ -145,7 +141,7 @@ END {
   for (i = 1; i in ms; i++) row(ms[i])
   if (verdict) {
     ratio = med["game", "painted_ms"] / med["bare", "painted_ms"]; mib = med["game", "rss_MiB"]
-    printf "game / bare window, first paint: %.2fx (target at most 1.1x: %s)\n", ratio, ratio <= 1.1 ? "met" : "MISSED"
+    printf "game / bare window, first paint: %.2fx (target at most 1.05x: %s)\n", ratio, ratio <= 1.05 ? "met" : "MISSED"
     printf "game resident after 2 s: %.1f MiB (target at most 40 MiB: %s)\n", mib, mib <= 40 ? "met" : "MISSED"
   }
 }'
@@ -153,7 +149,7 @@ END {
 if [ $mode = compare ]; then
   awk -v verdict=1 -v metrics="mapped_ms painted_ms rss_MiB" "$summary" "$out"
 else
-  awk -v verdict=0 -v metrics="launch_to_main qapplication style_sheet window_icon window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
+  awk -v verdict=1 -v metrics="launch_to_main qapplication style_and_font identity_language window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
   echo "times in ms (wall clock unless _cpu: CPU time of the process); painted_ms as the poller saw it"
 fi
 if [ -n "${KEEP_RUNS:-}" ]; then cp "$out" "$KEEP_RUNS"; fi

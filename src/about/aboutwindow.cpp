@@ -3,7 +3,7 @@
 #include "about/aboutwindow.h"
 
 #include "common/appearance.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"

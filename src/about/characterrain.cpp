@@ -1,7 +1,7 @@
 // The character rain's seeding, stepping and drawing rule.
 #include "about/characterrain.h"
 
-#include "common/appglobals.h"
+#include "common/random.h"
 
 RainGrid rainGridFor(QSize surfaceSize)
 {

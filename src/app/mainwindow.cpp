@@ -6,7 +6,7 @@
 #include "board/boardtexts.h"
 #include "board/boardview.h"
 #include "board/keyhold.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
@@ -73,7 +73,6 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     : QMainWindow(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-    , m_updateCheckTarget(std::move(updateCheck))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -85,7 +84,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
     setupStatusBar();
-    setupMenus();
+    setupMenus(std::move(updateCheck));
     connectSession();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -132,7 +131,6 @@ void MainWindow::setupWidgets()
     rowsSpinBox = new BoardCountSpinBox(topBar);
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
     for (QSpinBox *spin : {columnsSpinBox, rowsSpinBox}) {
-        spin->setRange(MinBoardCount, MaxBoardCount);
         spin->setValue(DefaultBoardCount);
         spin->setFixedSize(SpinBoxSize);
     }
@@ -182,7 +180,7 @@ void MainWindow::setupStatusBar()
     noticeLabel->hide();
 }
 
-void MainWindow::setupMenus()
+void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
 {
     QMenu *gameMenu = menuBar()->addMenu(translateText(QStringLiteral("Game")));
     gameMenu->setObjectName(QStringLiteral("gameMenu"));
@@ -216,7 +214,7 @@ void MainWindow::setupMenus()
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
     helpMenu->addSeparator();
-    helpMenu->addAction(new UpdateNotificationsAction(m_updateCheckTarget, this));
+    helpMenu->addAction(new UpdateNotificationsAction(std::move(updateCheck), this));
     helpMenu->addSeparator();
     // A new window each time. The language window hands a confirmed choice
     // back, kept for the restart that follows; the feedback and About
@@ -266,9 +264,16 @@ const Game &MainWindow::game() const
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        runGuarded([this] { loadStartupPicture(); });
+    if (m_startupLoad == StartupLoad::BeforeShow) {
+        // The picture and the saved game are read on another thread; started
+        // before the first paint, that work competes with it for the
+        // processor on a small machine, and the picture can't be on the
+        // first frame anyway.
+        m_startupLoad = StartupLoad::AfterFirstPaint;
+        whenFirstPainted(this, guarded([this] {
+            if (m_startupLoad == StartupLoad::AfterFirstPaint)
+                loadStartupPicture();
+        }));
     }
 }
 
@@ -343,6 +348,9 @@ void MainWindow::loadPicture(const PictureSource &source)
 
 void MainWindow::startLoad(PictureLoader::Work work)
 {
+    // A load asked for before the one at start began takes its place: it
+    // would have overtaken it anyway.
+    m_startupLoad = StartupLoad::Started;
     setCursor(Qt::BusyCursor);
     m_loader->load(std::move(work));
 }

@@ -49,7 +49,7 @@ public:
     // it comes, replaces whatever game there is then, as any load does.
     void loadPicture(const PictureSource &source);
     // Whether a load (the one at start included) has yet to finish.
-    bool isLoadingPicture() const { return m_loader->isBusy(); }
+    bool isLoadingPicture() const { return m_startupLoad == StartupLoad::AfterFirstPaint || m_loader->isBusy(); }
     // A new shuffle of the shown picture at the chosen columns and rows.
     void startGame();
     // Puts a game in progress away for the next start; done when the window
@@ -76,7 +76,7 @@ protected:
 private:
     void setupWidgets();
     void setupStatusBar();
-    void setupMenus();
+    void setupMenus(std::optional<CheckTarget> updateCheck);
     void connectSession();
 
     // The game saved at the last quit, else the data folder's picture.png,
@@ -106,9 +106,11 @@ private:
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
 
-    std::optional<CheckTarget> m_updateCheckTarget;
     GameSession *m_session = nullptr;
-    bool m_shownOnce = false;
+    // The load at start waits for the first paint; any load begun by then
+    // stands in for it.
+    enum class StartupLoad { BeforeShow, AfterFirstPaint, Started };
+    StartupLoad m_startupLoad = StartupLoad::BeforeShow;
 
     QPushButton *startGameButton = nullptr;
     QSpinBox *columnsSpinBox = nullptr;

@@ -1,7 +1,7 @@
 // The error box that guarded handlers fall back on.
 #include "common/guarded.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 
 #include <QMessageBox>
 

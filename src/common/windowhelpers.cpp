@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,58 @@ QPoint centredTopLeft(QSize frameSize, const QRect &area)
     QRect frame(QPoint(0, 0), frameSize);
     frame.moveCenter(area.center());
     return frame.topLeft();
+}
+
+namespace {
+// Queued from the expose that paints the window: runs after that paint, once
+// the window system has it. Without the sync, the picture of the window
+// would wait in the connection's output buffer until `action` is done.
+void runAfterPaint(QWidget *window, std::function<void()> action)
+{
+    QTimer::singleShot(0, window, [action = std::move(action)] {
+        QGuiApplication::sync();
+        action();
+    });
+}
+
+// Watches the native window for its first expose; the widgets paint while
+// that event is handled.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_window(window)
+        , m_action(std::move(action))
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched == m_window->windowHandle()
+            && m_window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            runAfterPaint(m_window, std::move(m_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_action;
+};
+} // namespace
+
+void whenFirstPainted(QWidget *window, std::function<void()> action)
+{
+    window->winId(); // makes sure the native window is there to watch
+    if (window->windowHandle()->isExposed()) {
+        runAfterPaint(window, std::move(action));
+        return;
+    }
+    new FirstPaintWatch(window, std::move(action));
 }
 
 void centreOnScreen(QWidget *window, ScreenArea area)

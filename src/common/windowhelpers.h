@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QMouseEvent;
@@ -39,6 +40,12 @@ QPoint centredTopLeft(QSize frameSize, const QRect &area);
 // Moves `window` so that its frame stands in the middle of the screen its
 // owner window is on (the primary screen when it has no owner).
 void centreOnScreen(QWidget *window, ScreenArea area);
+
+// Runs `action` once, right after `window` (shown, so it has its native
+// window) has been exposed and painted for the first time. Work the first
+// sight of the window doesn't need waits for this, so that it doesn't hold up
+// the paint or compete with it for the processor and the window system.
+void whenFirstPainted(QWidget *window, std::function<void()> action);
 
 // Lets the player move `window` by dragging any of its handles with any mouse
 // button but the right one. The platform's own move is asked for first (the

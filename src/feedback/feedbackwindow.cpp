@@ -1,7 +1,7 @@
 // The feedback window.
 #include "feedback/feedbackwindow.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
 #include "localization/languagetexts.h"

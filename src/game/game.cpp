@@ -1,6 +1,7 @@
 // The game's rules: picking, the glide, the counts and the saved form.
 #include "game/game.h"
 
+#include "game/decimal.h"
 #include "game/glidemath.h"
 
 #include <QStringList>
@@ -122,22 +123,13 @@ QString cellsText(const std::vector<Cell> &cells)
     return parts.join(QLatin1Char(' '));
 }
 
-std::optional<int> parseNumber(const QString &text, int lowest, int highest)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < lowest || n > highest)
-        return std::nullopt;
-    return n;
-}
-
 std::optional<Cell> parseCell(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 2)
         return std::nullopt;
-    const auto column = parseNumber(parts[0], 0, MaxBoardCount - 1);
-    const auto row = parseNumber(parts[1], 0, MaxBoardCount - 1);
+    const auto column = parseDecimal(parts[0], 0, MaxBoardCount - 1);
+    const auto row = parseDecimal(parts[1], 0, MaxBoardCount - 1);
     if (!column || !row)
         return std::nullopt;
     return Cell {*column, *row};
@@ -202,7 +194,7 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
             return std::nullopt;
         std::vector<int> out;
         for (const QString &word : words) {
-            const auto n = parseNumber(word, lowest, highest);
+            const auto n = parseDecimal(word, lowest, highest);
             if (!n)
                 return std::nullopt;
             out.push_back(*n);
@@ -243,7 +235,7 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     if (glide != QStringList {QStringLiteral("none")}) {
         const auto a = glide.size() == 3 ? parseCell(glide[0]) : std::nullopt;
         const auto b = glide.size() == 3 ? parseCell(glide[1]) : std::nullopt;
-        const auto steps = glide.size() == 3 ? parseNumber(glide[2], 0, 1000) : std::nullopt;
+        const auto steps = glide.size() == 3 ? parseDecimal(glide[2], 0, 1000) : std::nullopt;
         if (!a || !b || !steps || *a == *b || !game.showsTile(*a) || !game.showsTile(*b) || game.m_firstPick)
             return fail(QStringLiteral("bad glide"));
         // The exact positions are those of replaying the steps, so a resumed

@@ -1,7 +1,7 @@
 // The language window.
 #include "localization/languagewindow.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"

@@ -1,7 +1,7 @@
 // httpPostForm on QNetworkAccessManager, one manager per call.
 #include "online/httppost.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/errors.h"
 
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // publishes whether the update notice is due.
 #pragma once
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/backgroundjob.h"
 
 #include <QObject>

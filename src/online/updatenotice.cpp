@@ -2,7 +2,7 @@
 #include "online/updatenotice.h"
 
 #include "common/appearance.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"

@@ -1,7 +1,7 @@
 // The play session: the game, its timers, the save and the record of a win.
 #include "session/gamesession.h"
 
-#include "common/appglobals.h"
+#include "common/random.h"
 #include "userdata/rememberedchoices.h"
 
 #include <QDate>

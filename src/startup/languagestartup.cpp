@@ -1,6 +1,7 @@
 // Starting in the player's language.
 #include "startup/languagestartup.h"
 
+#include "common/buildconfig.h"
 #include "localization/languagechoice.h"
 #include "localization/languagesetup.h"
 #include "userdata/settings.h"
@@ -29,7 +30,7 @@ void startInPreferredLanguage(QTranslator &qtTexts)
 {
     try {
         const QString folder = findLanguageFolder(
-            QCoreApplication::applicationDirPath(), QStringLiteral(TILVARO_LANGUAGES_FROM_PROGRAM));
+            QCoreApplication::applicationDirPath(), QString::fromUtf8(BuildConfig::LanguagesFromProgram));
         const QStringList files = installedLanguageFiles(folder);
         QStringList names;
         for (const QString &file : files)

@@ -1,7 +1,8 @@
 // Version note reader: an ELF section walk and a small JSON payload.
 #include "startup/versioninfo.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
+#include "startup/datafolder.h"
 
 #include "common/errors.h"
 
@@ -178,6 +179,11 @@ std::uint32_t readFileVersionMajorMinor(const QString &fileName)
     } catch (const std::exception &) {
         return AllOnes;
     }
+}
+
+QString formatAppVersion(std::uint32_t fileVersionMS)
+{
+    return QString::asprintf("%d.%d", int(fileVersionMS >> 16), int(fileVersionMS & 0xffff));
 }
 
 AppIdentity readAppIdentity(const QString &executable, const QString &executableFolder)

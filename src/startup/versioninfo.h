@@ -1,7 +1,7 @@
 // Reads the version note that the build writes into the executable.
 #pragma once
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +30,9 @@ struct VersionStrings {
 // was. Throws OsError when the file can't be read or carries no usable note;
 // `strings` is then untouched.
 void readVersionData(const QString &fileName, VersionStrings &strings);
+
+// "%d.%d" of the high and low 16 bits of the file version's high double word.
+QString formatAppVersion(std::uint32_t fileVersionMS);
 
 // The file version's high double word (major << 16 | minor). Never throws:
 // any failure gives 0xFFFFFFFF.

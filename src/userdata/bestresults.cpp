@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "game/boardgeometry.h"
+#include "game/decimal.h"
 #include "localization/languagetexts.h"
 #include "userdata/userfiles.h"
 
@@ -14,19 +15,6 @@ constexpr int MaxValue = 1000000000;
 // 81 sizes of about 40 bytes: anything far larger is not our file.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-
-std::optional<int> parseNumber(const QString &text, int lowest, int highest)
-{
-    // toInt() accepts a sign and surrounding blanks; the file has digits only.
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < lowest || n > highest)
-        return std::nullopt;
-    return n;
-}
 
 std::optional<QDate> parseDate(const QString &text)
 {
@@ -81,7 +69,7 @@ std::optional<BestResults> bestResultsFromText(const QString &text, QString *err
     const QStringList lines = splitTextLines(text);
     if (lines.isEmpty() || !lines[0].startsWith(Header + QLatin1Char(' ')))
         return fail(QStringLiteral("not a best results file"));
-    const auto version = parseNumber(lines[0].mid(Header.size() + 1), 1, MaxValue);
+    const auto version = parseDecimal(lines[0].mid(Header.size() + 1), 1, MaxValue);
     if (!version)
         return fail(QStringLiteral("not a best results file"));
     if (*version != BestResultsVersion)
@@ -93,11 +81,11 @@ std::optional<BestResults> bestResultsFromText(const QString &text, QString *err
         const auto bad = [&] { return fail(QStringLiteral("line %1 is not a size with its records").arg(i + 1)); };
         if (words.size() != 6)
             return bad();
-        const auto columns = parseNumber(words[0], MinBoardCount, MaxBoardCount);
-        const auto rows = parseNumber(words[1], MinBoardCount, MaxBoardCount);
-        const auto seconds = parseNumber(words[2], 0, MaxValue);
+        const auto columns = parseDecimal(words[0], MinBoardCount, MaxBoardCount);
+        const auto rows = parseDecimal(words[1], MinBoardCount, MaxBoardCount);
+        const auto seconds = parseDecimal(words[2], 0, MaxValue);
         const auto timeDate = parseDate(words[3]);
-        const auto moves = parseNumber(words[4], 0, MaxValue);
+        const auto moves = parseDecimal(words[4], 0, MaxValue);
         const auto movesDate = parseDate(words[5]);
         if (!columns || !rows || !seconds || !timeDate || !moves || !movesDate)
             return bad();

@@ -1,7 +1,7 @@
 // The best results table and its Clear button.
 #include "userdata/bestresultsdialog.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
 

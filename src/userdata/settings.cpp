@@ -1,7 +1,7 @@
 // Typed reads and writes of the values listed in the header.
 #include "userdata/settings.h"
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/errors.h"
 #include "localization/languagetexts.h"
 

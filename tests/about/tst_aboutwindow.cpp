@@ -3,16 +3,16 @@
 #include "about/aboutwindow.h"
 #include "app/mainwindow.h"
 #include "app/style.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
 #include "localization/languagetexts.h"
 #include "modalcloser.h"
 #include "startup/versioninfo.h"
 #include "windowparts.h"
+#include "urlspy.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -23,16 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
-class UrlSpy : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 namespace {
-const QStringList Schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")};
 
 // Press on the control at `local`, move in two steps by `delta`, release.
 void drag(QWidget *control, QPoint local, Qt::MouseButton button, QPoint delta)
@@ -104,8 +95,6 @@ void TestAboutWindow::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     applySapphireKamri(*qApp);
-    for (const QString &scheme : Schemes)
-        QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
     // The main window reads the names and version from this executable's
     // version note; its update check stays off.
     setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
@@ -127,8 +116,6 @@ void TestAboutWindow::cleanup()
 
 void TestAboutWindow::cleanupTestCase()
 {
-    for (const QString &scheme : Schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
     m_form.reset();
 }
 

@@ -1,6 +1,6 @@
 // The About window's character rain, without widgets.
 #include "about/characterrain.h"
-#include "common/appglobals.h"
+#include "common/random.h"
 
 #include <QtTest>
 

@@ -25,33 +25,8 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once
-# SECONDS have passed without success.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# geometry WINDOW: sets X, Y, WIDTH and HEIGHT of the window; fails when it
-# is gone.
-geometry() {
-  local key value
-  X="" Y="" WIDTH="" HEIGHT=""
-  while IFS='=' read -r key value; do
-    [[ $value =~ ^-?[0-9]+$ ]] || continue
-    case $key in
-      X) X=$value ;;
-      Y) Y=$value ;;
-      WIDTH) WIDTH=$value ;;
-      HEIGHT) HEIGHT=$value ;;
-    esac
-  done < <(xdotool getwindowgeometry --shell "$1" 2>/dev/null)
-  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
-}
+# wait_for and geometry
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xwait.sh"
 
 cp "$exe" "$work/tilvaro"
 /usr/bin/convert -size 60x60 xc:'#ff0000' "$work/picture.png"

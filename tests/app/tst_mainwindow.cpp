@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "board/boardview.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/errors.h"
 #include "modalcloser.h"
 #include "picture/picture.h"
@@ -12,10 +12,10 @@
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
 #include "windowparts.h"
+#include "urlspy.h"
 
 #include <QAction>
 #include <QColorSpace>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,14 +26,6 @@
 #include <QtTest>
 
 #include <limits>
-
-class UrlSpy : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class ThrowingObject : public QObject {
 public:
@@ -443,10 +435,8 @@ void TestMainWindow::escapedExceptionShowsErrorBox()
 void TestMainWindow::onlineHelpOpensHelpPage()
 {
     UrlSpy spy;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &spy, "open");
     MainWindow window(std::nullopt);
     part<QAction>(window, "onlineHelpAction")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(spy.opened.size(), 1);
     QCOMPARE(spy.opened[0].toString(), QStringLiteral("http://tambrix.example/help/tilvaro/"));
 }

@@ -4,7 +4,7 @@
 // exists. The tests wait as the player does.
 #include "app/mainwindow.h"
 #include "app/style.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
 #include "online/updatechecker.h"

@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "boardfixture.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "localization/languagesetup.h"
 #include "pictureload.h"
 #include "privatefolders.h"

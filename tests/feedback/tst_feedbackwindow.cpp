@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/style.h"
 #include "common/appearance.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "eventloopwatch.h"
 #include "feedback/feedbackwindow.h"
 #include "localization/languagetexts.h"

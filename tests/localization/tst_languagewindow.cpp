@@ -4,17 +4,17 @@
 #include "app/mainwindow.h"
 #include "app/style.h"
 #include "common/appearance.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
 #include "windowparts.h"
+#include "urlspy.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -71,14 +71,6 @@ public:
 private:
     QList<QMessageBox::StandardButton> m_answers;
     QTimer m_poll;
-};
-
-class UrlSpy : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -508,8 +500,6 @@ void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
 void TestLanguageWindow::linkOpensTranslationPage()
 {
     UrlSpy spy;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &spy, "open");
-    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
     const auto window = openWindow();
     QTest::mouseClick(window->contributeLink, Qt::LeftButton);
     QCOMPARE(spy.opened.size(), 1);

@@ -13,7 +13,7 @@
 //   close        closes every connection at once
 //   stuck        (check only) the worker is held up where quitting cannot
 //                reach it: opening a FIFO that nobody writes to
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "feedback/feedbackwindow.h"
 #include "online/updatechecker.h"
 #include "testserver.h"

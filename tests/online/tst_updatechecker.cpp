@@ -2,7 +2,7 @@
 // settings in Qt's test locations, the checker that runs it in the
 // background and reports by a signal, and a program that quits while its
 // check is held up.
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/errors.h"
 #include "eventloopwatch.h"
 #include "online/httppost.h"

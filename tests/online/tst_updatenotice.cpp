@@ -1,15 +1,15 @@
 // The update notice window.
 #include "app/style.h"
 #include "common/appearance.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
 #include "online/updatenotice.h"
 #include "userdata/settingsstore.h"
+#include "urlspy.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,17 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 
-class UrlSpy : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 namespace {
-const QStringList Schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
-    QStringLiteral("ftp"), QStringLiteral("javascript"), QStringLiteral("mailto")};
 
 // Press on the control's centre, move in two steps by `delta`, release.
 void drag(QWidget *control, Qt::MouseButton button, QPoint delta)
@@ -56,7 +46,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void opensInTheCornerWithoutFocus();
     void closesItselfOnEleventhTick();
     void closeButtonHidesIt();
@@ -80,8 +69,6 @@ void TestUpdateNotice::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     // The game's own look: the link must read on the notice in it.
     applySapphireKamri(*qApp);
-    for (const QString &scheme : Schemes)
-        QDesktopServices::setUrlHandler(scheme, &m_spy, "open");
 }
 
 void TestUpdateNotice::init()
@@ -98,12 +85,6 @@ void TestUpdateNotice::init()
 void TestUpdateNotice::cleanup()
 {
     m_owner.reset();
-}
-
-void TestUpdateNotice::cleanupTestCase()
-{
-    for (const QString &scheme : Schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 UpdateNotice *TestUpdateNotice::openNotice(const QString &downloadUrl)

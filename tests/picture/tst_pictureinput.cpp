@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "board/boardview.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "modalcloser.h"
 #include "picture/picture.h"
 #include "picture/pictureopendialog.h"

@@ -5,7 +5,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "board/boardview.h"
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "eventloopwatch.h"
 #include "modalcloser.h"
 #include "picture/picture.h"

@@ -1,6 +1,6 @@
 // Per-user files land under an absolute home, whatever HOME and the XDG
 // variables hold.
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "startup/homefolders.h"
 #include "userdata/settings.h"
 

@@ -4,7 +4,7 @@
 // file), and a private data folder (saved game, best results).
 #pragma once
 
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 
 #include <QDir>
 #include <QStandardPaths>

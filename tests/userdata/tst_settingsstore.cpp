@@ -1,6 +1,6 @@
 // The settings store and the values kept in it, in Qt's test locations,
 // never the user's files.
-#include "common/appglobals.h"
+#include "common/appidentity.h"
 #include "common/errors.h"
 #include "userdata/settings.h"
 

@@ -1,27 +1,15 @@
-// Application-wide values, the data folder choice and the random generator.
-#include "common/appglobals.h"
+// The data folder choice.
+#include "startup/datafolder.h"
+
+#include "common/appidentity.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-#include <chrono>
 #include <fcntl.h>
-#include <random>
 #include <unistd.h>
 
 namespace {
-AppIdentity &identityStore()
-{
-    static AppIdentity identity;
-    return identity;
-}
-
-std::mt19937_64 &generator()
-{
-    static std::mt19937_64 gen {0x5eed};
-    return gen;
-}
-
 QString withSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -29,16 +17,6 @@ QString withSlash(QString folder)
     return folder;
 }
 } // namespace
-
-const AppIdentity &appIdentity()
-{
-    return identityStore();
-}
-
-void setAppIdentity(const AppIdentity &identity)
-{
-    identityStore() = identity;
-}
 
 bool isFolderWritable(const QString &folder)
 {
@@ -78,29 +56,4 @@ QString chooseDataFolder(
     // new account may not have the base folder yet, so create the whole path.
     QDir().mkpath(productFolder);
     return productFolder + QLatin1Char('/');
-}
-
-QString formatAppVersion(std::uint32_t fileVersionMS)
-{
-    return QString::asprintf("%d.%d", int(fileVersionMS >> 16), int(fileVersionMS & 0xffff));
-}
-
-void seedRandom(std::uint64_t seed)
-{
-    generator().seed(seed);
-}
-
-void seedRandomFromClock()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
-    seedRandom(std::uint64_t(now) ^ (std::uint64_t(wall) << 1) ^ std::uint64_t(::getpid()));
-}
-
-int randomInt(int n)
-{
-    if (n <= 1)
-        return 0;
-    std::uniform_int_distribution<int> dist(0, n - 1);
-    return dist(generator());
 }

@@ -1,5 +1,6 @@
-// The data folder choice, the version text and the random generator.
-#include "common/appglobals.h"
+// The data folder choice and the version text.
+#include "startup/datafolder.h"
+#include "startup/versioninfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestAppGlobals : public QObject {
+class TestDataFolder : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -21,10 +22,9 @@ private slots:
     void dataFolderFallsBackToPerUserFolder();
     void appVersion_data();
     void appVersion();
-    void seededDrawsRepeat();
 };
 
-void TestAppGlobals::writableFolderLeavesNoProbe()
+void TestDataFolder::writableFolderLeavesNoProbe()
 {
     QTemporaryDir dir;
     QVERIFY(isFolderWritable(dir.path()));
@@ -32,7 +32,7 @@ void TestAppGlobals::writableFolderLeavesNoProbe()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chk.tmp"))));
 }
 
-void TestAppGlobals::existingProbeMeansNotWritable()
+void TestDataFolder::existingProbeMeansNotWritable()
 {
     QTemporaryDir dir;
     QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
@@ -45,12 +45,12 @@ void TestAppGlobals::existingProbeMeansNotWritable()
     QCOMPARE(probe.readAll(), QByteArray("someone else's"));
 }
 
-void TestAppGlobals::missingFolderIsNotWritable()
+void TestDataFolder::missingFolderIsNotWritable()
 {
     QVERIFY(!isFolderWritable(QStringLiteral("/nonexistent/folder")));
 }
 
-void TestAppGlobals::dataFolderIsExecutableFolderWhenWritable()
+void TestDataFolder::dataFolderIsExecutableFolderWhenWritable()
 {
     QTemporaryDir dir;
     QCOMPARE(
@@ -58,7 +58,7 @@ void TestAppGlobals::dataFolderIsExecutableFolderWhenWritable()
         dir.path() + QLatin1Char('/'));
 }
 
-void TestAppGlobals::dataFolderFallsBackToPerUserFolder_data()
+void TestDataFolder::dataFolderFallsBackToPerUserFolder_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("product");
@@ -75,7 +75,7 @@ void TestAppGlobals::dataFolderFallsBackToPerUserFolder_data()
     QTest::newRow("no name at all") << QString() << QString() << QString() << u"Tilvaro/"_s;
 }
 
-void TestAppGlobals::dataFolderFallsBackToPerUserFolder()
+void TestDataFolder::dataFolderFallsBackToPerUserFolder()
 {
     QFETCH(QString, company);
     QFETCH(QString, product);
@@ -93,7 +93,7 @@ void TestAppGlobals::dataFolderFallsBackToPerUserFolder()
     QVERIFY(QDir(base + QLatin1Char('/') + expected.section(QLatin1Char('/'), 0, 0)).removeRecursively());
 }
 
-void TestAppGlobals::appVersion_data()
+void TestDataFolder::appVersion_data()
 {
     QTest::addColumn<quint32>("ms");
     QTest::addColumn<QString>("text");
@@ -102,28 +102,12 @@ void TestAppGlobals::appVersion_data()
     QTest::newRow("unreadable") << quint32(0xFFFFFFFF) << QStringLiteral("65535.65535");
 }
 
-void TestAppGlobals::appVersion()
+void TestDataFolder::appVersion()
 {
     QFETCH(quint32, ms);
     QFETCH(QString, text);
     QCOMPARE(formatAppVersion(ms), text);
 }
 
-void TestAppGlobals::seededDrawsRepeat()
-{
-    seedRandom(42);
-    QList<int> first;
-    for (int i = 0; i < 50; ++i)
-        first << randomInt(10);
-    seedRandom(42);
-    QList<int> second;
-    for (int i = 0; i < 50; ++i)
-        second << randomInt(10);
-    QCOMPARE(first, second);
-    for (int v : first)
-        QVERIFY(v >= 0 && v < 10);
-    QCOMPARE(randomInt(1), 0);
-}
-
-QTEST_GUILESS_MAIN(TestAppGlobals)
-#include "tst_appglobals.moc"
+QTEST_GUILESS_MAIN(TestDataFolder)
+#include "tst_datafolder.moc"

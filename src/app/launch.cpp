@@ -1,0 +1,68 @@
+// The start: folders and platform, application object, look, identity,
+// language, main window, event loop.
+#include "app/launch.h"
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/style.h"
+#include "common/appearance.h"
+#include "common/appidentity.h"
+#include "common/buildconfig.h"
+#include "common/guarded.h"
+#include "common/random.h"
+#include "common/windowhelpers.h"
+#include "startup/homefolders.h"
+#include "startup/languagestartup.h"
+#include "startup/platformchoice.h"
+#include "startup/versioninfo.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QTimer>
+#include <QTranslator>
+
+int launchGame(int &argc, char **argv, const LaunchWatch &watch)
+{
+    const auto done = [&](const char *step) {
+        if (watch.stepDone)
+            watch.stepDone(step);
+    };
+    settleHomeFolders();
+    const bool platformChosen = choosePlatform();
+    // Linux has no session-wide named mutex to create, and a second copy of
+    // the game is meant to run like the first, so nothing stands in for it.
+    TilvaroApplication app(argc, argv);
+    if (platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
+    done("application");
+    // DejaVu Sans Condensed matches the labels' widths and covers Latin,
+    // Greek, Cyrillic and Arabic; WenQuanYi Micro Hei gives Chinese, Japanese
+    // and Korean their glyphs.
+    QFont::insertSubstitutions(
+        QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
+    runGuarded([&] { applySapphireKamri(app); });
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(BuildConfig::AppId));
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+    done("style");
+
+    // Read once, before any other thread can look at it.
+    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    seedRandomFromClock();
+    QTranslator qtTexts;
+    startInPreferredLanguage(qtTexts);
+    done("language");
+
+    MainWindow mainWindow(defaultCheckTarget());
+    done("constructed");
+    if (watch.windowCreated)
+        watch.windowCreated(mainWindow);
+    mainWindow.show();
+    done("shown");
+    // The window system is sent every size of the window icon, each decoded
+    // and converted first; doing that once the window has been painted lets
+    // it appear that much sooner. Menus and task switchers take larger sizes
+    // from the installed theme.
+    whenFirstPainted(&mainWindow, guarded([] { QApplication::setWindowIcon(applicationIcon(64)); }));
+    return app.exec();
+}
