@@ -9,6 +9,7 @@
 #include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
+#include "common/quitsignals.h"
 #include "common/random.h"
 #include "common/windowhelpers.h"
 #include "startup/homefolders.h"
@@ -18,8 +19,54 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+namespace {
+MainWindow *WindowAtExit = nullptr;
+std::thread::id EventLoopThread;
+
+// exit() called from inside Qt, as when the X server's connection is lost:
+// the window is never closed, so its game is put away here. Nothing can be
+// shown any more, so a failure only goes to the terminal.
+void saveAtExit()
+{
+    if (!WindowAtExit || std::this_thread::get_id() != EventLoopThread)
+        return;
+    try {
+        std::exchange(WindowAtExit, nullptr)->saveGameForLater();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "The game could not be saved: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "The game could not be saved.\n");
+    }
+}
+
+// The ways the desktop ends the program besides closing the window: a
+// signal, the session manager's request before a logout, the display going
+// away. Each puts the game in progress away first.
+void putGameAwayWhenEnded(QApplication &app, MainWindow &window)
+{
+    auto *quitSignals = new QuitSignals(&window);
+    QObject::connect(quitSignals, &QuitSignals::quitRequested, &window, [&app, &window] {
+        // Closing the window saves; quitting then ends any dialog's loop too.
+        window.close();
+        app.quit();
+    });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window, guarded([&window] { window.saveGameForLater(); }));
+    WindowAtExit = &window;
+    EventLoopThread = std::this_thread::get_id();
+    static const bool registered = std::atexit(saveAtExit) == 0;
+    Q_UNUSED(registered);
+}
+} // namespace
 
 int launchGame(int &argc, char **argv, const LaunchWatch &watch)
 {
@@ -55,6 +102,7 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
 
     MainWindow mainWindow(defaultCheckTarget());
     done("constructed");
+    putGameAwayWhenEnded(app, mainWindow);
     if (watch.windowCreated)
         watch.windowCreated(mainWindow);
     mainWindow.show();
@@ -64,5 +112,7 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     // it appear that much sooner. Menus and task switchers take larger sizes
     // from the installed theme.
     whenFirstPainted(&mainWindow, guarded([] { QApplication::setWindowIcon(applicationIcon(64)); }));
-    return app.exec();
+    const int status = app.exec();
+    WindowAtExit = nullptr;
+    return status;
 }

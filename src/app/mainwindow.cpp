@@ -444,7 +444,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::saveGameForLater()
 {
-    m_session->saveForLater(boardView->shownPicture());
+    m_session->saveForLater();
 }
 
 void MainWindow::showBestResults()

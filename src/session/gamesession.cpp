@@ -74,6 +74,7 @@ void GameSession::clearForNewPicture()
     stopTimers();
     m_clockWaitsForPick = false;
     replaceGame(Game());
+    m_shownPicture = QImage();
     m_savedGame.discardAll();
 }
 
@@ -90,12 +91,14 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
         writeRememberedBoardSize(size);
     }
     m_savedGame.discardGame();
+    m_shownPicture = shownPicture;
     m_savedGame.preparePicture(shownPicture);
 }
 
 void GameSession::resume(const Game &saved, const QImage &shownPicture)
 {
     stopTimers();
+    m_shownPicture = shownPicture;
     m_savedGame.adoptPicture(shownPicture);
     replaceGame(saved);
     m_clockWaitsForPick = true;
@@ -135,6 +138,20 @@ void GameSession::advanceGlide()
     if (result == Game::StepResult::Won) {
         m_clockTimer->stop();
         emit won(recordWin(m_game));
+    } else if (result == Game::StepResult::Arrived) {
+        saveAfterMove();
+    }
+}
+
+void GameSession::saveAfterMove()
+{
+    try {
+        m_savedGame.save(m_game, m_shownPicture);
+        m_moveSaveFailing = false;
+    } catch (...) {
+        // Said once, not at every move; the save at quitting says it again.
+        if (!std::exchange(m_moveSaveFailing, true))
+            emit failed(messageOf(std::current_exception()));
     }
 }
 
@@ -144,7 +161,7 @@ void GameSession::tickClock()
     emit countsChanged();
 }
 
-void GameSession::saveForLater(const QImage &shownPicture)
+void GameSession::saveForLater()
 {
     if (!m_game.hasBoard() || m_game.isWon())
         return;
@@ -156,7 +173,7 @@ void GameSession::saveForLater(const QImage &shownPicture)
         if (!record.failure.isEmpty())
             throw std::runtime_error(record.failure.toStdString());
     } else {
-        m_savedGame.save(atRest, shownPicture);
+        m_savedGame.save(atRest, m_shownPicture);
     }
 }
 

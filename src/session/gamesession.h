@@ -52,8 +52,10 @@ public:
 
     // Puts a game in progress away for the next start; a glide in flight is
     // saved as landed, and when that landing wins, the win is recorded
-    // instead. Throws OsError when the save can't be written.
-    void saveForLater(const QImage &shownPicture);
+    // instead. Throws OsError when the save can't be written. Every landed
+    // move is saved this way too, so that a program killed outright loses
+    // at most the glide in flight.
+    void saveForLater();
 
     // One tick of each timer; public so that tests step them without waiting.
     void advanceGlide();
@@ -73,6 +75,7 @@ private:
     void replaceGame(Game game);
     void stopTimers();
     WinRecord recordWin(const Game &won);
+    void saveAfterMove();
     // Runs a timer's work, turning what it throws into failed().
     template <class Work> void reportingFailures(Work &&work);
 
@@ -80,6 +83,8 @@ private:
     QTimer *m_glideTimer;
     QTimer *m_clockTimer;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
+    bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
+    QImage m_shownPicture; // the picture as the board shows it, for the save
     std::optional<BoardSize> m_rememberedSize;
     QString m_dataFolder;
     SavedGameWriter m_savedGame;

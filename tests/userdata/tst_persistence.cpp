@@ -173,6 +173,7 @@ private slots:
     void quitAndResume_data();
     void quitAndResume();
     void quitDuringTheWinningGlideCountsTheWin();
+    void killedGameComesBackAtItsLastMove();
     void damagedSaveIsSetAside_data();
     void damagedSaveIsSetAside();
     void unwritableDataFolderSaysSoAndPlaysOn();
@@ -382,6 +383,33 @@ void TestPersistence::quitAndResume()
     QCOMPARE(second.game().seconds(), 4);
 }
 
+void TestPersistence::killedGameComesBackAtItsLastMove()
+{
+    MainWindow &first = *openWindow();
+    QVERIFY(loadAndWait(first, m_picture));
+    deal(first, 4, 3);
+    for (int move = 0; move < 2; ++move) {
+        const std::vector<Cell> shown = shownCells(first.game());
+        clickCell(first, shown.front());
+        clickCell(first, shown.back());
+        finishGlide(first);
+    }
+    const Game lastLanded = first.game();
+    QCOMPARE(lastLanded.moves(), 2);
+    // What happens after the last landing is what a kill loses: seconds,
+    // a pick, a glide in flight.
+    sessionOf(first).tickClock();
+    const std::vector<Cell> shown = shownCells(first.game());
+    clickCell(first, shown[0]);
+    clickCell(first, shown[1]);
+    sessionOf(first).advanceGlide();
+    QVERIFY(first.game().isGliding());
+    m_windows.clear(); // gone without closing, as after kill -9
+
+    MainWindow &second = *openWindow();
+    QVERIFY(second.game() == lastLanded);
+}
+
 void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
 {
     MainWindow &window = *openWindow();
@@ -454,18 +482,21 @@ void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
     deal(window, 3, 3);
     solve(window);
     QVERIFY(window.game().isWon());
-    QTRY_COMPARE(closer.seen.size(), 2);
-    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
-    QVERIFY2(closer.seen[1].text.startsWith(cannotWrite + QStringLiteral("best-results.txt")),
-        qPrintable(closer.seen[1].text));
+    // The first landed move's save says it once, not every move.
+    QTRY_COMPARE(closer.seen.size(), 3);
+    QVERIFY2(
+        closer.seen[0].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[0].text));
+    QCOMPARE(closer.seen[1].text, QStringLiteral("You win!"));
+    QVERIFY2(closer.seen[2].text.startsWith(cannotWrite + QStringLiteral("best-results.txt")),
+        qPrintable(closer.seen[2].text));
 
     // Play goes on; quitting says the game could not be kept.
     deal(window, 4, 4);
     QVERIFY(window.game().hasBoard() && !window.game().isWon());
     window.close();
-    QTRY_COMPARE(closer.seen.size(), 3);
+    QTRY_COMPARE(closer.seen.size(), 4);
     QVERIFY2(
-        closer.seen[2].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[2].text));
+        closer.seen[3].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[3].text));
     QCOMPARE(contentOf(blocked), QByteArray("someone's file"));
 }
 
