@@ -18,6 +18,7 @@
 #include "picture/picture.h"
 #include "startup/versioninfo.h"
 #include "userdata/savedgame.h"
+#include "userdata/userfiles.h"
 #include "windowparts.h"
 
 #include <benchmark/benchmark.h>
@@ -195,12 +196,32 @@ void BM_SaveAtQuit(benchmark::State &state)
 }
 BENCHMARK(BM_SaveAtQuit)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The floor: QSaveFile writing as many bytes into the same folder.
+// The tick of the glide timer that lands a move, which saves the game so
+// that a program killed outright loses no more than the glide in flight.
+void BM_LandingSaved(benchmark::State &state)
+{
+    setBoardCount(int(state.range(0)));
+    Window->startGame();
+    Window->saveGameForLater(); // waits for the picture written ahead
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Window->game().isWon())
+            Window->startGame();
+        startGlide();
+        // Every step but the landing, found on a copy of the game.
+        for (Game next = Window->game(); next.advanceGlide() == Game::StepResult::Stepped; next = Window->game())
+            sessionOf(*Window).advanceGlide();
+        state.ResumeTiming();
+        sessionOf(*Window).advanceGlide();
+    }
+}
+BENCHMARK(BM_LandingSaved)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The floor of every save: the game's own writer putting as many bytes into
+// the same folder.
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        std::abort();
+    writeFileAtomically(path, bytes);
 }
 
 void BM_SaveFloorSameBytes(benchmark::State &state)
