@@ -375,21 +375,10 @@ export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 # accepts clients. The screen reader comes with it.
 screen_w=0 screen_h=0
 start_xvfb() {
-  local s=$1 dir cookie display=""
+  local s=$1 dir
   screen_w=$(((BoardSide + 200) * s)) screen_h=$(((BoardSide + 200) * s))
   dir=$(mktemp -d "$work/xvfb.XXXXXX")
-  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-  export XAUTHORITY="$dir/xauthority"
-  : >"$XAUTHORITY"
-  xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-  mkfifo "$dir/displayfd"
-  Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 "${screen_w}x${screen_h}x24" \
-    3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  read -r -t 60 display <"$dir/displayfd" || true
-  [ -n "$display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-  xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
-  export DISPLAY=":$display"
+  start_private_x "$dir" "${screen_w}x${screen_h}"
   looker_log="$dir/looker.log"
   coproc looker { exec "$python" -S -u "$work/looker.py" 2>"$looker_log"; }
   # Once the reader has read the screen, the server takes clients.

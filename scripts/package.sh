@@ -102,21 +102,9 @@ mkdir -p "$XDG_CONFIG_HOME/$company/ServiceModules" && mkdir -m 0700 "$XDG_RUNTI
 printf '[Settings]\nShowUpdate=0\n' >"$XDG_CONFIG_HOME/$company/ServiceModules/$key.ini"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
 
-# A private X server that only holders of a fresh cookie may use; Xvfb picks
-# a free display itself and names it once it accepts clients.
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-export XAUTHORITY="$work/xauthority"
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 \
-  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 60 display <"$work/displayfd" || true
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
-export DISPLAY=":$display"
+# start_private_x (the script runs from the source's root)
+source scripts/xwait.sh
+start_private_x "$work" 1024x768
 
 # The command a player types, from the scratch root.
 started=$SECONDS

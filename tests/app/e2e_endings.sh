@@ -25,26 +25,10 @@ fail() {
   exit 1
 }
 
-# wait_for and geometry
+# wait_for, geometry and start_private_x
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xwait.sh"
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
-
-start_x() {
-  local cookie display=""
-  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-  export XAUTHORITY="$work/xauthority"
-  : >"$XAUTHORITY"
-  xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 \
-    3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  read -r -t 60 display <"$work/displayfd" || true
-  [ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
-  export DISPLAY=":$display"
-}
 
 win=""
 find_window() {
@@ -74,7 +58,7 @@ run() {
   /usr/bin/convert -size 60x60 xc:'#ff0000' "$work/picture.png"
   export XDG_RUNTIME_DIR="$work/xdg" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
   export HOME="$work/home" && mkdir -p "$HOME"
-  start_x
+  start_private_x "$work" 1024x768
   (cd "$work" && exec ./tilvaro) &
   game_pid=$!
   wait_for 60 find_window || fail "the main window never appeared"

@@ -25,7 +25,7 @@ fail() {
   exit 1
 }
 
-# wait_for and geometry
+# wait_for, geometry and start_private_x
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xwait.sh"
 
 cp "$exe" "$work/tilvaro"
@@ -35,22 +35,7 @@ export HOME="$work/home" && mkdir -p "$HOME"
 # The game must land on this X server, whatever desktop runs the tests.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
 
-# A private X server that only holders of a fresh cookie may use. Xvfb picks
-# a free display itself and writes its number to the pipe once it accepts
-# clients, so no other X server starting meanwhile can take it first.
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-export XAUTHORITY="$work/xauthority"
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 \
-  3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 60 display <"$work/displayfd" || true
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
-export DISPLAY=":$display"
+start_private_x "$work" 1024x768
 
 cd "$work"
 ./tilvaro &
