@@ -7,6 +7,7 @@
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appidentity.h"
+#include "common/backgroundjob.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/quitsignals.h"
@@ -66,6 +67,28 @@ void putGameAwayWhenEnded(QApplication &app, MainWindow &window)
     static const bool registered = std::atexit(saveAtExit) == 0;
     Q_UNUSED(registered);
 }
+// The main window from its construction until the event loop ends; the
+// window, and the work it waits for, are gone when this returns.
+int runMainWindow(QApplication &app, const LaunchWatch &watch)
+{
+    MainWindow mainWindow(defaultCheckTarget());
+    if (watch.stepDone)
+        watch.stepDone("constructed");
+    putGameAwayWhenEnded(app, mainWindow);
+    if (watch.windowCreated)
+        watch.windowCreated(mainWindow);
+    mainWindow.show();
+    if (watch.stepDone)
+        watch.stepDone("shown");
+    // The window system is sent every size of the window icon, each decoded
+    // and converted first; doing that once the window has been painted lets
+    // it appear that much sooner. Menus and task switchers take larger sizes
+    // from the installed theme.
+    whenFirstPainted(&mainWindow, guarded([] { QApplication::setWindowIcon(applicationIcon(64)); }));
+    const int status = app.exec();
+    WindowAtExit = nullptr;
+    return status;
+}
 } // namespace
 
 int launchGame(int &argc, char **argv, const LaunchWatch &watch)
@@ -100,19 +123,5 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     startInPreferredLanguage(qtTexts);
     done("language");
 
-    MainWindow mainWindow(defaultCheckTarget());
-    done("constructed");
-    putGameAwayWhenEnded(app, mainWindow);
-    if (watch.windowCreated)
-        watch.windowCreated(mainWindow);
-    mainWindow.show();
-    done("shown");
-    // The window system is sent every size of the window icon, each decoded
-    // and converted first; doing that once the window has been painted lets
-    // it appear that much sooner. Menus and task switchers take larger sizes
-    // from the installed theme.
-    whenFirstPainted(&mainWindow, guarded([] { QApplication::setWindowIcon(applicationIcon(64)); }));
-    const int status = app.exec();
-    WindowAtExit = nullptr;
-    return status;
+    return finishProcess(runMainWindow(app, watch));
 }

@@ -5,7 +5,21 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+
+namespace {
+std::atomic<int> RunningWorks {0};
+} // namespace
+
+int finishProcess(int status)
+{
+    if (BackgroundJob::runningWorks() == 0)
+        return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 
 // Shared by the job and its thread, so that either may go first. The thread
 // writes `result` or `error`, then stores `ended` with release; the job loads
@@ -45,6 +59,8 @@ protected:
         // What the work captured goes now, not whenever this object does.
         m_work = nullptr;
         m_state->ended.store(true, std::memory_order_release);
+        // Only the thread's own ending follows.
+        RunningWorks.fetch_sub(1, std::memory_order_release);
     }
 
 private:
@@ -84,6 +100,8 @@ void BackgroundJob::start()
     // Queued to this object's thread; dropped when this object goes first.
     connect(runner, &QThread::finished, this, &BackgroundJob::deliver);
     m_runner = runner;
+    // Counted from here, so that no start is missed by a process ending now.
+    RunningWorks.fetch_add(1, std::memory_order_relaxed);
     runner->start();
 }
 
@@ -99,6 +117,11 @@ void BackgroundJob::cancel()
 bool BackgroundJob::isRunning() const
 {
     return m_started && !m_state->ended.load(std::memory_order_acquire);
+}
+
+int BackgroundJob::runningWorks()
+{
+    return RunningWorks.load(std::memory_order_acquire);
 }
 
 bool BackgroundJob::wait(int waitMs)

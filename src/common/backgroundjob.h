@@ -15,6 +15,13 @@
 // How long deleting a job that still runs waits for its work by default.
 inline constexpr int JobExitWaitMs = 1000;
 
+// The end of main(): returns `status` when no job's work runs any more.
+// Otherwise the process ends here, at once, with `status`, once the standard
+// streams are flushed: exit() would destroy what such work may still reach
+// (Qt's globals among them), and the work may wake up while it does, say
+// when a blocking call is interrupted.
+int finishProcess(int status);
+
 // One piece of background work.
 //
 // Create, start, cancel and delete it on one thread with a running event loop
@@ -73,6 +80,8 @@ public:
     bool isCancelled() const { return m_cancelled; }
     // Started, and the work has not ended yet.
     bool isRunning() const;
+    // How many jobs' work runs right now, left running by deleted jobs included.
+    static int runningWorks();
     // Waits up to `waitMs` (negative: no bound) for the work to end. When it
     // has ended and nothing was emitted yet, emits the outcome now, unless
     // the job was cancelled. True when no work runs any more.

@@ -14,6 +14,7 @@
 //   stuck        (check only) the worker is held up where quitting cannot
 //                reach it: opening a FIFO that nobody writes to
 #include "common/appidentity.h"
+#include "common/backgroundjob.h"
 #include "feedback/feedbackwindow.h"
 #include "online/updatechecker.h"
 #include "testserver.h"
@@ -138,5 +139,8 @@ int main(int argc, char *argv[])
     // window, goes after the event loop has ended.
     window.reset();
     std::printf("%s\n", heldUp ? "quit while the exchange was under way" : "quit after the exchange had ended");
-    return 0;
+    // Ends as the game does; the folder goes first, as a check held up at
+    // its FIFO keeps the process from ending the usual way.
+    folder.remove();
+    return finishProcess(0);
 }
