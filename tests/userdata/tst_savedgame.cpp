@@ -14,6 +14,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 namespace {
 const QSize Area(600, 600);
 const QDateTime Now(QDate(2026, 12, 14), QTime(9, 5, 7));
@@ -47,6 +49,7 @@ private slots:
     void writerKeepsPictureForTheNextGame();
     void writeFailureNamesTheFile();
     void twoCopiesShareTheFolder();
+    void fifoInPlaceIsLeftAlone();
 };
 
 void TestSavedGame::roundTripEverySize_data()
@@ -313,6 +316,21 @@ void TestSavedGame::twoCopiesShareTheFolder()
     QVERIFY(readSavedGame(folder, Area, Now).saved->game == gameA);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
         (QStringList {QStringLiteral("saved-game.png"), QStringLiteral("saved-game.txt")}));
+}
+
+void TestSavedGame::fifoInPlaceIsLeftAlone()
+{
+    // Nothing waits on it for a writer that never comes, nothing replaces it.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QByteArray fifo = QFile::encodeName(savedGameTextPath(folder));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(OsError, readSavedGame(folder, Area, Now));
+    SavedGameWriter writer(folder);
+    QVERIFY_THROWS_EXCEPTION(
+        OsError, writer.save(Game::deal(BoardGeometry {Area, 3, 3}, seededRandom(4)), pictureFor(3)));
+    struct stat info { };
+    QVERIFY(::lstat(fifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestSavedGame)

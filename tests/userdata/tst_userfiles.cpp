@@ -49,6 +49,7 @@ private slots:
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void fullDiskInSandbox();
+    void lockKeepsOtherCopiesWaiting();
 };
 
 void TestUserFiles::onlyRegularFiles_data()
@@ -60,6 +61,7 @@ void TestUserFiles::onlyRegularFiles_data()
     QTest::newRow("a regular file") << u"file"_s << Read::Bytes << Write::Written;
     QTest::newRow("a folder") << u"folder"_s << Read::Unusable << Write::Refused;
     QTest::newRow("a FIFO") << u"fifo"_s << Read::Refused << Write::Refused;
+    QTest::newRow("a file that may not be read") << u"unreadable"_s << Read::Unusable << Write::Written;
     QTest::newRow("a link to a file of the user's") << u"link to own file"_s << Read::Bytes << Write::WrittenThrough;
     QTest::newRow("a link to a FIFO") << u"link to fifo"_s << Read::Refused << Write::Refused;
     QTest::newRow("a link to a folder") << u"link to folder"_s << Read::Refused << Write::Refused;
@@ -80,7 +82,12 @@ void TestUserFiles::onlyRegularFiles()
     const QByteArray elsewhere8 = QFile::encodeName(elsewhere);
     if (what == u"file")
         ::write(path, Old);
-    else if (what == u"folder")
+    else if (what == u"unreadable") {
+        ::write(path, Old);
+        QVERIFY(QFile::setPermissions(path, {}));
+        if (QFile file(path); file.open(QIODevice::ReadOnly))
+            QSKIP("the permissions don't keep this user (root) from reading");
+    } else if (what == u"folder")
         QVERIFY(QDir().mkpath(path));
     else if (what == u"fifo")
         QCOMPARE(::mkfifo(path8.constData(), 0600), 0);
@@ -123,6 +130,8 @@ void TestUserFiles::onlyRegularFiles()
             QCOMPARE(contentOf(elsewhere), Old);
     } else {
         writeFileAtomically(path, New);
+        if (what == u"unreadable") // keeps its mode
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(contentOf(path), New);
         if (write == Write::WrittenThrough) {
             // The link stays a link; its target was replaced in its own folder.
@@ -187,6 +196,26 @@ void TestUserFiles::fullDiskInSandbox()
     }
     QCOMPARE(contentOf(path), Old);
     QCOMPARE(entriesOf(disk), (QStringList {u"best-results.txt"_s, u"filler"_s}));
+}
+
+void TestUserFiles::lockKeepsOtherCopiesWaiting()
+{
+    const QString flock = QStandardPaths::findExecutable(u"flock"_s);
+    if (flock.isEmpty())
+        QSKIP("flock (util-linux) stands for another copy of the game");
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/"_s;
+    const QStringList tryLock {u"-n"_s, folder + u"files.lock"_s, u"true"_s};
+    {
+        const DataFolderLock lock(folder);
+        QVERIFY(lock.isHeld());
+        QCOMPARE(QProcess::execute(flock, tryLock), 1);
+    }
+    // Gone with its holder, and free for the next.
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+    QCOMPARE(QProcess::execute(flock, tryLock), 0);
+    // Where no lock file can be made, nothing is held and nothing waits.
+    QVERIFY(!DataFolderLock(folder + u"missing/"_s).isHeld());
 }
 
 QTEST_GUILESS_MAIN(TestUserFiles)
