@@ -50,6 +50,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void fullDiskInSandbox();
     void lockKeepsOtherCopiesWaiting();
+    void unreadableFileIsSetAside();
+    void unreadableInSandbox();
 };
 
 void TestUserFiles::onlyRegularFiles_data()
@@ -216,6 +218,40 @@ void TestUserFiles::lockKeepsOtherCopiesWaiting()
     QCOMPARE(QProcess::execute(flock, tryLock), 0);
     // Where no lock file can be made, nothing is held and nothing waits.
     QVERIFY(!DataFolderLock(folder + u"missing/"_s).isHeld());
+}
+
+void TestUserFiles::unreadableFileIsSetAside()
+{
+    // Root reads a file of mode 000 all the same; in a user namespace of its
+    // own it may not read one whose owner it does not map.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"data/best-results.txt"_s);
+    QVERIFY(QDir().mkpath(dir.filePath(u"data"_s)) && QDir().mkpath(dir.filePath(u"mount"_s)));
+    ::write(path, Old);
+    QVERIFY(QFile::setPermissions(path, {}));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TILVARO_UNREADABLE"_s, path);
+    if (::geteuid() != 0) {
+        qputenv("TILVARO_UNREADABLE", QFile::encodeName(path));
+        unreadableInSandbox();
+    } else {
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        runInTmpfsSandbox(dir.filePath(u"mount"_s), 16, u"unreadableInSandbox"_s, env);
+    }
+    // Set aside once: the next start finds nothing in its place.
+    QCOMPARE(entriesOf(dir.filePath(u"data"_s)), QStringList {u"best-results.txt.damaged-20261214-090507"_s});
+}
+
+void TestUserFiles::unreadableInSandbox()
+{
+    const QString path = qEnvironmentVariable("TILVARO_UNREADABLE");
+    if (path.isEmpty())
+        QSKIP("runs only inside the sandbox unreadableFileIsSetAside sets up");
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        QFAIL("the file can still be read");
+    QVERIFY_THROWS_EXCEPTION(UnusableFileError, readSmallFile(path, 1000));
+    setFileAside(path, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
+    QCOMPARE(readSmallFile(path, 1000), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestUserFiles)
