@@ -8,10 +8,12 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <tuple>
 #include <utility>
 
@@ -73,6 +75,19 @@ QByteArray textOnDisk(const QString &path)
     } catch (const std::exception &) {
         return QByteArray();
     }
+}
+
+// Which file stands at `path`: its device, inode, size and time. A file
+// replaced by a rename is another inode, so the same identity means the same
+// bytes as when it was last looked at. Empty when there is none.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)) + ':'
+        + QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
 }
 
 // True when the text names no picture or the file at `path` is that picture.
@@ -203,6 +218,7 @@ void SavedGameWriter::preparePicture(const QImage &picture)
     // The job works on its own copies: QImage shares its pixels safely and
     // nobody changes them in place.
     m_pictureHash.clear();
+    m_pictureFile.clear();
     m_pictureWrite = std::make_unique<BackgroundJob>(
         [picture, folder = m_dataFolder, ownText = m_ownText](const BackgroundJob::Control &) {
             const QByteArray bytes = encodeSavedPicture(picture);
@@ -213,13 +229,16 @@ void SavedGameWriter::preparePicture(const QImage &picture)
             if (!text.isEmpty() && text != ownText)
                 return QVariant();
             writeFileAtomically(savedGamePicturePath(folder), bytes);
-            return QVariant(pictureHash(bytes));
+            return QVariant::fromValue(QByteArrayList {pictureHash(bytes), fileIdentity(savedGamePicturePath(folder))});
         },
         PictureExitWaitMs);
     QObject::connect(m_pictureWrite.get(), &BackgroundJob::failed,
         [this](const std::exception_ptr &error) { m_pictureError = error; });
-    QObject::connect(m_pictureWrite.get(), &BackgroundJob::finished,
-        [this](const QVariant &hash) { m_pictureHash = hash.toByteArray(); });
+    QObject::connect(m_pictureWrite.get(), &BackgroundJob::finished, [this](const QVariant &written) {
+        const QByteArrayList hashAndFile = written.value<QByteArrayList>();
+        m_pictureHash = hashAndFile.value(0);
+        m_pictureFile = hashAndFile.value(1);
+    });
     m_pictureWrite->start();
 }
 
@@ -229,6 +248,9 @@ void SavedGameWriter::adoptSave(const QImage &picture, const SaveStamp &stamp)
     m_pictureError = nullptr;
     m_pictureKey = picture.cacheKey();
     m_pictureHash = stamp.pictureHash;
+    // Looked at afresh at the first save: the file may have changed since
+    // it was read.
+    m_pictureFile.clear();
     m_ownText = stamp.text;
 }
 
@@ -244,12 +266,15 @@ void SavedGameWriter::save(const Game &game, const QImage &shown)
     const DataFolderLock lock(m_dataFolder);
     // Written earlier, but gone or replaced since (a tidy player, another
     // copy of the game): written again, as the text names it.
+    // The same file as last time needs no reading and hashing again.
     const QString picturePath = savedGamePicturePath(m_dataFolder);
-    if (!pictureOnDiskIs(picturePath, m_pictureHash)) {
+    const bool unchanged = !m_pictureFile.isEmpty() && fileIdentity(picturePath) == m_pictureFile;
+    if (!unchanged && !pictureOnDiskIs(picturePath, m_pictureHash)) {
         const QByteArray bytes = encodeSavedPicture(picture);
         writeFileAtomically(picturePath, bytes);
         m_pictureHash = pictureHash(bytes);
     }
+    m_pictureFile = fileIdentity(picturePath);
     const QByteArray text = saveText(game, m_pictureHash);
     writeFileAtomically(savedGameTextPath(m_dataFolder), text);
     m_ownText = text;
@@ -272,6 +297,7 @@ void SavedGameWriter::discardAll()
     m_pictureError = nullptr;
     m_pictureKey = 0;
     m_pictureHash.clear();
+    m_pictureFile.clear();
     const DataFolderLock lock(m_dataFolder);
     const QString textPath = savedGameTextPath(m_dataFolder);
     const QByteArray text = textOnDisk(textPath);

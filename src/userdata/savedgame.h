@@ -113,6 +113,7 @@ private:
     QString m_dataFolder;
     qint64 m_pictureKey = 0; // QImage::cacheKey() of the picture on disk or on its way; 0 for none
     QByteArray m_pictureHash; // of the picture file this writer wrote or adopted; empty for none
+    QByteArray m_pictureFile; // which file held it when last looked at (see fileIdentity()); empty: unknown
     QByteArray m_ownText; // the save this writer wrote or adopted; empty for none
     std::unique_ptr<BackgroundJob> m_pictureWrite;
     std::exception_ptr m_pictureError;
