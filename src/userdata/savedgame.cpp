@@ -90,7 +90,7 @@ QByteArray fileIdentity(const QString &path)
         + QByteArray::number(qint64(info.st_mtim.tv_nsec));
 }
 
-// True when the text names no picture or the file at `path` is that picture.
+// True when the file at `path` is the picture of `hash` (never for an empty hash).
 bool pictureOnDiskIs(const QString &path, const QByteArray &hash)
 {
     try {
@@ -155,7 +155,7 @@ SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QD
         if (game)
             game = gameAtRest(std::move(*game));
     } catch (const DecodeError &) {
-        // Too large to be ours: set aside below.
+        // Too large to be ours, a folder, or not to be read: set aside below.
     }
     QImage picture;
     if (game && game->hasBoard() && !game->isWon() && game->geometry().area == boardArea) {

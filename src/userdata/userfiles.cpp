@@ -73,10 +73,11 @@ private:
     int m_fd;
 };
 
-// The path that reading or writing `path` goes to: `path` itself when it is
-// missing or a regular file, the target of a link when that is a regular file
-// of the user's own. Nothing when `path` is missing; throws OsError for
-// anything else.
+// The path that reading or writing `path` goes to, with `info` telling what
+// stands there: `path` itself when it is no link (the caller refuses what is
+// no regular file), the target of a link when that is a regular file of the
+// user's own. Nothing when `path` is missing; throws OsError for any other
+// link.
 std::optional<QByteArray> regularTarget(const QString &path, struct stat *info, bool forWriting)
 {
     const QByteArray name = QFile::encodeName(path);
