@@ -7,6 +7,7 @@
 #include "userdata/userfiles.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +46,20 @@ bool isOversized(const QString &file)
 {
     const QFileInfo info(file);
     return info.isFile() && info.size() > MaxSettingsFileBytes;
+}
+
+// QSettings keeps each file it read in memory, and reads it again only when
+// its size or its time stamp (to the millisecond) changed. A disk whose
+// clock moves in steps of several milliseconds can give a new file of the
+// same size the old one's time: it gets a millisecond more, so that every
+// version of the file has a time of its own.
+void keepTimeStampMoving(const QString &file, const QDateTime &before)
+{
+    if (!before.isValid() || QFileInfo(file).lastModified() > before)
+        return;
+    const qint64 ms = before.toMSecsSinceEpoch() + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
 }
 
 using ValueMap = QMap<QString, QVariant>;
@@ -195,7 +212,9 @@ void IniSettingsStore::writeText(const QString &section, const QString &name, co
         QSettings reread(check, QSettings::IniFormat);
         if (textValues(reread, section) != expected)
             throw OsError(EIO, QStringLiteral("the new settings did not read back whole").toStdString());
+        const QDateTime before = QFileInfo(*target).lastModified();
         writeFileAtomically(*target, written.value_or(QByteArray()));
+        keepTimeStampMoving(*target, before);
     } catch (const OsError &e) {
         throw cannotWrite(e.code(), QString::fromUtf8(e.what()));
     } catch (const DecodeError &e) {

@@ -367,6 +367,14 @@ void TestSettingsStore::updateNotices()
     turnUpdateNoticesOn();
     QVERIFY(readFile(key).contains("ShowUpdate=1"));
     QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
+
+    // Turned off and on faster than the file's time stamp moves: every read
+    // sees the last write, not what an earlier read kept in memory.
+    for (int round = 0; round < 20; ++round) {
+        const int value = round % 2;
+        IniSettingsStore(key).writeInteger(Section, QStringLiteral("ShowUpdate"), value);
+        QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), -1), value);
+    }
 }
 
 void TestSettingsStore::titlesSharingAKey()
