@@ -212,6 +212,8 @@ void IniSettingsStore::writeText(const QString &section, const QString &name, co
         QSettings reread(check, QSettings::IniFormat);
         if (textValues(reread, section) != expected)
             throw OsError(EIO, QStringLiteral("the new settings did not read back whole").toStdString());
+        // As QSettings did: a file of a folder that is not there yet makes it.
+        QDir().mkpath(QFileInfo(*target).absolutePath());
         const QDateTime before = QFileInfo(*target).lastModified();
         writeFileAtomically(*target, written.value_or(QByteArray()));
         keepTimeStampMoving(*target, before);
