@@ -405,7 +405,7 @@ void MainWindow::resumeSavedGame(const SavedGame &saved)
     boardView->setPicture(saved.picture);
     columnsSpinBox->setValue(saved.game.geometry().columns);
     rowsSpinBox->setValue(saved.game.geometry().rows);
-    m_session->resume(saved.game, boardView->shownPicture());
+    m_session->resume(saved.game, boardView->shownPicture(), saved.stamp);
     startGameButton->setEnabled(true);
 }
 

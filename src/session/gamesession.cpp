@@ -3,6 +3,7 @@
 
 #include "common/random.h"
 #include "userdata/rememberedchoices.h"
+#include "userdata/userfiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,11 +96,11 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
     m_savedGame.preparePicture(shownPicture);
 }
 
-void GameSession::resume(const Game &saved, const QImage &shownPicture)
+void GameSession::resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp)
 {
     stopTimers();
     m_shownPicture = shownPicture;
-    m_savedGame.adoptPicture(shownPicture);
+    m_savedGame.adoptSave(shownPicture, stamp);
     replaceGame(saved);
     m_clockWaitsForPick = true;
 }
@@ -191,6 +192,9 @@ WinRecord GameSession::recordWin(const Game &won)
     }
     try {
         const QString path = bestResultsPath(m_dataFolder);
+        // Read, merged and written in one turn: another copy of the game
+        // recording a win at the same time keeps its record, and this one.
+        const DataFolderLock lock(m_dataFolder);
         LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
         record.resultsSetAside = !loaded.setAsidePath.isEmpty();
         const Improvement improvement

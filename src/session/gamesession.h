@@ -43,8 +43,9 @@ public:
     // OsError when the previous save can't be removed (the game is dealt).
     void deal(const BoardGeometry &geometry, const QImage &shownPicture);
     // Takes up a game saved at the last quit, whose picture file already
-    // holds `shownPicture`. Its clock waits for the next pick.
-    void resume(const Game &saved, const QImage &shownPicture);
+    // holds `shownPicture`, the save stamped `stamp` (which this session may
+    // then remove). Its clock waits for the next pick.
+    void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {});
 
     // The player's picks, as the board reports them.
     void pick(Cell cell);

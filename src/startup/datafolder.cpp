@@ -4,8 +4,10 @@
 #include "common/appidentity.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,15 +22,23 @@ QString withSlash(QString folder)
 
 bool isFolderWritable(const QString &folder)
 {
-    const QByteArray probe = QFile::encodeName(withSlash(folder) + QStringLiteral("chk.tmp"));
-    // O_EXCL: an existing probe (ours or anybody's) must count as "not writable"
-    // so we never remove a file we did not create.
-    const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::unlink(probe.constData());
-    ::close(fd);
-    return true;
+    // A name of this process's own: a file somebody left under a fixed name
+    // would otherwise count as "not writable" and move the data folder.
+    // O_EXCL: a name taken all the same is tried again, and only the file
+    // this call created is removed.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QByteArray probe = QFile::encodeName(withSlash(folder)
+            + QStringLiteral(".chk-%1-%2.tmp").arg(::getpid()).arg(QRandomGenerator::global()->generate64(), 0, 36));
+        const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::unlink(probe.constData());
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 QString chooseDataFolder(

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// True when a new file can be created in the folder: creates "chk.tmp"
-// exclusively and removes it again. An existing chk.tmp means not writable.
+// True when a new file can be created in the folder: creates a file of a name
+// of this process's own (pid and a random part) exclusively and removes it
+// again. No other file in the folder is touched or counts.
 bool isFolderWritable(const QString &folder);
 
 // The folder of the running executable's per-user files: the executable's own

@@ -9,9 +9,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 const QLatin1String Header("Tilvaro best results");
-constexpr int MaxValue = 1000000000;
+constexpr int MaxValue = BestResultsMaxValue;
 // 81 sizes of about 40 bytes: anything far larger is not our file.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
@@ -27,6 +29,10 @@ std::optional<QDate> parseDate(const QString &text)
 
 Improvement recordResult(BestResults &results, BoardSize size, int seconds, int moves, QDate date)
 {
+    // The file holds no count the reader would refuse; a game that long is
+    // recorded at the most the file holds.
+    seconds = std::clamp(seconds, 0, MaxValue);
+    moves = std::clamp(moves, 0, MaxValue);
     const auto found = results.find(size);
     if (found == results.end()) {
         results[size] = SizeBest {BestRecord {seconds, date}, BestRecord {moves, date}};
@@ -66,7 +72,10 @@ std::optional<BestResults> bestResultsFromText(const QString &text, QString *err
             *error = why;
         return std::nullopt;
     };
-    const QStringList lines = splitTextLines(text);
+    QStringList lines = splitTextLines(text);
+    // Blank lines at the end are what an editor may leave; they hold nothing.
+    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+        lines.removeLast();
     if (lines.isEmpty() || !lines[0].startsWith(Header + QLatin1Char(' ')))
         return fail(QStringLiteral("not a best results file"));
     const auto version = parseDecimal(lines[0].mid(Header.size() + 1), 1, MaxValue);

@@ -39,6 +39,7 @@ struct Improvement {
 
 // Records a won game. The first win of a size sets both of its records;
 // afterwards a record changes only when beaten, so a tie keeps the earlier day.
+// Counts beyond BestResultsMaxValue are recorded as that.
 Improvement recordResult(BestResults &results, BoardSize size, int seconds, int moves, QDate date);
 
 // The file, UTF-8 text with one line per size, sizes in order:
@@ -48,8 +49,10 @@ Improvement recordResult(BestResults &results, BoardSize size, int seconds, int 
 // moves and their day (days as yyyy-MM-dd). A later format raises the
 // number on the first line.
 inline constexpr int BestResultsVersion = 1;
+// The largest time or move count the file holds.
+inline constexpr int BestResultsMaxValue = 1000000000;
 QString bestResultsToText(const BestResults &results);
-// Reads bestResultsToText()'s form. On any fault (another first line, a later
+// Reads bestResultsToText()'s form; blank lines at the end are let be. On any fault (another first line, a later
 // version, a line that is not a size of 2 to 10 columns and rows with its
 // two records, a size twice) returns nothing and says why in `error`.
 std::optional<BestResults> bestResultsFromText(const QString &text, QString *error = nullptr);

@@ -7,10 +7,15 @@
 #include "userdata/userfiles.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <tuple>
+#include <utility>
 
 namespace {
 // A saved 10 x 10 game is about 1.3 kB; anything far larger is not ours.
@@ -18,6 +23,11 @@ constexpr qint64 MaxTextBytes = 64 * 1024;
 // The picture is saved at the board's size in device pixels; no screen
 // scales the board by more than this.
 constexpr int SavedPictureMaxScale = 4;
+// The largest picture file taken as ours: a picture of the largest board at
+// the largest scale, 2400 x 2400 pixels, is at most 23 MB even as noise.
+constexpr qint64 MaxPictureBytes = 64 * 1024 * 1024;
+const QByteArray PictureLinePrefix = QByteArrayLiteral("picture ");
+
 // zlib's fastest level: on photos within 1 % of the size of its default
 // level, at a quarter of the time.
 constexpr int PictureQuality = 80;
@@ -32,6 +42,63 @@ const QImage &blankPicture()
         return image;
     }();
     return blank;
+}
+QByteArray pictureHash(const QByteArray &pictureBytes)
+{
+    return QCryptographicHash::hash(pictureBytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The text of a save: the game, then the line naming its picture.
+QByteArray saveText(const Game &game, const QByteArray &hash)
+{
+    return game.toText().toUtf8() + PictureLinePrefix + hash + '\n';
+}
+
+// The game's text and the picture's hash of a save's text; the hash is empty
+// for a save written before the line existed.
+std::pair<QByteArray, QByteArray> splitSaveText(const QByteArray &text)
+{
+    QByteArray body = text;
+    while (body.endsWith('\n') || body.endsWith('\r'))
+        body.chop(1);
+    const qsizetype lineStart = body.lastIndexOf('\n') + 1;
+    if (!body.mid(lineStart).startsWith(PictureLinePrefix))
+        return {text, QByteArray()};
+    return {body.left(lineStart), body.mid(lineStart + PictureLinePrefix.size()).trimmed()};
+}
+
+// The save's text on disk; empty when there is none or it can't be read.
+QByteArray textOnDisk(const QString &path)
+{
+    try {
+        return readSmallFile(path, MaxTextBytes).value_or(QByteArray());
+    } catch (const std::exception &) {
+        return QByteArray();
+    }
+}
+
+// Which file stands at `path`: its device, inode, size and time. A file
+// replaced by a rename is another inode, so the same identity means the same
+// bytes as when it was last looked at. Empty when there is none.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)) + ':'
+        + QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec));
+}
+
+// True when the file at `path` is the picture of `hash` (never for an empty hash).
+bool pictureOnDiskIs(const QString &path, const QByteArray &hash)
+{
+    try {
+        const std::optional<QByteArray> bytes = readSmallFile(path, MaxPictureBytes);
+        return bytes && !hash.isEmpty() && pictureHash(*bytes) == hash;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 } // namespace
 
@@ -74,34 +141,46 @@ SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QD
     const QString textPath = savedGameTextPath(dataFolder);
     const QString picturePath = savedGamePicturePath(dataFolder);
     std::optional<Game> game;
+    SaveStamp stamp;
     try {
         const std::optional<QByteArray> text = readSmallFile(textPath, MaxTextBytes);
         if (!text)
             return read;
-        game = Game::fromText(QString::fromUtf8(*text));
+        stamp.text = *text;
+        QByteArray gameText;
+        std::tie(gameText, stamp.pictureHash) = splitSaveText(*text);
+        game = Game::fromText(QString::fromUtf8(gameText));
         // Nothing of ours saves a glide in flight, but one would stand still
         // for ever: land it.
         if (game)
             game = gameAtRest(std::move(*game));
     } catch (const DecodeError &) {
-        // Too large to be ours: set aside below.
+        // Too large to be ours, a folder, or not to be read: set aside below.
     }
     QImage picture;
     if (game && game->hasBoard() && !game->isWon() && game->geometry().area == boardArea) {
         // The file is ours, but anyone may have put another there: it gets
         // the checks of any picture before a decoder trusts its lengths.
+        // Read once: the bytes hashed are the bytes decoded.
         try {
-            picture = decodePicture(PictureSource(picturePath), boardArea * SavedPictureMaxScale);
-        } catch (const PictureError &) {
+            const std::optional<QByteArray> bytes = readSmallFile(picturePath, MaxPictureBytes);
+            const QByteArray hash = bytes ? pictureHash(*bytes) : QByteArray();
+            // Another copy's picture, written over this save's: never
+            // mixed with this text.
+            if (bytes && (stamp.pictureHash.isEmpty() || stamp.pictureHash == hash)) {
+                picture = decodePicture(PictureSource(*bytes), boardArea * SavedPictureMaxScale);
+                stamp.pictureHash = hash;
+            }
+        } catch (const DecodeError &) {
             // Unusable: set aside below.
         }
     }
     if (!picture.isNull()) {
-        read.saved = SavedGame {std::move(*game), std::move(picture)};
+        read.saved = SavedGame {std::move(*game), std::move(picture), std::move(stamp)};
         return read;
     }
     read.setAside << setFileAside(textPath, now);
-    if (QFileInfo::exists(picturePath))
+    if (QFileInfo::exists(picturePath) || QFileInfo(picturePath).isSymLink())
         read.setAside << setFileAside(picturePath, now);
     return read;
 }
@@ -138,22 +217,41 @@ void SavedGameWriter::preparePicture(const QImage &picture)
     m_pictureKey = picture.cacheKey();
     // The job works on its own copies: QImage shares its pixels safely and
     // nobody changes them in place.
+    m_pictureHash.clear();
+    m_pictureFile.clear();
     m_pictureWrite = std::make_unique<BackgroundJob>(
-        [picture, path = savedGamePicturePath(m_dataFolder)](const BackgroundJob::Control &) {
-            writeFileAtomically(path, encodeSavedPicture(picture));
-            return QVariant();
+        [picture, folder = m_dataFolder, ownText = m_ownText](const BackgroundJob::Control &) {
+            const QByteArray bytes = encodeSavedPicture(picture);
+            const DataFolderLock lock(folder);
+            // Another copy's save needs its picture until it is resumed;
+            // this one is then written at the save.
+            const QByteArray text = textOnDisk(savedGameTextPath(folder));
+            if (!text.isEmpty() && text != ownText)
+                return QVariant();
+            writeFileAtomically(savedGamePicturePath(folder), bytes);
+            return QVariant::fromValue(QByteArrayList {pictureHash(bytes), fileIdentity(savedGamePicturePath(folder))});
         },
         PictureExitWaitMs);
     QObject::connect(m_pictureWrite.get(), &BackgroundJob::failed,
         [this](const std::exception_ptr &error) { m_pictureError = error; });
+    QObject::connect(m_pictureWrite.get(), &BackgroundJob::finished, [this](const QVariant &written) {
+        const QByteArrayList hashAndFile = written.value<QByteArrayList>();
+        m_pictureHash = hashAndFile.value(0);
+        m_pictureFile = hashAndFile.value(1);
+    });
     m_pictureWrite->start();
 }
 
-void SavedGameWriter::adoptPicture(const QImage &picture)
+void SavedGameWriter::adoptSave(const QImage &picture, const SaveStamp &stamp)
 {
     finishPictureWrite();
     m_pictureError = nullptr;
     m_pictureKey = picture.cacheKey();
+    m_pictureHash = stamp.pictureHash;
+    // Looked at afresh at the first save: the file may have changed since
+    // it was read.
+    m_pictureFile.clear();
+    m_ownText = stamp.text;
 }
 
 void SavedGameWriter::save(const Game &game, const QImage &shown)
@@ -165,16 +263,31 @@ void SavedGameWriter::save(const Game &game, const QImage &shown)
         m_pictureKey = 0;
         std::rethrow_exception(error);
     }
-    // Written earlier, but gone since (a tidy player, another copy of the game).
+    const DataFolderLock lock(m_dataFolder);
+    // Written earlier, but gone or replaced since (a tidy player, another
+    // copy of the game): written again, as the text names it.
+    // The same file as last time needs no reading and hashing again.
     const QString picturePath = savedGamePicturePath(m_dataFolder);
-    if (!QFileInfo::exists(picturePath))
-        writeFileAtomically(picturePath, encodeSavedPicture(picture));
-    writeFileAtomically(savedGameTextPath(m_dataFolder), game.toText().toUtf8());
+    const bool unchanged = !m_pictureFile.isEmpty() && fileIdentity(picturePath) == m_pictureFile;
+    if (!unchanged && !pictureOnDiskIs(picturePath, m_pictureHash)) {
+        const QByteArray bytes = encodeSavedPicture(picture);
+        writeFileAtomically(picturePath, bytes);
+        m_pictureHash = pictureHash(bytes);
+    }
+    m_pictureFile = fileIdentity(picturePath);
+    const QByteArray text = saveText(game, m_pictureHash);
+    writeFileAtomically(savedGameTextPath(m_dataFolder), text);
+    m_ownText = text;
 }
 
 void SavedGameWriter::discardGame()
 {
-    removeFileIfPresent(savedGameTextPath(m_dataFolder));
+    const DataFolderLock lock(m_dataFolder);
+    const QString textPath = savedGameTextPath(m_dataFolder);
+    // Another copy's save, written since this one was made or resumed, stays.
+    if (!m_ownText.isEmpty() && textOnDisk(textPath) == m_ownText)
+        removeFileIfPresent(textPath);
+    m_ownText.clear();
 }
 
 void SavedGameWriter::discardAll()
@@ -183,6 +296,15 @@ void SavedGameWriter::discardAll()
     finishPictureWrite();
     m_pictureError = nullptr;
     m_pictureKey = 0;
-    removeFileIfPresent(savedGameTextPath(m_dataFolder));
-    removeFileIfPresent(savedGamePicturePath(m_dataFolder));
+    m_pictureHash.clear();
+    m_pictureFile.clear();
+    const DataFolderLock lock(m_dataFolder);
+    const QString textPath = savedGameTextPath(m_dataFolder);
+    const QByteArray text = textOnDisk(textPath);
+    if (!text.isEmpty() && text == m_ownText)
+        removeFileIfPresent(textPath);
+    m_ownText.clear();
+    // The picture of another copy's save stays with it.
+    if (!QFileInfo::exists(textPath))
+        removeFileIfPresent(savedGamePicturePath(m_dataFolder));
 }

@@ -4,28 +4,90 @@
 #include "common/buildconfig.h"
 #include "common/errors.h"
 #include "localization/languagetexts.h"
+#include "userdata/userfiles.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+// The file QSettings may be given for `file`: `file` itself when it is missing
+// or a regular file, the target of a link to a regular file of the user's
+// own. Nothing for anything else (a FIFO would hold QSettings' read for ever,
+// and its write would replace a device with a regular file).
+std::optional<QString> settingsTarget(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return file;
+    if (!info.isSymLink())
+        return info.isFile() ? std::optional(file) : std::nullopt;
+    const QFileInfo target(info.canonicalFilePath());
+    if (target.canonicalFilePath().isEmpty() || target.isSymLink() || !target.isFile()
+        || target.ownerId() != uint(::geteuid()))
+        return std::nullopt;
+    return target.filePath();
+}
+
 bool isOversized(const QString &file)
 {
     const QFileInfo info(file);
     return info.isFile() && info.size() > MaxSettingsFileBytes;
 }
 
+// QSettings keeps each file it read in memory, and reads it again only when
+// its size or its time stamp (to the millisecond) changed. A disk whose
+// clock moves in steps of several milliseconds can give a new file of the
+// same size the old one's time: it gets a millisecond more, so that every
+// version of the file has a time of its own.
+void keepTimeStampMoving(const QString &file, const QDateTime &before)
+{
+    if (!before.isValid() || QFileInfo(file).lastModified() > before)
+        return;
+    const qint64 ms = before.toMSecsSinceEpoch() + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+using ValueMap = QMap<QString, QVariant>;
+
+// The text values of `section`: what the game reads back. Whatever else a
+// file holds is QSettings' to keep as well as it can (a damaged file's
+// leftovers need not come back the same).
+ValueMap textValues(QSettings &settings, const QString &section)
+{
+    ValueMap values;
+    settings.beginGroup(section);
+    for (const QString &key : settings.childKeys()) {
+        if (key.isEmpty())
+            continue;
+        const QVariant value = settings.value(key);
+        if (value.typeId() == QMetaType::QString)
+            values.insert(key, value);
+    }
+    settings.endGroup();
+    return values;
+}
+
 QVariant readValue(const QString &file, const QString &section, const QString &name)
 {
-    if (isOversized(file))
+    const std::optional<QString> target = settingsTarget(file);
+    if (!target || isOversized(*target))
         return QVariant();
-    QSettings settings(file, QSettings::IniFormat);
+    QSettings settings(*target, QSettings::IniFormat);
     settings.beginGroup(section);
     return settings.value(name);
 }
@@ -98,26 +160,67 @@ int IniSettingsStore::readInteger(const QString &section, const QString &name, i
 
 void IniSettingsStore::writeText(const QString &section, const QString &name, const QString &value)
 {
+    const auto cannotWrite = [&](int code, const QString &why) {
+        QString message = translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName);
+        if (!why.isEmpty())
+            message += QLatin1Char('\n') + why;
+        return OsError(code, message.toStdString());
+    };
+    const std::optional<QString> target = settingsTarget(m_fileName);
+    if (!target)
+        throw cannotWrite(EINVAL, QString());
     // Rewriting it would drop whatever QSettings can't parse: left alone,
     // the file stays for its owner to look at.
-    if (isOversized(m_fileName))
-        throw OsError(EFBIG,
-            translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName).toStdString());
-    QSettings settings(m_fileName, QSettings::IniFormat);
-    settings.beginGroup(section);
-    const QVariant stored = settings.value(name);
-    settings.setValue(name, value);
-    settings.sync();
-    if (settings.status() == QSettings::AccessError) {
-        // QSettings keeps a change it could not write in its per-process
-        // cache of the file: later reads would see it, and a later write
-        // that succeeds would store it unasked. Put back what the file holds.
-        if (stored.isValid())
-            settings.setValue(name, stored);
-        else
-            settings.remove(name);
-        throw OsError(EACCES,
-            translateText(QStringLiteral("Cannot write the setting %1 to %2")).arg(name, m_fileName).toStdString());
+    if (isOversized(*target))
+        throw cannotWrite(EFBIG, QString());
+
+    // QSettings writes its file through a temporary file that it renames
+    // over the old one even when the last of the writing failed (a full
+    // disk), leaving a cut or empty file. So it works on a copy in a folder
+    // of its own, is checked by reading the copy back, and the checked bytes
+    // replace the file by writeFileAtomically(), which fails whole.
+    // Two threads writing at once would each start from the same old file.
+    // A QBasicMutex has nothing to destroy at exit, where the update check's
+    // worker may still write.
+    static QBasicMutex writing;
+    const QMutexLocker locker(&writing);
+    try {
+        const std::optional<QByteArray> old = readSmallFile(*target, MaxSettingsFileBytes);
+        QTemporaryDir scratch;
+        if (!scratch.isValid())
+            throw OsError(EIO, scratch.errorString().toStdString());
+        const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+        if (old)
+            writeFileAtomically(copy, *old);
+        ValueMap expected;
+        {
+            QSettings settings(copy, QSettings::IniFormat);
+            settings.beginGroup(section);
+            settings.setValue(name, value);
+            settings.endGroup();
+            expected = textValues(settings, section);
+            settings.sync();
+            // A FormatError tells of a damaged file read, not of the write.
+            if (settings.status() == QSettings::AccessError)
+                throw OsError(EIO, QStringLiteral("the new settings could not be written").toStdString());
+        }
+        const std::optional<QByteArray> written = readSmallFile(copy, MaxSettingsFileBytes);
+        // Read back under another name: QSettings keeps what it wrote to a
+        // file in memory and would answer from there.
+        const QString check = scratch.filePath(QStringLiteral("check.ini"));
+        writeFileAtomically(check, written.value_or(QByteArray()));
+        QSettings reread(check, QSettings::IniFormat);
+        if (textValues(reread, section) != expected)
+            throw OsError(EIO, QStringLiteral("the new settings did not read back whole").toStdString());
+        // As QSettings did: a file of a folder that is not there yet makes it.
+        QDir().mkpath(QFileInfo(*target).absolutePath());
+        const QDateTime before = QFileInfo(*target).lastModified();
+        writeFileAtomically(*target, written.value_or(QByteArray()));
+        keepTimeStampMoving(*target, before);
+    } catch (const OsError &e) {
+        throw cannotWrite(e.code(), QString::fromUtf8(e.what()));
+    } catch (const DecodeError &e) {
+        throw cannotWrite(EINVAL, QString::fromUtf8(e.what()));
     }
 }
 

@@ -21,7 +21,12 @@ QString settingsKeyPath(const QString &keyName);
 
 // Reads and writes one settings file. Holds no open handle: every call goes
 // to the file, so stores of the same file on different threads may be used
-// side by side (QSettings serialises the file's access).
+// side by side (writes within the process take turns).
+//
+// Only a regular file is read or written, or a link to a regular file of the
+// user's own (its target is then replaced, in its own folder). Anything else
+// at the path (a FIFO, a device, a folder, a link elsewhere) reads as missing
+// and fails every write.
 class IniSettingsStore {
 public:
     explicit IniSettingsStore(QString fileName);
@@ -37,8 +42,9 @@ public:
     int readInteger(const QString &section, const QString &name, int defaultValue) const;
 
     // Writes the value and flushes the file, through a new file renamed over
-    // the old one (a full disk leaves the old file whole); throws OsError
-    // when it could not be written or the file is larger than
+    // the old one, once the new text has been read back whole (a full disk
+    // leaves the old file as it was); throws OsError when it could not be
+    // written, the path is no regular file, or the file is larger than
     // MaxSettingsFileBytes.
     void writeText(const QString &section, const QString &name, const QString &value);
     void writeInteger(const QString &section, const QString &name, int value);

@@ -15,7 +15,7 @@ class TestDataFolder : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void writableFolderLeavesNoProbe();
-    void existingProbeMeansNotWritable();
+    void strayProbeFileChangesNothing();
     void missingFolderIsNotWritable();
     void dataFolderIsExecutableFolderWhenWritable();
     void dataFolderFallsBackToPerUserFolder_data();
@@ -29,18 +29,23 @@ void TestDataFolder::writableFolderLeavesNoProbe()
     QTemporaryDir dir;
     QVERIFY(isFolderWritable(dir.path()));
     QVERIFY(isFolderWritable(dir.path() + QLatin1Char('/')));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chk.tmp"))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-void TestDataFolder::existingProbeMeansNotWritable()
+void TestDataFolder::strayProbeFileChangesNothing()
 {
+    // A file left under the name a fixed probe would use neither moves the
+    // data folder nor goes away.
     QTemporaryDir dir;
     QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
     QVERIFY(probe.open(QIODevice::WriteOnly));
     probe.write("someone else's");
     probe.close();
-    QVERIFY(!isFolderWritable(dir.path()));
-    // A file we did not create is never removed.
+    QVERIFY(isFolderWritable(dir.path()));
+    QCOMPARE(chooseDataFolder(dir.path(), QStringLiteral("Co"), QStringLiteral("Pr"), QStringLiteral("prog")),
+        dir.path() + QLatin1Char('/'));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList {QStringLiteral("chk.tmp")});
     QVERIFY(probe.open(QIODevice::ReadOnly));
     QCOMPARE(probe.readAll(), QByteArray("someone else's"));
 }
@@ -81,13 +86,13 @@ void TestDataFolder::dataFolderFallsBackToPerUserFolder()
     QFETCH(QString, product);
     QFETCH(QString, program);
     QFETCH(QString, expected);
-    // A program folder nobody may write to, root included: its probe is taken.
+    // A program "folder" nobody may write into, root included: a file.
     QTemporaryDir dir;
-    QFile probe(dir.filePath(QStringLiteral("chk.tmp")));
-    QVERIFY(probe.open(QIODevice::WriteOnly));
-    probe.close();
+    QFile notAFolder(dir.filePath(QStringLiteral("program")));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString chosen = chooseDataFolder(dir.path(), company, product, program);
+    const QString chosen = chooseDataFolder(notAFolder.fileName(), company, product, program);
     QCOMPARE(chosen, base + QLatin1Char('/') + expected);
     QVERIFY(QDir(chosen).exists());
     QVERIFY(QDir(base + QLatin1Char('/') + expected.section(QLatin1Char('/'), 0, 0)).removeRecursively());

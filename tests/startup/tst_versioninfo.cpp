@@ -178,13 +178,13 @@ void TestVersionInfo::damagedImagesNeverCrash()
 
 void TestVersionInfo::noNoteAndReadOnlyProgramFolder()
 {
-    // This test program carries no note; its folder here is one whose
-    // probe is taken, so nobody, root included, may write to it.
-    QTemporaryDir programFolder;
-    QFile probe(programFolder.filePath(QStringLiteral("chk.tmp")));
-    QVERIFY(probe.open(QIODevice::WriteOnly));
-    probe.close();
-    const AppIdentity identity = readAppIdentity(QCoreApplication::applicationFilePath(), programFolder.path());
+    // This test program carries no note; its "folder" here is a file, so
+    // nobody, root included, may write into it.
+    QTemporaryDir dir;
+    QFile programFolder(dir.filePath(QStringLiteral("program")));
+    QVERIFY(programFolder.open(QIODevice::WriteOnly));
+    programFolder.close();
+    const AppIdentity identity = readAppIdentity(QCoreApplication::applicationFilePath(), programFolder.fileName());
     QVERIFY(identity.companyName.isEmpty() && identity.productName.isEmpty());
     QCOMPARE(identity.version, QStringLiteral("65535.65535"));
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 const QDate Day1(2026, 12, 1);
 const QDate Day2(2026, 12, 14);
@@ -62,6 +64,11 @@ void TestBestResults::recordResult_data()
     QTest::newRow("both beaten") << held << four << 29 << 11 << Improvement {true, true}
                                  << table({{four, best(29, Day2, 11, Day2)}});
     QTest::newRow("a tie keeps the earlier day") << held << four << 30 << 12 << Improvement {} << held;
+    QTest::newRow("counts past what the file holds are recorded at its limit")
+        << held << four << 1500000000 << std::numeric_limits<int>::max() << Improvement {false, false} << held;
+    QTest::newRow("a first win past the limit")
+        << BestResults() << four << 1500000000 << std::numeric_limits<int>::max() << Improvement {true, true}
+        << table({{four, best(BestResultsMaxValue, Day2, BestResultsMaxValue, Day2)}});
     QTest::newRow("another size leaves this one alone")
         << held << BoardSize {4, 5} << 99 << 99 << Improvement {true, true}
         << table({{four, best(30, Day1, 12, Day1)}, {BoardSize {4, 5}, best(99, Day2, 99, Day2)}});
@@ -77,6 +84,8 @@ void TestBestResults::recordResult()
     QFETCH(BestResults, after);
     QVERIFY(::recordResult(before, size, seconds, moves, Day2) == improvement);
     QVERIFY(before == after);
+    // Whatever was recorded, the file's reader takes it back.
+    QVERIFY(bestResultsFromText(bestResultsToText(before)) == before);
 }
 
 void TestBestResults::textForm()
@@ -98,6 +107,9 @@ void TestBestResults::textForm()
     QVERIFY(bestResultsFromText(crlf) == results);
     QVERIFY(bestResultsFromText(QStringLiteral("Tilvaro best results 1\n")) == BestResults());
     QVERIFY(bestResultsFromText(QStringLiteral("Tilvaro best results 1")) == BestResults());
+    // What a person's editor leaves at the end.
+    QVERIFY(bestResultsFromText(text + QStringLiteral("\n")) == results);
+    QVERIFY(bestResultsFromText(crlf + QStringLiteral("\r\n \r\n")) == results);
 }
 
 void TestBestResults::textRejects_data()
@@ -150,6 +162,7 @@ void TestBestResults::fileLoadAndSave_data()
                                << BestResults();
     QTest::newRow("of a later version") << QByteArray("Tilvaro best results 7\n") << true << BestResults();
     QTest::newRow("far too large to be ours") << QByteArray(70 * 1024, 'x') << true << BestResults();
+    QTest::newRow("a folder") << QByteArray("<folder>") << true << BestResults();
 }
 
 void TestBestResults::fileLoadAndSave()
@@ -160,7 +173,9 @@ void TestBestResults::fileLoadAndSave()
     QTemporaryDir dir;
     const QString path = bestResultsPath(dir.path() + QLatin1Char('/'));
     QCOMPARE(path, dir.filePath(QStringLiteral("best-results.txt")));
-    if (content != "<missing>")
+    if (content == "<folder>")
+        QVERIFY(QDir().mkpath(path));
+    else if (content != "<missing>")
         write(path, content);
     // An earlier file set aside in the same second keeps its name.
     const QString earlier = path + QStringLiteral(".damaged-20261214-153012");
@@ -171,7 +186,10 @@ void TestBestResults::fileLoadAndSave()
     QCOMPARE(contentOf(earlier), QByteArray("earlier"));
     if (setAside) {
         QCOMPARE(result.setAsidePath, earlier + QStringLiteral("-2"));
-        QCOMPARE(contentOf(result.setAsidePath), content);
+        if (content == "<folder>")
+            QVERIFY(QFileInfo(result.setAsidePath).isDir());
+        else
+            QCOMPARE(contentOf(result.setAsidePath), content);
         QVERIFY(!QFile::exists(path));
     } else {
         QVERIFY(result.setAsidePath.isEmpty());
@@ -182,7 +200,9 @@ void TestBestResults::fileLoadAndSave()
     ::recordResult(result.results, BoardSize {2, 3}, 7, 3, Day2);
     saveBestResults(path, result.results);
     QCOMPARE(contentOf(path), bestResultsToText(result.results).toUtf8());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), setAside ? 3 : 2); // no temporary file left
+    // No temporary file left.
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), setAside ? 3 : 2);
     QVERIFY(loadBestResults(path, Now).results == result.results);
 }
 

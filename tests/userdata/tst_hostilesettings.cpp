@@ -33,7 +33,10 @@ const QByteArray PreparedSettings = "[Settings]\n"
                                     "PictureFolder=/\n"
                                     "ShowUpdate=1\n"
                                     "HowMany=3\n"
-                                    "InstalledVersion=1.0\n";
+                                    "InstalledVersion=1.0\n"
+                                    // Longer than a block of the disk.
+                                    "CurrentURL="
+    + QByteArray(6000, 'u') + "\n";
 
 QByteArray readAll(const QString &path)
 {
@@ -57,6 +60,10 @@ void TestHostileSettings::writesFailAndLoseNothing_data()
     // tmpfs itself read-only inside the namespace.
     QTest::newRow("read-only settings folder") << u"mount -o remount,ro,bind \"$1\""_s;
     QTest::newRow("full settings folder") << u"cat /dev/zero > \"$1/filler\" 2>/dev/null; true"_s;
+    // Room for a small file (a lock file) and part of the settings: the
+    // write fails part way.
+    QTest::newRow("two blocks free in the settings folder")
+        << u"head -c 8192 /dev/zero > \"$1/spare\" && { cat /dev/zero > \"$1/filler\" 2>/dev/null; rm \"$1/spare\"; }"_s;
 }
 
 void TestHostileSettings::writesFailAndLoseNothing()
@@ -123,8 +130,10 @@ void TestHostileSettings::inSandbox()
     const QByteArray before = readAll(prepared);
     QCOMPARE(readAll(settings), before);
     QFile probe(QFileInfo(settings).absolutePath() + u"/probe"_s);
-    if (probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(8192, 'x')) == 8192 && probe.flush())
+    if (probe.open(QIODevice::WriteOnly) && probe.write(QByteArray(16384, 'x')) == 16384 && probe.flush())
         QFAIL("the settings folder still takes writes");
+    // What the probe took of the last free blocks is free again.
+    probe.remove();
 
     // Reads give what is stored, before the writes that fail and after.
     const auto checkStored = [&] {

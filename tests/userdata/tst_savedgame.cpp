@@ -14,6 +14,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 namespace {
 const QSize Area(600, 600);
 const QDateTime Now(QDate(2026, 12, 14), QTime(9, 5, 7));
@@ -46,6 +48,8 @@ private slots:
     void nothingToResume();
     void writerKeepsPictureForTheNextGame();
     void writeFailureNamesTheFile();
+    void twoCopiesShareTheFolder();
+    void fifoInPlaceIsLeftAlone();
 };
 
 void TestSavedGame::roundTripEverySize_data()
@@ -138,6 +142,9 @@ void TestSavedGame::unusableSaveIsSetAside_data()
     QTest::newRow("picture missing") << "picture missing";
     QTest::newRow("picture damaged") << "picture damaged";
     QTest::newRow("picture claiming a 2 GiB chunk") << "picture claiming a 2 GiB chunk";
+    QTest::newRow("picture of another save") << "picture of another save";
+    QTest::newRow("text is a folder") << "text is a folder";
+    QTest::newRow("picture is a folder") << "picture is a folder";
 }
 
 void TestSavedGame::unusableSaveIsSetAside()
@@ -163,8 +170,15 @@ void TestSavedGame::unusableSaveIsSetAside()
         text = gameWithHomes(2, 2, Board(2, 2).homes()).toText();
     else if (fault == u"a board of another area")
         text.replace(QStringLiteral("area 600 600"), QStringLiteral("area 500 500"));
-    write(textPath, text.toUtf8());
-    if (fault == u"picture missing")
+    if (fault == u"text is a folder")
+        QVERIFY(QFile::remove(textPath) && QDir().mkpath(textPath));
+    else
+        write(textPath, text.toUtf8());
+    if (fault == u"picture is a folder")
+        QVERIFY(QFile::remove(picturePath) && QDir().mkpath(picturePath));
+    else if (fault == u"picture of another save") // a sound picture, not the one the text names
+        write(picturePath, encodeSavedPicture(pictureFor(2)));
+    else if (fault == u"picture missing")
         QVERIFY(QFile::remove(picturePath));
     else if (fault == u"picture damaged")
         write(picturePath, "\x89PNG\r\n\x1a\n not really");
@@ -253,6 +267,70 @@ void TestSavedGame::writeFailureNamesTheFile()
     }
     // Tried again at the next save, and failing the same way.
     QVERIFY_THROWS_EXCEPTION(OsError, writer.save(game, pictureFor(1)));
+}
+
+void TestSavedGame::twoCopiesShareTheFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString textPath = savedGameTextPath(folder);
+    const QString picturePath = savedGamePicturePath(folder);
+    const Game gameA = Game::deal(BoardGeometry {Area, 4, 4}, seededRandom(1));
+    const Game gameB = Game::deal(BoardGeometry {Area, 5, 3}, seededRandom(2));
+    const QImage pictureA = pictureFor(10);
+    const QImage pictureB = pictureFor(20);
+    SavedGameWriter a(folder);
+    SavedGameWriter b(folder);
+
+    // B deals on its picture while A's save is there: the picture is kept
+    // for A's text, and B's deal removes nothing of A's.
+    a.save(gameA, pictureA);
+    b.preparePicture(pictureB);
+    b.discardGame();
+    const auto readA = readSavedGame(folder, Area, Now);
+    QVERIFY(readA.saved && readA.saved->game == gameA);
+    QCOMPARE(readA.saved->picture.convertToFormat(QImage::Format_RGB32), pictureA);
+    b.discardAll(); // a new picture in B
+    QVERIFY(readSavedGame(folder, Area, Now).saved);
+
+    // B quits later: the last to quit keeps its game, whole.
+    b.save(gameB, pictureB);
+    const auto readB = readSavedGame(folder, Area, Now);
+    QVERIFY(readB.saved && readB.saved->game == gameB);
+    QCOMPARE(readB.saved->picture.convertToFormat(QImage::Format_RGB32), pictureB);
+    // A, still open, starts anew or wins: B's save stays.
+    a.discardGame();
+    a.discardAll();
+    QVERIFY(readSavedGame(folder, Area, Now).saved->game == gameB);
+    // The copy that resumed a save may remove it.
+    SavedGameWriter c(folder);
+    c.adoptSave(readB.saved->picture, readB.saved->stamp);
+    c.discardAll();
+    QVERIFY(!QFile::exists(textPath) && !QFile::exists(picturePath));
+
+    // A save of an earlier version names no picture, and still resumes.
+    a.save(gameA, pictureA);
+    QByteArray text = contentOf(textPath);
+    text.truncate(text.indexOf("picture "));
+    write(textPath, text);
+    QVERIFY(readSavedGame(folder, Area, Now).saved->game == gameA);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QStringLiteral("saved-game.png"), QStringLiteral("saved-game.txt")}));
+}
+
+void TestSavedGame::fifoInPlaceIsLeftAlone()
+{
+    // Nothing waits on it for a writer that never comes, nothing replaces it.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QByteArray fifo = QFile::encodeName(savedGameTextPath(folder));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(OsError, readSavedGame(folder, Area, Now));
+    SavedGameWriter writer(folder);
+    QVERIFY_THROWS_EXCEPTION(
+        OsError, writer.save(Game::deal(BoardGeometry {Area, 3, 3}, seededRandom(4)), pictureFor(3)));
+    struct stat info { };
+    QVERIFY(::lstat(fifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestSavedGame)

@@ -13,6 +13,8 @@
 
 #include <variant>
 
+#include <sys/stat.h>
+
 using AnySetting = std::variant<TextSetting, IntegerSetting>;
 Q_DECLARE_METATYPE(AnySetting)
 
@@ -53,6 +55,8 @@ private slots:
     void oversizedFileLeftAlone_data();
     void oversizedFileLeftAlone();
     void unwritableKey();
+    void notARegularFile_data();
+    void notARegularFile();
     void updateNotices();
     void titlesSharingAKey();
 
@@ -307,6 +311,51 @@ void TestSettingsStore::unwritableKey()
     QVERIFY_THROWS_EXCEPTION(OsError, openSettings(QString()));
 }
 
+void TestSettingsStore::notARegularFile_data()
+{
+    QTest::addColumn<QString>("what"); // what stands at the settings path
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("a link to a FIFO") << QStringLiteral("link to fifo") << false;
+    QTest::newRow("a link to a file of the user's") << QStringLiteral("link to own file") << true;
+}
+
+void TestSettingsStore::notARegularFile()
+{
+    // A FIFO would hold QSettings' read for ever; a link to one stands here
+    // for a link to a device, which a write must never replace.
+    QFETCH(QString, what);
+    QFETCH(bool, writable);
+    const QString path = settingsKeyPath(QStringLiteral("odd"));
+    const QString target = m_root + QStringLiteral("/elsewhere/target");
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()) && QDir().mkpath(QFileInfo(target).absolutePath()));
+    if (what == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else {
+        if (what == u"link to fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else
+            writeFile(target, "[Settings]\nShowUpdate=0\n");
+        QVERIFY(QFile::link(target, path));
+    }
+    IniSettingsStore store(path);
+    QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 7), writable ? 0 : 7);
+    if (writable) {
+        store.writeInteger(Section, QStringLiteral("ShowUpdate"), 1);
+        QCOMPARE(store.readInteger(Section, QStringLiteral("ShowUpdate"), 7), 1);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(target), QByteArray("[Settings]\nShowUpdate=1\n"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(OsError, store.writeInteger(Section, QStringLiteral("ShowUpdate"), 1));
+        const QString fifo = what == u"fifo" ? path : target;
+        struct stat info { };
+        QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+    QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList {QFileInfo(path).fileName()});
+}
+
 void TestSettingsStore::updateNotices()
 {
     // The program's own key, created on the way when it is missing.
@@ -318,6 +367,14 @@ void TestSettingsStore::updateNotices()
     turnUpdateNoticesOn();
     QVERIFY(readFile(key).contains("ShowUpdate=1"));
     QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), 0), 1);
+
+    // Turned off and on faster than the file's time stamp moves: every read
+    // sees the last write, not what an earlier read kept in memory.
+    for (int round = 0; round < 20; ++round) {
+        const int value = round % 2;
+        IniSettingsStore(key).writeInteger(Section, QStringLiteral("ShowUpdate"), value);
+        QCOMPARE(IniSettingsStore(key).readInteger(Section, QStringLiteral("ShowUpdate"), -1), value);
+    }
 }
 
 void TestSettingsStore::titlesSharingAKey()
