@@ -112,15 +112,18 @@ void TestFullDisk::inSandbox()
 
     ModalCloser closer;
     {
-        // Quitting after a move: the box says why, the last save stays.
+        // The save after a move, then the one at quitting: each box says
+        // why, and the last save stays.
         const std::unique_ptr<MainWindow> window = openWindow();
         QCOMPARE(window->game().moves(), 4);
         movePartHome(*window);
         QCOMPARE(window->game().moves(), 5);
-        window->close();
         QTRY_COMPARE(closer.seen.size(), 1);
-        QVERIFY2(closer.seen[0].text.startsWith(u"Cannot write file \"%1saved-game.txt\""_s.arg(folder)),
-            qPrintable(closer.seen[0].text));
+        window->close();
+        QTRY_COMPARE(closer.seen.size(), 2);
+        for (const auto &box : closer.seen)
+            QVERIFY2(
+                box.text.startsWith(u"Cannot write file \"%1saved-game.txt\""_s.arg(folder)), qPrintable(box.text));
         QCOMPARE(contentOf(savedGameTextPath(folder)), saved);
         QCOMPARE(entriesOf(folder), files);
     }
@@ -132,10 +135,12 @@ void TestFullDisk::inSandbox()
         movePartHome(*window);
         QVERIFY(window->game().isWon());
         QVERIFY(waitForBoxesClosed());
-        QTRY_COMPARE(closer.seen.size(), 3);
-        QCOMPARE(closer.seen[1].text, u"You win!"_s);
-        QVERIFY2(closer.seen[2].text.startsWith(u"Cannot write file \"%1best-results.txt\""_s.arg(folder)),
+        QTRY_COMPARE(closer.seen.size(), 5);
+        QVERIFY2(closer.seen[2].text.startsWith(u"Cannot write file \"%1saved-game.txt\""_s.arg(folder)),
             qPrintable(closer.seen[2].text));
+        QCOMPARE(closer.seen[3].text, u"You win!"_s);
+        QVERIFY2(closer.seen[4].text.startsWith(u"Cannot write file \"%1best-results.txt\""_s.arg(folder)),
+            qPrintable(closer.seen[4].text));
         QVERIFY2(!part<QLabel>(*window, "noticeLabel")->text().contains(u"New best"_s),
             qPrintable(part<QLabel>(*window, "noticeLabel")->text()));
         QCOMPARE(contentOf(folder + u"best-results.txt"_s), Records);
