@@ -165,8 +165,15 @@ void TestPictureLoad::laterLoadOvertakesEarlier()
     // Time for the first decode to begin, so that ordinarily it is overtaken
     // halfway; overtaken before it began, it must be dropped all the same.
     QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
     window.loadPicture(m_blue);
     QVERIFY(loads.waitFor(2));
+    // The later load does not wait behind the one it overtook.
+    const double secondMs = double(clock.nsecsElapsed()) / 1e6;
+    qInfo("the later load came %.0f ms after it was asked for; the first decodes in %.0f ms", secondMs, m_decodeMs);
+    QVERIFY2(m_decodeMs > 100, "the large picture decodes too fast to show anything");
+    QVERIFY2(secondMs < m_decodeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(secondMs).arg(m_decodeMs)));
     // In the order asked for: the first dropped, its picture or error unseen.
     QVERIFY(!loads.applied(0));
     QVERIFY(loads.applied(1));
@@ -199,10 +206,17 @@ void TestPictureLoad::windowGoneWhileDecoding()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->loadPicture(failing ? m_largeDamaged : m_large);
     window->close();
-    if (deferred)
+    QElapsedTimer clock;
+    clock.start();
+    if (deferred) {
         window->deleteLater();
-    else
+    } else {
+        // The decode is cancelled, not waited for to its end.
         delete window;
+        const double deleteMs = double(clock.nsecsElapsed()) / 1e6;
+        qInfo("the window went %.0f ms after it was deleted; the decode takes %.0f ms", deleteMs, m_decodeMs);
+        QVERIFY2(deleteMs < m_decodeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(deleteMs).arg(m_decodeMs)));
+    }
     // What comes back from the decode finds no window: nothing applied,
     // no error box, no crash (the sanitizer build sees any use after free).
     QTRY_VERIFY(window.isNull());
