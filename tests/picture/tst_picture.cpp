@@ -1,6 +1,7 @@
 // Picture loading by content, the kinds of bad input, reduced-size decoding,
 // the preview and the stretch.
 #include "common/errors.h"
+#include "craftedpictures.h"
 #include "picture/picture.h"
 #include "picture/picturetransfer.h"
 #include "testfiles.h"
@@ -117,81 +118,6 @@ QByteArray gifWithFrame(QSize screen, QRect frame)
     // Code size 2; clear, pixel 0, end of information as three-bit codes.
     bytes += QByteArray("\x02\x02\x44\x01\x00;", 6);
     return bytes;
-}
-
-// A JPEG written by hand: quantisation and Huffman tables whose shortest
-// codes say "no change" and "end of block" (so that every block takes two
-// bits, all zero), a frame of width x height with `components` components
-// sampled alike, then one scan of all components (`interleaved`) or one scan
-// per component, each followed by `dataBytes` bytes of data (zeros).
-QByteArray handMadeJpeg(quint16 width, quint16 height, int components, bool interleaved, qint64 dataBytes)
-{
-    QByteArray bytes("\xFF\xD8", 2);
-    const auto put16 = [&](int value) {
-        bytes += char((value >> 8) & 0xFF);
-        bytes += char(value & 0xFF);
-    };
-    bytes += QByteArray("\xFF\xDB", 2);
-    put16(67);
-    bytes += '\0';
-    bytes += QByteArray(64, '\x01');
-    bytes += QByteArray("\xFF\xC0", 2);
-    put16(8 + 3 * components);
-    bytes += '\x08';
-    put16(height);
-    put16(width);
-    bytes += char(components);
-    for (int c = 1; c <= components; ++c) {
-        bytes += char(c);
-        bytes += QByteArray("\x11\x00", 2); // sampled 1x1, quantisation table 0
-    }
-    for (const char tableClass : {'\x00', '\x10'}) { // DC table 0, AC table 0
-        bytes += QByteArray("\xFF\xC4", 2);
-        put16(2 + 1 + 16 + 1);
-        bytes += tableClass;
-        bytes += '\x01'; // one code of one bit
-        bytes += QByteArray(15, '\0');
-        bytes += '\0'; // its symbol: no change (DC), end of block (AC)
-    }
-    const auto scan = [&](QList<int> ids) {
-        bytes += QByteArray("\xFF\xDA", 2);
-        put16(6 + 2 * int(ids.size()));
-        bytes += char(ids.size());
-        for (int id : ids) {
-            bytes += char(id);
-            bytes += '\0'; // Huffman tables 0
-        }
-        bytes += QByteArray("\x00\x3F\x00", 3);
-        bytes += QByteArray(dataBytes, '\0');
-    };
-    if (interleaved) {
-        QList<int> ids;
-        for (int c = 1; c <= components; ++c)
-            ids << c;
-        scan(ids);
-    } else {
-        for (int c = 1; c <= components; ++c)
-            scan({c});
-    }
-    return bytes + QByteArray("\xFF\xD9", 2);
-}
-
-// A progressive JPEG of `size` whose last scan header comes again `repeats`
-// times, without data: each one more pass over the picture's blocks.
-QByteArray jpegWithRepeatedScan(QSize size, int repeats)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(pattern(size)))
-        return QByteArray();
-    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
-    const int length = (quint8(bytes[lastScan + 2]) << 8) | quint8(bytes[lastScan + 3]);
-    const QByteArray header = bytes.mid(lastScan, 2 + length);
-    bytes.chop(2); // the end marker
-    return bytes + header.repeated(repeats) + QByteArray("\xFF\xD9", 2);
 }
 
 // Peak resident memory of this process in MiB since the last reset, or -1

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
+#include "craftedpictures.h"
 #include "eventloopwatch.h"
 #include "modalcloser.h"
 #include "picture/picture.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ private slots:
     void laterLoadOvertakesEarlier();
     void windowGoneWhileDecoding_data();
     void windowGoneWhileDecoding();
+    void quitWhileDecoding_data();
+    void quitWhileDecoding();
     void startupPictureFallsBack_data();
     void startupPictureFallsBack();
     void unusableStartupPictureIsQuiet_data();
@@ -223,6 +227,43 @@ void TestPictureLoad::windowGoneWhileDecoding()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QVERIFY(closer.seen.isEmpty());
+}
+
+void TestPictureLoad::quitWhileDecoding_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("a large picture") << m_large;
+    // 40,000 scans: minutes for a decoder that takes them.
+    const QString crafted
+        = writeFile(m_folders, QStringLiteral("scans.jpg"), jpegWithRepeatedScan(QSize(1024, 1024), 40000));
+    QTest::newRow("a progressive jpeg of 40000 scans") << crafted;
+}
+
+void TestPictureLoad::quitWhileDecoding()
+{
+    // The game quits while its window decodes: it ends soon, cleanly.
+    QFETCH(QString, picture);
+    QVERIFY(!picture.isEmpty());
+    QProcess program;
+    program.start(QStringLiteral(QUIT_DURING_DECODE), {picture});
+    QByteArray out;
+    const QDeadlineTimer started(60000);
+    while (!out.contains("quitting") && !started.hasExpired() && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY2(out.contains("quitting"), program.readAllStandardError().constData());
+    QVERIFY2(program.waitForFinished(120000), "the program did not end after quitting");
+    const qint64 quitMs = quitting.elapsed();
+    out += program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    qInfo("%s: ended %lld ms after quitting", out.trimmed().replace('\n', "; ").constData(), quitMs);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, (out + err).constData());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+    QVERIFY2(quitMs < 2500, qPrintable(QString::number(quitMs)));
 }
 
 void TestPictureLoad::startupPictureFallsBack_data()
