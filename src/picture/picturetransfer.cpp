@@ -16,8 +16,8 @@ std::optional<PictureFile> firstLocalFile(const QMimeData *data)
         return std::nullopt;
     const QUrl &url = urls.first();
     // The path's bytes as the URL carries them: a name that is not UTF-8
-    // stays percent-encoded in the URL's text and would not survive a
-    // QString (toLocalFile() keeps its "%FF" as text).
+    // is percent-encoded there, and toLocalFile() would turn its bytes into
+    // U+FFFD, naming a file that does not exist.
     if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
         return PictureFile {QFile::encodeName(url.toLocalFile())};
     return PictureFile {QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())};
