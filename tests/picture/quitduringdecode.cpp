@@ -12,6 +12,7 @@
 #include "startup/versioninfo.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), folders));
     const QString picture = QFile::decodeName(argv[1]);
+    QElapsedTimer sinceQuit;
     {
         MainWindow window(std::nullopt);
         window.show();
@@ -41,7 +43,7 @@ int main(int argc, char *argv[])
             if (!asked && !window.isLoadingPicture()) {
                 asked = true;
                 window.loadPicture(picture);
-                decoding = QDeadlineTimer(300);
+                decoding = QDeadlineTimer(100);
                 return;
             }
             if (!asked || !decoding.hasExpired())
@@ -49,13 +51,16 @@ int main(int argc, char *argv[])
             poll.stop();
             std::printf("quitting %s\n", window.isLoadingPicture() ? "while decoding" : "after the decode");
             std::fflush(stdout);
+            sinceQuit.start();
             window.close();
             QCoreApplication::quit();
         });
         poll.start(5);
         app.exec();
     }
-    std::printf("window gone\n");
+    // Within the loader's bounded wait: the decode ended, none was left
+    // running into the program's exit.
+    std::printf("window gone after %lld ms\n", sinceQuit.elapsed());
     std::fflush(stdout);
     return 0;
 }

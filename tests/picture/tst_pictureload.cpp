@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
+#include "common/backgroundjob.h"
 #include "craftedpictures.h"
 #include "eventloopwatch.h"
 #include "modalcloser.h"
@@ -264,6 +265,12 @@ void TestPictureLoad::quitWhileDecoding()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
     QVERIFY2(quitMs < 2500, qPrintable(QString::number(quitMs)));
+    // The decode was cancelled and ended: the window did not have to give
+    // up waiting for it (a second) and leave it running into the exit.
+    const QRegularExpressionMatch gone
+        = QRegularExpression(QStringLiteral("window gone after (\\d+) ms")).match(QString::fromUtf8(out));
+    QVERIFY2(gone.hasMatch(), out.constData());
+    QVERIFY2(gone.captured(1).toLongLong() < JobExitWaitMs, out.constData());
 }
 
 void TestPictureLoad::startupPictureFallsBack_data()
