@@ -127,7 +127,6 @@ public:
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
     bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_data.seek(pos); }
-    Stop stop() const { return m_stop; }
     // Ends reads now when the time is up or the decode was cancelled.
     Stop check()
     {
