@@ -40,7 +40,7 @@
 
 namespace {
 MainWindow *Window = nullptr;
-QString PictureFile;
+QString BenchPicturePath;
 
 void paintPending()
 {
@@ -73,7 +73,7 @@ BENCHMARK(BM_Memcpy600x600)->Unit(benchmark::kMicrosecond);
 // The floor of every whole-board change: the picture alone, repainted.
 void BM_BarePicturePainted(benchmark::State &state)
 {
-    loadShown(PictureFile);
+    loadShown(BenchPicturePath);
     for (auto _ : state) {
         part<BoardView>(*Window, "boardView")->update();
         paintPending();
@@ -89,7 +89,7 @@ void BM_LoadPhotoShown(benchmark::State &state)
     const QString photo = PhotoFile(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         loadShown(photo);
-    loadShown(PictureFile);
+    loadShown(BenchPicturePath);
 }
 BENCHMARK(BM_LoadPhotoShown)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
@@ -328,7 +328,7 @@ int main(int argc, char **argv)
     }
     seedRandom(20240601); // the same boards in every run
     Window = &window;
-    PictureFile = file;
+    BenchPicturePath = file;
     loadShown(file);
 
     benchmark::RunSpecifiedBenchmarks();

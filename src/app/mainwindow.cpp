@@ -79,7 +79,7 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setWindowTitle(appIdentity().title);
     // The load's result, an error box included, comes once the drop is
     // over: the program the file came from never waits on it.
-    new PictureDropTarget(this, [this](const QString &file) { loadPicture(file); });
+    new PictureDropTarget(this, [this](const PictureFile &file) { loadPicture(file); });
     m_loader = new PictureLoader([this](const PictureLoader::Apply &apply) { finishLoad(apply); }, this);
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
@@ -93,9 +93,9 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // A decode works on copies, but hands its result to this window: drop
-    // those not begun, and wait for the one running, which the decoder's
-    // limits keep to about a second.
+    // A decode works on copies, but hands its result to this window: the
+    // one running is cancelled (it stops at its next read) and waited for
+    // a bounded time.
     delete std::exchange(m_loader, nullptr);
     // The view must not draw a game that is being destroyed.
     boardView->setGame(nullptr);
@@ -287,7 +287,8 @@ void MainWindow::loadStartupPicture()
     const QString dataFolder = appIdentity().dataFolder;
     const QSize needed = boardView->size() * boardView->devicePixelRatioF();
     const QDateTime now = QDateTime::currentDateTime();
-    startLoad([this, pictures, dataFolder, needed, now]() -> PictureLoader::Apply {
+    startLoad([this, pictures, dataFolder, needed, now](
+                  const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
         StartupFound found;
         try {
             found.savedGame = readSavedGame(dataFolder, QSize(BoardView::BoardSide, BoardView::BoardSide), now);
@@ -295,7 +296,7 @@ void MainWindow::loadStartupPicture()
             found.savedGameError = std::current_exception();
         }
         if (!found.savedGame.saved)
-            found.picture = readStartupPicture(pictures, needed);
+            found.picture = readStartupPicture(pictures, needed, DecodeBounds {DecodeBounds().timeLimitMs, cancelled});
         return [this, found] { return applyStartup(found); };
     });
 }
@@ -337,8 +338,8 @@ void MainWindow::loadPicture(const PictureSource &source)
     // can't be read leaves a running game, its clock and its counts exactly
     // as they were.
     const QSize needed = boardView->size() * boardView->devicePixelRatioF();
-    startLoad([this, source, needed]() -> PictureLoader::Apply {
-        const QImage decoded = decodePicture(source, needed);
+    startLoad([this, source, needed](const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
+        const QImage decoded = decodePicture(source, needed, DecodeBounds {DecodeBounds().timeLimitMs, cancelled});
         return [this, decoded] {
             showLoadedPicture(decoded);
             return true;

@@ -32,7 +32,8 @@ public:
     // `updateCheck` is where the background update check asks, about a
     // second after start; without one nothing is checked.
     explicit MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent = nullptr);
-    // Waits for a picture still being decoded (about a second at most).
+    // Cancels a picture still being decoded and waits for it, a second at
+    // most.
     ~MainWindow() override;
 
     // Starts loading the picture of `source` (a file's path, or what a paste

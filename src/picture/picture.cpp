@@ -4,17 +4,28 @@
 #include "localization/languagetexts.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 PictureError::PictureError(Kind kind, const QString &message)
     : DecodeError(message.toStdString())
     , m_kind(kind)
+{
+}
+
+DecodeCancelled::DecodeCancelled()
+    : DecodeError("The picture's decode was cancelled.")
 {
 }
 
@@ -41,6 +52,7 @@ QString reasonText(PictureError::Kind kind)
         return translateText(QStringLiteral("This file is not a GIF, PNG, JPEG or BMP picture."));
     case PictureError::Kind::Damaged: return translateText(QStringLiteral("The picture is damaged or incomplete."));
     case PictureError::Kind::TooLarge: return translateText(QStringLiteral("The picture is too large to open."));
+    case PictureError::Kind::TooSlow: return translateText(QStringLiteral("The picture takes too long to open."));
     }
     return QString();
 }
@@ -54,6 +66,7 @@ struct Subject {
         return {
             translateText(QStringLiteral("The picture \"%1\" could not be loaded.")).arg(QFileInfo(path).fileName())};
     }
+    static Subject file(const QByteArray &nativePath) { return file(QFile::decodeName(nativePath)); }
     static Subject pasted() { return {translateText(QStringLiteral("The pasted picture could not be loaded."))}; }
 
     [[noreturn]] void fail(PictureError::Kind kind) const
@@ -95,12 +108,69 @@ QSize fittedIntoBox(QSize stored, QSize box)
 
 using ReduceRule = QSize (*)(QSize stored, QSize limit);
 
+// The picture's data as the checks and the decoder read it, until the time
+// is up or the decode is cancelled: from then on every read fails, which
+// ends any decoder at its next read instead of when the file's crafted
+// structure lets it.
+class BoundedDevice : public QIODevice {
+public:
+    enum class Stop { None, TimeUp, Cancelled };
+
+    BoundedDevice(QIODevice &data, const DecodeBounds &bounds)
+        : m_data(data)
+        , m_bounds(bounds)
+        , m_deadline(bounds.timeLimitMs)
+    {
+        // Unbuffered: each read of the decoder's comes here and is judged.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_data.seek(pos); }
+    // Ends reads now when the time is up or the decode was cancelled.
+    Stop check()
+    {
+        if (m_stop == Stop::None) {
+            if (m_bounds.cancelled && m_bounds.cancelled())
+                m_stop = Stop::Cancelled;
+            else if (m_deadline.hasExpired())
+                m_stop = Stop::TimeUp;
+        }
+        return m_stop;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (check() != Stop::None)
+            return -1;
+        return m_data.read(data, maxSize);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &m_data;
+    const DecodeBounds &m_bounds;
+    const QDeadlineTimer m_deadline;
+    Stop m_stop = Stop::None;
+};
+
 // Decodes the picture on the random-access `device` (a file, or a buffer of
 // pasted bytes), streaming it: even a large photo is never held whole.
-QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, ReduceRule reduce)
+QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, ReduceRule reduce, const DecodeBounds &bounds)
 {
-    if (device.size() == 0)
+    if (data.size() == 0)
         subject.fail(PictureError::Kind::Empty);
+    BoundedDevice device(data, bounds);
+    // A decode cut short by the time or a cancel has no picture to give,
+    // whatever the decoder made of the missing data.
+    const auto failIfStopped = [&] {
+        switch (device.check()) {
+        case BoundedDevice::Stop::None: return;
+        case BoundedDevice::Stop::Cancelled: throw DecodeCancelled();
+        case BoundedDevice::Stop::TimeUp: subject.fail(PictureError::Kind::TooSlow);
+        }
+    };
     const PictureFormat format = sniffPictureFormat(device.peek(PictureSignatureSize));
     // Qt's limit is process-wide: set once, to the limit the checks below
     // assume, so that a change of Qt's default changes nothing here.
@@ -123,16 +193,23 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
     // Lengths and sizes in the data are judged before a decoder trusts
     // them: it would allocate what they announce before the bytes exist.
     const PictureLayout layout = inspectPicture(device, format);
-    if (layout.verdict == PictureLayout::Verdict::TooLarge)
-        subject.fail(PictureError::Kind::TooLarge);
-    if (layout.verdict == PictureLayout::Verdict::Damaged)
-        subject.fail(PictureError::Kind::Damaged);
-    if (isPictureCutOff(device, format))
+    failIfStopped();
+    switch (layout.verdict) {
+    case PictureLayout::Verdict::Sound: break;
+    case PictureLayout::Verdict::TooLarge: subject.fail(PictureError::Kind::TooLarge);
+    case PictureLayout::Verdict::TooSlow: subject.fail(PictureError::Kind::TooSlow);
+    case PictureLayout::Verdict::Damaged: subject.fail(PictureError::Kind::Damaged);
+    }
+    const bool cutOff = isPictureCutOff(device, format);
+    failIfStopped();
+    if (cutOff)
         subject.fail(PictureError::Kind::Damaged);
     {
         QImageReader header;
         openReader(header);
-        if (!header.canRead())
+        const bool readable = header.canRead();
+        failIfStopped();
+        if (!readable)
             subject.fail(PictureError::Kind::Damaged);
     }
     const QSize stored = layout.size;
@@ -143,6 +220,7 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
     if (reduced != stored)
         reader.setScaledSize(reduced);
     QImage img = reader.read();
+    failIfStopped();
     // A decoder that makes something other than what the structure said
     // (or the reduced size asked for) read a different picture: damaged.
     // The orientation a photo carries may have turned it.
@@ -151,35 +229,68 @@ QImage decodeDevice(QIODevice &device, const Subject &subject, QSize limit, Redu
     return toOpaque(std::move(img));
 }
 
-QImage decodeBytes(const QByteArray &bytes, const Subject &subject, QSize limit, ReduceRule reduce)
+QImage decodeBytes(
+    const QByteArray &bytes, const Subject &subject, QSize limit, ReduceRule reduce, const DecodeBounds &bounds)
 {
     QByteArray data = bytes; // shared, never copied: the buffer only reads
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return decodeDevice(buffer, subject, limit, reduce);
+    return decodeDevice(buffer, subject, limit, reduce, bounds);
 }
 
-QImage decodeFile(const QString &path, const Subject &subject, QSize limit, ReduceRule reduce)
+QImage decodeFile(
+    const QByteArray &nativePath, const Subject &subject, QSize limit, ReduceRule reduce, const DecodeBounds &bounds)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        subject.fail(PictureError::Kind::NotFound);
-    // Only a plain file: a device or a pipe could be endless or never answer.
-    if (!info.isFile())
-        subject.fail(PictureError::Kind::Unreadable);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        subject.fail(PictureError::Kind::Unreadable);
-    return decodeDevice(file, subject, limit, reduce);
+    QFile file;
+    PictureError::Kind error = PictureError::Kind::Unreadable;
+    if (!openPlainFile(nativePath, file, &error))
+        subject.fail(error);
+    return decodeDevice(file, subject, limit, reduce, bounds);
+}
+
+// Decodes a file's picture by its path, as text or as the system's bytes.
+QImage decodeNamedFile(const PictureSource &source, QSize limit, ReduceRule reduce, const DecodeBounds &bounds)
+{
+    if (const auto *path = std::get_if<QString>(&source))
+        return decodeFile(QFile::encodeName(*path), Subject::file(*path), limit, reduce, bounds);
+    const QByteArray &nativePath = std::get<PictureFile>(source).nativePath;
+    return decodeFile(nativePath, Subject::file(nativePath), limit, reduce, bounds);
 }
 } // namespace
 
-QImage decodePicture(const PictureSource &source, QSize needed)
+bool openPlainFile(const QByteArray &nativePath, QFile &file, PictureError::Kind *error)
 {
-    if (const auto *path = std::get_if<QString>(&source))
-        return decodeFile(*path, Subject::file(*path), needed, reducedForBoard);
+    const auto failed = [error](PictureError::Kind kind) {
+        if (error)
+            *error = kind;
+        return false;
+    };
+    if (nativePath.isEmpty() || nativePath.contains('\0'))
+        return failed(PictureError::Kind::NotFound);
+    // Without waiting: opening a pipe for reading would wait for a writer.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return failed(
+            errno == ENOENT || errno == ENOTDIR ? PictureError::Kind::NotFound : PictureError::Kind::Unreadable);
+    // Only a plain file: a device or a pipe could be endless or never answer.
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(PictureError::Kind::Unreadable);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(PictureError::Kind::Unreadable);
+    }
+    return true;
+}
+
+QImage decodePicture(const PictureSource &source, QSize needed, const DecodeBounds &bounds)
+{
+    if (std::holds_alternative<QString>(source) || std::holds_alternative<PictureFile>(source))
+        return decodeNamedFile(source, needed, reducedForBoard, bounds);
     if (const auto *bytes = std::get_if<QByteArray>(&source))
-        return decodeBytes(*bytes, Subject::pasted(), needed, reducedForBoard);
+        return decodeBytes(*bytes, Subject::pasted(), needed, reducedForBoard, bounds);
     const QImage &image = std::get<QImage>(source);
     if (image.isNull())
         Subject::pasted().fail(PictureError::Kind::Damaged);
@@ -190,9 +301,9 @@ QImage decodePicture(const PictureSource &source, QSize needed)
     return toOpaque(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-QImage decodePicturePreview(const QString &path, QSize box)
+QImage decodePicturePreview(const QString &path, QSize box, const DecodeBounds &bounds)
 {
-    return decodeFile(path, Subject::file(path), box, fittedIntoBox);
+    return decodeNamedFile(path, box, fittedIntoBox, bounds);
 }
 
 void stretchBitmap(QImage &bitmap, int width, int height)

@@ -21,7 +21,7 @@ void acceptAsCopy(QDropEvent *event, bool picture)
 }
 } // namespace
 
-PictureDropTarget::PictureDropTarget(QWidget *target, std::function<void(const QString &file)> dropped)
+PictureDropTarget::PictureDropTarget(QWidget *target, std::function<void(const PictureFile &file)> dropped)
     : QObject(target)
     , m_dropped(std::move(dropped))
 {
@@ -50,7 +50,7 @@ bool PictureDropTarget::eventFilter(QObject *watched, QEvent *event)
         runGuarded([&] {
             auto *drop = static_cast<QDropEvent *>(event);
             m_dragHoldsPicture = false;
-            const std::optional<QString> file = droppedPictureFile(drop->mimeData());
+            const std::optional<PictureFile> file = droppedPictureFile(drop->mimeData());
             acceptAsCopy(drop, file.has_value());
             if (drop->isAccepted())
                 m_dropped(*file);

@@ -3,8 +3,9 @@
 // copied from, never moved.
 #pragma once
 
+#include "picture/picture.h"
+
 #include <QObject>
-#include <QString>
 
 #include <functional>
 
@@ -15,12 +16,12 @@ class PictureDropTarget : public QObject {
 public:
     // `dropped` gets the dropped picture file's path, once the drop is over
     // for the program it came from. Lives as long as `target`.
-    PictureDropTarget(QWidget *target, std::function<void(const QString &file)> dropped);
+    PictureDropTarget(QWidget *target, std::function<void(const PictureFile &file)> dropped);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::function<void(const QString &file)> m_dropped;
+    std::function<void(const PictureFile &file)> m_dropped;
     bool m_dragHoldsPicture = false; // the drag over the target, as its entry found it
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 std::uint8_t byteAt(QByteArrayView data, qsizetype at)
@@ -214,6 +215,12 @@ PictureLayout judged(qint64 width, qint64 height, qint64 pixelLimit)
     return {Verdict::Sound, QSize(int(width), int(height))};
 }
 
+bool isPngChunkType(QByteArrayView type)
+{
+    return std::all_of(
+        type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 PictureLayout inspectPng(DeviceReader &reader)
 {
     // The decoder allocates what a chunk's length announces before it reads
@@ -222,12 +229,18 @@ PictureLayout inspectPng(DeviceReader &reader)
     constexpr qint64 ChunkOverhead = 12; // length, type, check value
     constexpr std::uint32_t LargestLength = 0x7FFFFFFF;
     PictureLayout layout;
+    qint64 chunks = 0;
+    qint64 chunksBeforeImage = -1; // until the first IDAT
     for (qint64 at = SignatureSize;;) {
         const QByteArray head = reader.bytesAt(at, 8 + 13);
         if (head.size() < 8)
             return {Verdict::Damaged, QSize()};
         const std::uint32_t length = bigEndian32(head, 0);
         const QByteArrayView type = QByteArrayView(head).sliced(4, 4);
+        // A chunk's type is four letters: anything else (the zeros of an
+        // empty stretch of a file, say) is no chunk at all.
+        if (!isPngChunkType(type))
+            return {Verdict::Damaged, QSize()};
         if (length > LargestLength || at + ChunkOverhead + qint64(length) > reader.size())
             return {Verdict::Damaged, QSize()};
         if (at == SignatureSize) {
@@ -243,6 +256,13 @@ PictureLayout inspectPng(DeviceReader &reader)
         }
         if (type == "IEND")
             return layout;
+        if (type == "IDAT" && chunksBeforeImage < 0)
+            chunksBeforeImage = chunks;
+        // The decoder takes every chunk in turn: a file of endless small
+        // chunks would keep it (and this walk) busy for hours.
+        ++chunks;
+        if (chunks > MaxPngChunks || (chunksBeforeImage < 0 && chunks > MaxPngChunksBeforeImage))
+            return {Verdict::TooSlow, QSize()};
         at += ChunkOverhead + qint64(length);
     }
 }
@@ -254,61 +274,209 @@ bool isJpegFrameMarker(std::uint8_t marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// Reads a device from a place onwards, a block at a time.
+class ForwardReader {
+public:
+    ForwardReader(DeviceReader &reader, qint64 at)
+        : m_reader(reader)
+        , m_at(at)
+    {
+    }
+    qint64 position() const { return m_at; }
+    // The next byte, or -1 at the end of the data.
+    int next()
+    {
+        if (m_offset >= m_block.size()) {
+            refill(m_at);
+            if (m_block.isEmpty())
+                return -1;
+        }
+        ++m_at;
+        return byteAt(m_block, m_offset++);
+    }
+    void skip(qint64 count)
+    {
+        const qint64 target = m_at + count;
+        if (count <= m_block.size() - m_offset && m_offset + count >= 0) {
+            m_offset += count;
+            m_at = target;
+        } else {
+            m_block.clear();
+            m_offset = 0;
+            m_at = target;
+        }
+    }
+    // Moves past the bytes up to the next 0xFF; their count, or -1 when the
+    // data ends first.
+    qint64 skipToFF()
+    {
+        qint64 skipped = 0;
+        for (;;) {
+            if (m_offset >= m_block.size()) {
+                refill(m_at);
+                if (m_block.isEmpty())
+                    return -1;
+            }
+            const qsizetype found = QByteArrayView(m_block).sliced(m_offset).indexOf('\xFF');
+            const qint64 step = found < 0 ? m_block.size() - m_offset : found;
+            m_offset += step;
+            m_at += step;
+            skipped += step;
+            if (found >= 0)
+                return skipped;
+        }
+    }
+
+private:
+    void refill(qint64 at)
+    {
+        constexpr qint64 Block = 64 * 1024;
+        m_block = m_reader.bytesAt(at, Block);
+        m_offset = 0;
+    }
+
+    DeviceReader &m_reader;
+    qint64 m_at;
+    QByteArray m_block;
+    qsizetype m_offset = 0;
+};
+
+struct JpegComponent {
+    int id = 0;
+    qint64 blocks = 0; // 8x8 blocks of the whole component
+};
+
 PictureLayout inspectJpeg(DeviceReader &reader)
 {
-    qint64 at = 2;
+    ForwardReader in(reader, 2);
+    PictureLayout layout;
+    std::uint8_t frameMarker = 0;
+    std::vector<JpegComponent> components;
+    qint64 scans = 0;
+    qint64 blockVisits = 0;
+    qint64 fillBytes = 0;
     for (;;) {
-        const QByteArray head = reader.bytesAt(at, 4);
-        if (head.size() < 4 || byteAt(head, 0) != 0xFF)
-            return {Verdict::Damaged, QSize()};
-        const std::uint8_t marker = byteAt(head, 1);
-        if (marker == 0xFF) { // fill byte
-            ++at;
+        int byte = in.next();
+        if (byte < 0)
+            break; // the end of the data; the cut-off check judges
+        if (byte != 0xFF) {
+            // Stray bytes where a marker belongs: the decoder passes over
+            // them to the next marker, and so does this walk.
+            if (in.skipToFF() < 0)
+                break;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
+        int marker = in.next();
+        // Fill bytes may pad before any marker, but no encoder writes more
+        // than a few; megabytes of them are a file made to stall a reader.
+        for (; marker == 0xFF; marker = in.next())
+            if (++fillBytes > MaxJpegFillBytes)
+                return {Verdict::Damaged, QSize()};
+        if (marker < 0)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length: restart markers and the like
+        if (marker == 0xD9)
+            break; // end of image
+        const int high = in.next();
+        const int low = in.next();
+        if (high < 0 || low < 0)
+            break;
+        const qint64 length = qint64(high) << 8 | low;
+        if (length < 2 || in.position() + length - 2 > reader.size())
+            return frameMarker ? layout : PictureLayout {Verdict::Damaged, QSize()};
+        if (isJpegFrameMarker(std::uint8_t(marker)) && !frameMarker) {
+            const QByteArray frame = reader.bytesAt(in.position(), length - 2);
+            in.skip(length - 2);
+            if (frame.size() < 6)
+                return {Verdict::Damaged, QSize()};
+            const qint64 height = bigEndian16(frame, 1);
+            const qint64 width = bigEndian16(frame, 3);
+            const int count = byteAt(frame, 5);
+            if (count < 1 || frame.size() < 6 + 3 * count)
+                return {Verdict::Damaged, QSize()};
+            layout = judged(width, height, MaxJpegPixels);
+            if (layout.verdict != Verdict::Sound)
+                return layout;
+            frameMarker = std::uint8_t(marker);
+            int widest = 1;
+            int tallest = 1;
+            for (int c = 0; c < count; ++c) {
+                widest = std::max(widest, byteAt(frame, 7 + 3 * c) >> 4);
+                tallest = std::max(tallest, byteAt(frame, 7 + 3 * c) & 0x0F);
+            }
+            for (int c = 0; c < count; ++c) {
+                const int across = std::max(1, byteAt(frame, 7 + 3 * c) >> 4);
+                const int down = std::max(1, byteAt(frame, 7 + 3 * c) & 0x0F);
+                const qint64 blocksAcross = ((width * across + widest - 1) / widest + 7) / 8;
+                const qint64 blocksDown = ((height * down + tallest - 1) / tallest + 7) / 8;
+                components.push_back({byteAt(frame, 6 + 3 * c), blocksAcross * blocksDown});
+            }
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) // no frame before the end or the scan
-            return {Verdict::Damaged, QSize()};
-        const qint64 length = bigEndian16(head, 2);
-        if (length < 2 || at + 2 + length > reader.size())
-            return {Verdict::Damaged, QSize()};
-        if (!isJpegFrameMarker(marker)) {
-            at += 2 + length;
+        if (marker != 0xDA) {
+            in.skip(length - 2);
             continue;
         }
-        const QByteArray frame = reader.bytesAt(at + 4, length - 2);
-        if (frame.size() < 6)
+        // A scan: its header, then its entropy-coded data up to the next
+        // marker.
+        if (!frameMarker)
+            return {Verdict::Damaged, QSize()}; // a scan before any frame
+        const QByteArray header = reader.bytesAt(in.position(), length - 2);
+        in.skip(length - 2);
+        if (header.isEmpty())
             return {Verdict::Damaged, QSize()};
-        const qint64 height = bigEndian16(frame, 1);
-        const qint64 width = bigEndian16(frame, 3);
-        const int components = byteAt(frame, 5);
-        if (components < 1 || frame.size() < 6 + 3 * components)
+        const int inScan = byteAt(header, 0);
+        qint64 scanBlocks = 0;
+        for (int c = 0; c < inScan && 1 + 2 * c < header.size(); ++c)
+            for (const JpegComponent &component : components)
+                if (component.id == byteAt(header, 1 + 2 * c))
+                    scanBlocks += component.blocks;
+        const bool progressive
+            = frameMarker == 0xC2 || frameMarker == 0xC6 || frameMarker == 0xCA || frameMarker == 0xCE;
+        if (++scans == 1 && (progressive || inScan < qsizetype(components.size()))) {
+            // More than one scan to come: the decoder holds every
+            // coefficient of the picture (two bytes each) until the last.
+            qint64 coefficientBytes = 0;
+            for (const JpegComponent &component : components)
+                coefficientBytes += component.blocks * 64 * 2;
+            if (coefficientBytes > MaxJpegCoefficientBytes)
+                return {Verdict::TooLarge, QSize()};
+        }
+        // Each scan is a pass over the blocks of its components, however
+        // little data it holds: thousands of empty scans keep a decoder
+        // busy for minutes.
+        blockVisits += scanBlocks;
+        if (scans > MaxJpegScans || blockVisits > MaxJpegBlockVisits)
+            return {Verdict::TooSlow, QSize()};
+        qint64 dataBytes = 0;
+        for (;;) {
+            const qint64 skipped = in.skipToFF();
+            if (skipped < 0)
+                return layout; // no end: the cut-off check judges
+            dataBytes += skipped;
+            (void)in.next(); // the 0xFF
+            const int following = in.next();
+            if (following < 0)
+                return layout;
+            if (following == 0x00 || (following >= 0xD0 && following <= 0xD7)) {
+                dataBytes += 2; // a stuffed 0xFF, a restart marker
+                continue;
+            }
+            in.skip(-2); // back to the marker, for the walk
+            break;
+        }
+        // A sequential Huffman scan codes every block with at least two
+        // bits (its DC difference and the end of its block); less data
+        // than that is a picture whose blocks are missing, which the
+        // decoder would show grey without a word.
+        const bool sequentialHuffman = frameMarker == 0xC0 || frameMarker == 0xC1;
+        if (sequentialHuffman && dataBytes < scanBlocks / 8)
             return {Verdict::Damaged, QSize()};
-        PictureLayout layout = judged(width, height, MaxJpegPixels);
-        const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        if (layout.verdict != Verdict::Sound || !progressive)
-            return layout;
-        int widest = 1;
-        int tallest = 1;
-        for (int c = 0; c < components; ++c) {
-            widest = std::max(widest, byteAt(frame, 7 + 3 * c) >> 4);
-            tallest = std::max(tallest, byteAt(frame, 7 + 3 * c) & 0x0F);
-        }
-        qint64 coefficientBytes = 0;
-        for (int c = 0; c < components; ++c) {
-            const int across = std::max(1, byteAt(frame, 7 + 3 * c) >> 4);
-            const int down = std::max(1, byteAt(frame, 7 + 3 * c) & 0x0F);
-            const qint64 blocksAcross = ((width * across + widest - 1) / widest + 7) / 8;
-            const qint64 blocksDown = ((height * down + tallest - 1) / tallest + 7) / 8;
-            coefficientBytes += blocksAcross * blocksDown * 64 * 2;
-        }
-        if (coefficientBytes > MaxJpegCoefficientBytes)
-            return {Verdict::TooLarge, QSize()};
-        return layout;
     }
+    if (!frameMarker)
+        return {Verdict::Damaged, QSize()};
+    return layout;
 }
 
 PictureLayout inspectGif(DeviceReader &reader)

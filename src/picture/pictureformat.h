@@ -44,9 +44,25 @@ inline constexpr qint64 MaxFullSizePixels = qint64(4096) * 4096;
 inline constexpr qint64 MaxJpegPixels = qint64(16384) * 16384;
 inline constexpr qint64 MaxJpegCoefficientBytes = qint64(160) << 20;
 
+// A JPEG is decoded scan after scan, each a pass over all the blocks of its
+// components whatever data it holds: a progressive photo has about ten. The
+// most scans, and block passes in all (the largest pictures let through
+// need under ten million), a JPEG may take; and the most fill bytes (0xFF
+// padding before a marker) in a file, where encoders write none.
+inline constexpr qint64 MaxJpegScans = 500;
+inline constexpr qint64 MaxJpegBlockVisits = qint64(48) << 20;
+inline constexpr qint64 MaxJpegFillBytes = 64 * 1024;
+
+// The most PNG chunks a picture may have, and before its image data: a
+// photo has a handful before and some thousands of image data chunks.
+inline constexpr qint64 MaxPngChunks = 1 << 20;
+inline constexpr qint64 MaxPngChunksBeforeImage = 4096;
+
 // What a picture's own structure says before any decoder sees it.
 struct PictureLayout {
-    enum class Verdict { Sound, Damaged, TooLarge };
+    // TooSlow: sound in itself, but built to take the decoder far longer
+    // than any picture of its size (tens of thousands of scans or chunks).
+    enum class Verdict { Sound, Damaged, TooLarge, TooSlow };
     Verdict verdict = Verdict::Damaged;
     // The image the decoder makes at full size: a GIF's canvas as the
     // decoder sizes it for the first frame, the others' declared size.
@@ -55,8 +71,12 @@ struct PictureLayout {
 
 // Reads the structure of a picture in `format` on the random-access
 // `device` and judges it before a decoder trusts any of it: every PNG chunk
-// must fit in the data, IHDR first; a GIF's first frame must fall on its
-// canvas; the size must be sane and within the limits above. Streams a few
-// bytes at a time (a PNG's chunk headers, a JPEG's segment headers), never
-// the whole file, and leaves the device's position anywhere.
+// must fit in the data, IHDR first, every type four letters, not too many;
+// a JPEG's scans are counted and its coefficient memory reckoned whenever
+// the decoder holds them (progressive, or a first scan without every
+// component), and a sequential scan must hold data for its blocks; a GIF's
+// first frame must fall on its canvas; the size must be sane and within the
+// limits above. Streams (a PNG's chunk headers, a JPEG's segments and scan
+// data a block at a time), never holds the whole file, and leaves the
+// device's position anywhere.
 PictureLayout inspectPicture(QIODevice &device, PictureFormat format);

@@ -16,59 +16,48 @@ PictureLoader::PictureLoader(Finished finished, QObject *parent)
 
 PictureLoader::~PictureLoader()
 {
-    m_waiting.clear();
     delete m_running; // cancels and waits, bounded
 }
 
 void PictureLoader::load(Work work)
 {
-    m_waiting.push_back({++m_latest, std::move(work)});
-    startNext();
-}
-
-void PictureLoader::startNext()
-{
-    // One at a time: a single large picture in memory, and results in the
-    // order they were asked for.
-    while (!m_running && !m_waiting.empty()) {
-        Waiting next = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        if (next.number != m_latest) {
-            finish(next.number, Apply());
-            continue;
-        }
-        const quint64 number = next.number;
-        m_running = new BackgroundJob(
-            [work = std::move(next.work)](const BackgroundJob::Control &) {
-                Apply apply;
-                try {
-                    apply = work();
-                } catch (...) {
-                    apply = [error = std::current_exception()]() -> bool { std::rethrow_exception(error); };
-                }
-                return QVariant::fromValue(apply);
+    if (m_running) {
+        // Overtaken: cancelled, so that its decode stops reading and its
+        // thread ends on its own; deleting a cancelled job does not wait.
+        // Its empty outcome comes on a later turn, before the new one's.
+        m_running->cancel();
+        delete std::exchange(m_running, nullptr);
+        ++m_unreported;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                --m_unreported;
+                m_finished(Apply());
             },
-            JobExitWaitMs, this);
-        connect(m_running, &BackgroundJob::finished, this,
-            [this, number](const QVariant &result) { jobEnded(number, result.value<Apply>()); });
-        // Only what the work could not catch, running out of memory for its
-        // result: the load is lost like a damaged file.
-        connect(m_running, &BackgroundJob::failed, this, [this, number](const std::exception_ptr &error) {
-            jobEnded(number, [error]() -> bool { std::rethrow_exception(error); });
-        });
-        m_running->start();
+            Qt::QueuedConnection);
     }
+    m_running = new BackgroundJob(
+        [work = std::move(work)](const BackgroundJob::Control &control) {
+            Apply apply;
+            try {
+                apply = work([&control] { return control.isCancelled(); });
+            } catch (...) {
+                apply = [error = std::current_exception()]() -> bool { std::rethrow_exception(error); };
+            }
+            return QVariant::fromValue(apply);
+        },
+        JobExitWaitMs, this);
+    connect(
+        m_running, &BackgroundJob::finished, this, [this](const QVariant &result) { jobEnded(result.value<Apply>()); });
+    // Only what the work could not catch, running out of memory for its
+    // result: the load is lost like a damaged file.
+    connect(m_running, &BackgroundJob::failed, this,
+        [this](const std::exception_ptr &error) { jobEnded([error]() -> bool { std::rethrow_exception(error); }); });
+    m_running->start();
 }
 
-void PictureLoader::jobEnded(quint64 number, const Apply &apply)
+void PictureLoader::jobEnded(const Apply &apply)
 {
-    m_running->deleteLater();
-    m_running = nullptr;
-    finish(number, apply);
-}
-
-void PictureLoader::finish(quint64 number, const Apply &apply)
-{
-    m_finished(number == m_latest ? apply : Apply());
-    startNext();
+    std::exchange(m_running, nullptr)->deleteLater();
+    m_finished(apply);
 }

@@ -1,11 +1,11 @@
-// Pictures loaded in the background, one at a time and in the order they
-// were asked for, where only the latest load counts: a load overtaken before
-// it began is never started, and one overtaken while it ran is dropped.
+// Pictures loaded in the background, where only the latest load counts: a
+// new load starts at once, and the one it overtakes is cancelled (its
+// decode stops at its next read) and dropped, never waited for. Outcomes
+// come in the order the loads were asked for.
 #pragma once
 
 #include <QObject>
 
-#include <deque>
 #include <functional>
 
 class BackgroundJob;
@@ -17,34 +17,32 @@ public:
     // result there and says whether anything changed, or throws what went
     // wrong.
     using Apply = std::function<bool()>;
+    // True once the load is overtaken or the loader goes: the work should
+    // stop then (a decode does, through its DecodeBounds). Callable from
+    // the work's thread while the work runs.
+    using Cancelled = std::function<bool()>;
     // A load's work, run on a thread of its own: it must touch only what it
     // captured by value. What it throws comes back inside the Apply.
-    using Work = std::function<Apply()>;
+    using Work = std::function<Apply(const Cancelled &cancelled)>;
     // Called once per load, in the order they were asked for: `apply` is
     // empty for a load that was overtaken.
     using Finished = std::function<void(const Apply &apply)>;
 
     explicit PictureLoader(Finished finished, QObject *parent = nullptr);
-    // Drops the loads not begun and waits a bounded time for the one running
-    // (the decoders' own limits keep it to about a second); a result that
-    // comes later is never applied.
+    // Cancels the load running and waits a bounded time for it (a cancelled
+    // decode ends at its next read); a result that comes later is never
+    // applied, and work still running then touches nothing of the loader.
     ~PictureLoader() override;
 
     void load(Work work);
     // Whether a load has yet to finish.
-    bool isBusy() const { return m_running || !m_waiting.empty(); }
+    bool isBusy() const { return m_running || m_unreported > 0; }
 
 private:
-    struct Waiting {
-        quint64 number;
-        Work work;
-    };
-    void startNext();
-    void jobEnded(quint64 number, const Apply &apply);
-    void finish(quint64 number, const Apply &apply);
+    void jobEnded(const Apply &apply);
 
     Finished m_finished;
-    std::deque<Waiting> m_waiting;
     BackgroundJob *m_running = nullptr;
-    quint64 m_latest = 0;
+    // Overtaken loads whose empty outcome is on its way.
+    int m_unreported = 0;
 };

@@ -1,6 +1,7 @@
 // The Open dialog and its preview.
 #include "picture/pictureopendialog.h"
 
+#include "common/backgroundjob.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
 #include "picture/picture.h"
@@ -11,6 +12,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr QSize DialogSize(760, 480);
@@ -52,17 +54,48 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent, const QStringList &nameFil
 void PictureOpenDialog::showPreview(const QString &path)
 {
     previewLabel->clear();
+    // Only the file under the cursor counts: the decode of the one before
+    // stops at its next read, and its picture is never shown.
+    if (m_preview) {
+        m_preview->cancel();
+        delete std::exchange(m_preview, nullptr);
+    }
     if (!QFileInfo(path).isFile())
         return;
     const qreal ratio = previewLabel->devicePixelRatioF();
     const int side = int(std::lround((PreviewSide - 2 * previewLabel->frameWidth()) * ratio));
-    try {
-        QPixmap preview = QPixmap::fromImage(decodePicturePreview(path, QSize(side, side)));
-        preview.setDevicePixelRatio(ratio);
-        previewLabel->setPixmap(preview);
-    } catch (const PictureError &) {
-        // A file that does not load shows no preview; choosing it says why.
-    }
+    // Decoded away from the window's thread, within the preview's time: a
+    // crafted file must not freeze the dialog.
+    m_preview = new BackgroundJob(
+        [path, side](const BackgroundJob::Control &control) {
+            try {
+                return QVariant::fromValue(decodePicturePreview(
+                    path, QSize(side, side), {PreviewTimeLimitMs, [&control] { return control.isCancelled(); }}));
+            } catch (const DecodeError &) {
+                // A file that does not load shows no preview; choosing it says why.
+                return QVariant();
+            }
+        },
+        JobExitWaitMs, this);
+    connect(m_preview, &BackgroundJob::finished, this, [this, ratio](const QVariant &result) {
+        runGuarded([&] {
+            std::exchange(m_preview, nullptr)->deleteLater();
+            const QImage image = result.value<QImage>();
+            if (!image.isNull()) {
+                QPixmap preview = QPixmap::fromImage(image);
+                preview.setDevicePixelRatio(ratio);
+                previewLabel->setPixmap(preview);
+            }
+            emit previewFinished();
+        });
+    });
+    connect(m_preview, &BackgroundJob::failed, this, [this](const std::exception_ptr &) {
+        runGuarded([&] {
+            std::exchange(m_preview, nullptr)->deleteLater();
+            emit previewFinished();
+        });
+    });
+    m_preview->start();
 }
 
 QStringList PictureOpenDialog::pictureFilters()

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 class QLabel;
+class BackgroundJob;
 
 class PictureOpenDialog : public QFileDialog {
     Q_OBJECT
@@ -25,7 +26,18 @@ public:
 
     // Shows a small picture of `path` in the preview, or nothing when it is
     // no picture that loads (a folder, another kind of file, a damaged one).
+    // Returns at once with the preview empty: the picture is decoded on a
+    // thread of its own, and previewFinished() follows, unless another
+    // file's preview was asked for meanwhile.
     void showPreview(const QString &path);
+    // Whether a preview is still being decoded.
+    bool isPreviewing() const { return m_preview != nullptr; }
 
     QLabel *previewLabel = nullptr;
+
+signals:
+    void previewFinished();
+
+private:
+    BackgroundJob *m_preview = nullptr;
 };

@@ -2,30 +2,33 @@
 #include "picture/picturetransfer.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPixmap>
 #include <QUrl>
 
 namespace {
-std::optional<QString> firstLocalFile(const QMimeData *data)
+std::optional<PictureFile> firstLocalFile(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return std::nullopt;
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return std::nullopt;
-    return urls.first().toLocalFile();
+    const QUrl &url = urls.first();
+    // The path's bytes as the URL carries them: a name that is not UTF-8
+    // is percent-encoded there, and toLocalFile() would turn its bytes into
+    // U+FFFD, naming a file that does not exist.
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return PictureFile {QFile::encodeName(url.toLocalFile())};
+    return PictureFile {QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())};
 }
 } // namespace
 
-std::optional<QString> droppedPictureFile(const QMimeData *data)
+std::optional<PictureFile> droppedPictureFile(const QMimeData *data)
 {
-    const std::optional<QString> path = firstLocalFile(data);
-    if (!path || !QFileInfo(*path).isFile())
-        return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<PictureFile> path = firstLocalFile(data);
+    QFile file;
+    if (!path || !openPlainFile(path->nativePath, file))
         return std::nullopt;
     if (sniffPictureFormat(file.read(PictureSignatureSize)) == PictureFormat::None)
         return std::nullopt;
@@ -36,7 +39,7 @@ std::optional<PictureSource> pastedPicture(const QMimeData *data)
 {
     if (!data)
         return std::nullopt;
-    if (std::optional<QString> path = firstLocalFile(data))
+    if (std::optional<PictureFile> path = firstLocalFile(data))
         return PictureSource(*path);
     // Encoded bytes go through the same decoder as a file, which reduces a
     // huge picture while decoding; the clipboard's own decode would not.

@@ -14,8 +14,9 @@ class QMimeData;
 // plain file whose first bytes are a supported picture's. Anything else (no
 // URL, a web address, a folder, a text, a file of another kind) is no
 // picture, so the window refuses the drop before it happens. Reads at most a
-// few bytes of the file.
-std::optional<QString> droppedPictureFile(const QMimeData *data);
+// few bytes of the file. The path is the system's bytes, whatever their
+// encoding.
+std::optional<PictureFile> droppedPictureFile(const QMimeData *data);
 
 // The picture a paste brings, in this order: a copied file (the first local
 // file URL, loaded as Load Picture... loads it, errors included), the bytes

@@ -1,11 +1,9 @@
 // The start-up picture, from the first place that holds one that loads.
 #include "picture/startuppicture.h"
 
-#include "picture/picture.h"
-
 #include <QFileInfo>
 
-StartupPicture readStartupPicture(const QStringList &paths, QSize needed)
+StartupPicture readStartupPicture(const QStringList &paths, QSize needed, const DecodeBounds &bounds)
 {
     StartupPicture found;
     QStringList tried;
@@ -19,7 +17,7 @@ StartupPicture readStartupPicture(const QStringList &paths, QSize needed)
             continue;
         tried << place;
         try {
-            found.picture = decodePicture(path, needed);
+            found.picture = decodePicture(path, needed, bounds);
             return found;
         } catch (const PictureError &e) {
             found.problems << QString::fromUtf8(e.what());

@@ -2,6 +2,8 @@
 // its places that holds one that loads.
 #pragma once
 
+#include "picture/picture.h"
+
 #include <QImage>
 #include <QSize>
 #include <QStringList>
@@ -17,5 +19,6 @@ struct StartupPicture {
 // folder, an empty, damaged or foreign file) is passed over with its
 // PictureError message in `problems`. Only ever reads: whatever the player
 // put there stays as it is, neither renamed nor removed. Touches no widget,
-// so it may run on any thread.
-StartupPicture readStartupPicture(const QStringList &paths, QSize needed);
+// so it may run on any thread. Each decode is held to `bounds`; a cancel
+// throws DecodeCancelled.
+StartupPicture readStartupPicture(const QStringList &paths, QSize needed, const DecodeBounds &bounds = DecodeBounds());

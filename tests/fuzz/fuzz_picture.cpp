@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "picture/picture.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <cstring>
@@ -14,6 +15,12 @@ using fuzz::require;
 namespace {
 // A board's size: larger pictures decode reduced to it.
 constexpr QSize Needed(600, 600);
+
+// The longest any input may take to answer, a picture or an error. Sound
+// pictures of the fuzzer's sizes take milliseconds; the loader's own time
+// limit is far above this, so an input that only that limit ends (thousands
+// of scans or chunks the structural checks let through) breaks the promise.
+constexpr qint64 PromisedMs = 1500;
 
 QString picturePath()
 {
@@ -31,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString path = picturePath();
     fuzz::writeFile(path, fuzz::bytesOf(data, size));
+    QElapsedTimer clock;
+    clock.start();
     try {
         // The decoder follows the content; the name's extension must not matter.
         const QImage picture = decodePicture(PictureSource(path), Needed);
@@ -41,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const DecodeError &e) {
         require(std::strlen(e.what()) > 0, "a failed decode says why");
     }
+    require(clock.elapsed() < PromisedMs, "every input answers within 1.5 s",
+        QStringLiteral("%1 ms for %2 bytes").arg(clock.elapsed()).arg(size));
     return 0;
 }

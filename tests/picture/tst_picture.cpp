@@ -1,7 +1,9 @@
 // Picture loading by content, the kinds of bad input, reduced-size decoding,
 // the preview and the stretch.
 #include "common/errors.h"
+#include "craftedpictures.h"
 #include "picture/picture.h"
+#include "picture/picturetransfer.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -11,8 +13,15 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QString fixture(const char *name)
@@ -147,6 +156,7 @@ QString reasonFor(PictureError::Kind kind)
     case PictureError::Kind::NotAPicture: return QStringLiteral("This file is not a GIF, PNG, JPEG or BMP picture.");
     case PictureError::Kind::Damaged: return QStringLiteral("The picture is damaged or incomplete.");
     case PictureError::Kind::TooLarge: return QStringLiteral("The picture is too large to open.");
+    case PictureError::Kind::TooSlow: return QStringLiteral("The picture takes too long to open.");
     }
     return QString();
 }
@@ -168,6 +178,10 @@ private slots:
     void badFilesRaiseClearErrors();
     void hostileFilesAnswerQuickly_data();
     void hostileFilesAnswerQuickly();
+    void sparsePngIsRefusedAtOnce();
+    void boundsEndADecode_data();
+    void boundsEndADecode();
+    void pathThatIsNotUtf8Loads();
     void exifOrientationIsApplied();
     void largePicturesDecodeReduced_data();
     void largePicturesDecodeReduced();
@@ -325,8 +339,9 @@ void TestPicture::hostileFilesAnswerQuickly_data()
         << png.left(8) + QByteArray("\0\0\0\0tEXt\0\0\0\0", 12) + png.mid(8) << false << Kind::Damaged;
     QTest::newRow("png declaring 100000 x 100000") << fixtureBytes("huge-header.png") << false << Kind::TooLarge;
     QTest::newRow("jpeg declaring 65000 x 65000") << jpegDeclaring(65000, 65000) << false << Kind::TooLarge;
+    // Its blocks have no data: the decoder would show it grey as if sound.
     QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
-        << jpegDeclaring(16384, 16384) << true << Kind::Damaged;
+        << jpegDeclaring(16384, 16384) << false << Kind::Damaged;
     QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
     // Within the pixel limit, but its coefficients alone would take 320 MB.
     QTest::newRow("progressive jpeg declaring 16000 x 10000")
@@ -368,6 +383,33 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("top-down bitmap 2000 x 700")
         << bmpHeaderDeclaring(2000, -700) + QByteArray(2000 * 3 * 700, '\x80') << true << Kind::Damaged;
     finding("picture_bmp", "slow-2097407x12-1bit.bmp", false, Kind::TooLarge);
+
+    // Made to hold a decoder for minutes or gigabytes: a progressive JPEG
+    // whose scan header comes 40,000 times (560 KB), a JPEG start followed
+    // by 5 MB of fill bytes, one of 16384 x 16384 in one scan per component
+    // (all coefficients held, 1.5 GB, for 3 KB of data), PNGs of endless
+    // chunks.
+    QTest::newRow("progressive jpeg, one scan header 40000 times")
+        << jpegWithRepeatedScan(QSize(1024, 1024), 40000) << false << Kind::TooSlow;
+    QTest::newRow("progressive jpeg, one scan header 400 times")
+        << jpegWithRepeatedScan(QSize(256, 256), 400) << true << Kind::Damaged;
+    QTest::newRow("jpeg start, then 5 MB of fill bytes")
+        << QByteArray("\xFF\xD8", 2) + QByteArray(5 << 20, '\xFF') << false << Kind::Damaged;
+    QTest::newRow("jpeg 16384 x 16384, one scan per component, 3 KB")
+        << handMadeJpeg(16384, 16384, 3, false, 1000) << false << Kind::TooLarge;
+    QTest::newRow("jpeg 2048 x 2048, one scan per component, every block")
+        << handMadeJpeg(2048, 2048, 3, false, 2048 / 8 * 2048 / 8 / 4) << true << Kind::Damaged;
+    QTest::newRow("jpeg 4096 x 4096 in one scan, every block")
+        << handMadeJpeg(4096, 4096, 3, true, 3 * 4096 / 8 * 4096 / 8 / 4) << true << Kind::Damaged;
+    QTest::newRow("jpeg 4096 x 4096 in one scan, 1 KB of data")
+        << handMadeJpeg(4096, 4096, 3, true, 1024) << false << Kind::Damaged;
+    QTest::newRow("png of empty chunks after its header")
+        << png.left(8 + 25) + QByteArray(4 << 20, '\0') << false << Kind::Damaged;
+    QByteArray emptyChunks;
+    for (int i = 0; i < 100000; ++i)
+        emptyChunks += QByteArray("\0\0\0\0teXt\0\0\0\0", 12);
+    QTest::newRow("png of 100000 empty chunks before its image")
+        << png.left(8 + 25) + emptyChunks + png.mid(8 + 25) << false << Kind::TooSlow;
 }
 
 void TestPicture::hostileFilesAnswerQuickly()
@@ -397,6 +439,114 @@ void TestPicture::hostileFilesAnswerQuickly()
     }
     if (peakKnown)
         QVERIFY2(peakMemoryMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(peakMemoryMiB())));
+}
+
+void TestPicture::sparsePngIsRefusedAtOnce()
+{
+    // 20 GB of nothing after a PNG's header, taking a few KB on disk: read
+    // as chunks, endless empty ones.
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("sparse.png"), fixtureBytes("small.png").left(8 + 25));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFile::resize(path, qint64(20) << 30));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        decodePicture(path, QSize(600, 600));
+        QFAIL("expected a PictureError");
+    } catch (const PictureError &e) {
+        QCOMPARE(e.kind(), Kind::Damaged);
+    }
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+}
+
+void TestPicture::boundsEndADecode_data()
+{
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<int>("cancelAfterReads"); // -1: never
+    QTest::newRow("time up") << 30 << -1;
+    QTest::newRow("cancelled") << 100000 << 3;
+}
+
+void TestPicture::boundsEndADecode()
+{
+    // A picture that takes the decoder a while (noise inflates slowly): cut
+    // short, it is refused, never handed back half grey.
+    QFETCH(int, timeLimitMs);
+    QFETCH(int, cancelAfterReads);
+    static const QByteArray noise = [] {
+        QImage image(2048, 2048, QImage::Format_RGB32);
+        quint32 state = 1;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xFF000000u | (state >> 8);
+            }
+        }
+        return encoded(image, "png");
+    }();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("noise.png"), noise);
+    QVERIFY(!path.isEmpty());
+    QElapsedTimer whole;
+    whole.start();
+    QVERIFY(!decodePicture(path, QSize(2048, 2048)).isNull());
+    const qint64 wholeMs = whole.elapsed();
+    for (const PictureSource &source : {PictureSource(path), PictureSource(noise)}) {
+        std::atomic<int> polls {0};
+        DecodeBounds bounds {timeLimitMs, {}};
+        if (cancelAfterReads >= 0)
+            bounds.cancelled = [&] { return ++polls > cancelAfterReads; };
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            decodePicture(source, QSize(2048, 2048), bounds);
+            QFAIL("expected the decode to be cut short");
+        } catch (const PictureError &e) {
+            QVERIFY2(cancelAfterReads < 0, e.what());
+            QCOMPARE(e.kind(), Kind::TooSlow);
+            QVERIFY(QString::fromUtf8(e.what()).endsWith(reasonFor(Kind::TooSlow)));
+        } catch (const DecodeCancelled &) {
+            QVERIFY(cancelAfterReads >= 0);
+        }
+        qInfo("cut short after %lld ms; the whole decode takes %lld ms", timer.elapsed(), wholeMs);
+        QVERIFY2(timer.elapsed() < std::max<qint64>(wholeMs / 2, timeLimitMs + 50),
+            qPrintable(QStringLiteral("%1 of %2 ms").arg(timer.elapsed()).arg(wholeMs)));
+    }
+}
+
+void TestPicture::pathThatIsNotUtf8Loads()
+{
+    // A name written under another encoding: its bytes are no UTF-8.
+    QTemporaryDir dir;
+    const QByteArray nativePath = QFile::encodeName(dir.path()) + "/caf\xE9-\xFF.png";
+    {
+        const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray png = fixtureBytes("small.png");
+        QCOMPARE(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
+        ::close(fd);
+    }
+    QCOMPARE(decodePicture(PictureFile {nativePath}, QSize(600, 600)).size(), QSize(64, 48));
+    // Dropped or pasted, as a file manager names it: a URL, the bytes
+    // percent-encoded.
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"))});
+    const std::optional<PictureFile> dropped = droppedPictureFile(&data);
+    QVERIFY(dropped);
+    QCOMPARE(dropped->nativePath, nativePath);
+    const std::optional<PictureSource> pasted = pastedPicture(&data);
+    QVERIFY(pasted);
+    QCOMPARE(decodePicture(*pasted, QSize(600, 600)).size(), QSize(64, 48));
+    // A failure names it as well as it can.
+    try {
+        decodePicture(PictureFile {nativePath + "x"}, QSize(600, 600));
+        QFAIL("expected a PictureError");
+    } catch (const PictureError &e) {
+        QCOMPARE(e.kind(), Kind::NotFound);
+        QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("caf")));
+    }
 }
 
 void TestPicture::exifOrientationIsApplied()

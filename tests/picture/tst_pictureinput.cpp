@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QColorSpace>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -120,6 +121,7 @@ private slots:
     void openDialogListsEveryCaseForm_data();
     void openDialogListsEveryCaseForm();
     void openDialogPreviewsPictureUnderCursor();
+    void previewLeavesDialogAnswering();
 };
 
 void TestPictureInput::initTestCase()
@@ -344,6 +346,8 @@ void TestPictureInput::openDialogPreviewsPictureUnderCursor()
             if (index.data().toString() == name)
                 view->setCurrentIndex(index);
         }
+        // The preview decodes away from the window's thread.
+        QTRY_VERIFY(!dialog.isPreviewing());
     };
 
     moveTo(QStringLiteral("WIDE.PNG"));
@@ -361,6 +365,49 @@ void TestPictureInput::openDialogPreviewsPictureUnderCursor()
     QVERIFY(!dialog.previewLabel->pixmap().isNull());
     moveTo(QStringLiteral("sub.png"));
     QVERIFY(dialog.previewLabel->pixmap().isNull());
+}
+
+void TestPictureInput::previewLeavesDialogAnswering()
+{
+    // Noise: slow to inflate, a few hundred milliseconds here.
+    QTemporaryDir dir;
+    QImage noise(4000, 4000, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    const QString slow = dir.filePath(QStringLiteral("noise.png"));
+    QVERIFY(noise.save(slow));
+    QImage green(90, 60, QImage::Format_RGB32);
+    green.fill(QColor(30, 180, 60));
+    const QString small = dir.filePath(QStringLiteral("green.png"));
+    QVERIFY(green.save(small));
+    QElapsedTimer whole;
+    whole.start();
+    QVERIFY(!decodePicturePreview(slow, QSize(160, 160)).isNull());
+    const qint64 decodeMs = whole.elapsed();
+
+    PictureOpenDialog dialog(nullptr, PictureOpenDialog::pictureFilters());
+    QSignalSpy finished(&dialog, &PictureOpenDialog::previewFinished);
+    QElapsedTimer clock;
+    clock.start();
+    dialog.showPreview(slow);
+    const qint64 returnedMs = clock.elapsed();
+    qInfo("the preview returned after %lld ms; its decode takes %lld ms", returnedMs, decodeMs);
+    QVERIFY2(decodeMs > 100, "the picture decodes too fast to show anything");
+    QVERIFY2(returnedMs < decodeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(returnedMs).arg(decodeMs)));
+    QVERIFY(dialog.isPreviewing());
+    // The cursor moves on before it came: only the latest file is shown.
+    dialog.showPreview(small);
+    QTRY_VERIFY(!dialog.isPreviewing());
+    QCOMPARE(finished.size(), 1);
+    const QImage shown = dialog.previewLabel->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(90, 60));
+    QCOMPARE(shown.pixelColor(45, 30), QColor(30, 180, 60));
 }
 
 int main(int argc, char **argv)

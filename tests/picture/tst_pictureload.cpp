@@ -6,6 +6,8 @@
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
+#include "common/backgroundjob.h"
+#include "craftedpictures.h"
 #include "eventloopwatch.h"
 #include "modalcloser.h"
 #include "picture/picture.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -72,6 +75,8 @@ private slots:
     void laterLoadOvertakesEarlier();
     void windowGoneWhileDecoding_data();
     void windowGoneWhileDecoding();
+    void quitWhileDecoding_data();
+    void quitWhileDecoding();
     void startupPictureFallsBack_data();
     void startupPictureFallsBack();
     void unusableStartupPictureIsQuiet_data();
@@ -165,8 +170,15 @@ void TestPictureLoad::laterLoadOvertakesEarlier()
     // Time for the first decode to begin, so that ordinarily it is overtaken
     // halfway; overtaken before it began, it must be dropped all the same.
     QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
     window.loadPicture(m_blue);
     QVERIFY(loads.waitFor(2));
+    // The later load does not wait behind the one it overtook.
+    const double secondMs = double(clock.nsecsElapsed()) / 1e6;
+    qInfo("the later load came %.0f ms after it was asked for; the first decodes in %.0f ms", secondMs, m_decodeMs);
+    QVERIFY2(m_decodeMs > 100, "the large picture decodes too fast to show anything");
+    QVERIFY2(secondMs < m_decodeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(secondMs).arg(m_decodeMs)));
     // In the order asked for: the first dropped, its picture or error unseen.
     QVERIFY(!loads.applied(0));
     QVERIFY(loads.applied(1));
@@ -199,16 +211,66 @@ void TestPictureLoad::windowGoneWhileDecoding()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->loadPicture(failing ? m_largeDamaged : m_large);
     window->close();
-    if (deferred)
+    QElapsedTimer clock;
+    clock.start();
+    if (deferred) {
         window->deleteLater();
-    else
+    } else {
+        // The decode is cancelled, not waited for to its end.
         delete window;
+        const double deleteMs = double(clock.nsecsElapsed()) / 1e6;
+        qInfo("the window went %.0f ms after it was deleted; the decode takes %.0f ms", deleteMs, m_decodeMs);
+        QVERIFY2(deleteMs < m_decodeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(deleteMs).arg(m_decodeMs)));
+    }
     // What comes back from the decode finds no window: nothing applied,
     // no error box, no crash (the sanitizer build sees any use after free).
     QTRY_VERIFY(window.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QVERIFY(closer.seen.isEmpty());
+}
+
+void TestPictureLoad::quitWhileDecoding_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("a large picture") << m_large;
+    // 40,000 scans: minutes for a decoder that takes them.
+    const QString crafted
+        = writeFile(m_folders, QStringLiteral("scans.jpg"), jpegWithRepeatedScan(QSize(1024, 1024), 40000));
+    QTest::newRow("a progressive jpeg of 40000 scans") << crafted;
+}
+
+void TestPictureLoad::quitWhileDecoding()
+{
+    // The game quits while its window decodes: it ends soon, cleanly.
+    QFETCH(QString, picture);
+    QVERIFY(!picture.isEmpty());
+    QProcess program;
+    program.start(QStringLiteral(QUIT_DURING_DECODE), {picture});
+    QByteArray out;
+    const QDeadlineTimer started(60000);
+    while (!out.contains("quitting") && !started.hasExpired() && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY2(out.contains("quitting"), program.readAllStandardError().constData());
+    QVERIFY2(program.waitForFinished(120000), "the program did not end after quitting");
+    const qint64 quitMs = quitting.elapsed();
+    out += program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    qInfo("%s: ended %lld ms after quitting", out.trimmed().replace('\n', "; ").constData(), quitMs);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, (out + err).constData());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!err.contains("Sanitizer") && !err.contains("runtime error"), err.constData());
+    QVERIFY2(quitMs < 2500, qPrintable(QString::number(quitMs)));
+    // The decode was cancelled and ended: the window did not have to give
+    // up waiting for it (a second) and leave it running into the exit.
+    const QRegularExpressionMatch gone
+        = QRegularExpression(QStringLiteral("window gone after (\\d+) ms")).match(QString::fromUtf8(out));
+    QVERIFY2(gone.hasMatch(), out.constData());
+    QVERIFY2(gone.captured(1).toLongLong() < JobExitWaitMs, out.constData());
 }
 
 void TestPictureLoad::startupPictureFallsBack_data()
