@@ -9,8 +9,8 @@
 #include "localization/languagetexts.h"
 #include "modalcloser.h"
 #include "startup/versioninfo.h"
-#include "windowparts.h"
 #include "urlspy.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
-#include "windowparts.h"
 #include "urlspy.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QColorSpace>

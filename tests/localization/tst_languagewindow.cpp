@@ -10,8 +10,8 @@
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
-#include "windowparts.h"
 #include "urlspy.h"
+#include "windowparts.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "common/windowhelpers.h"
 #include "online/requestfields.h"
 #include "online/updatenotice.h"
-#include "userdata/settingsstore.h"
 #include "urlspy.h"
+#include "userdata/settingsstore.h"
 
 #include <QAction>
 #include <QDir>
