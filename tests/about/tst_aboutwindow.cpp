@@ -104,14 +104,12 @@ void TestAboutWindow::initTestCase()
 void TestAboutWindow::init()
 {
     m_spy.opened.clear();
-    QFile::remove(AboutWindow::licensePath());
 }
 
 void TestAboutWindow::cleanup()
 {
     delete m_window;
     setLanguageCatalog({});
-    QFile::remove(AboutWindow::licensePath());
 }
 
 void TestAboutWindow::cleanupTestCase()
@@ -275,6 +273,9 @@ void TestAboutWindow::linksAndMenuCommands()
     QFETCH(QString, command);
     QFETCH(QUrl, opened);
 
+    // The licence sits beside this executable, which the high-density run
+    // shares; only the two licence tests touch it.
+    const auto removeLicence = qScopeGuard([] { QFile::remove(AboutWindow::licensePath()); });
     QFile licence(AboutWindow::licensePath());
     QVERIFY(licence.open(QIODevice::WriteOnly));
     licence.write("Terms.\n");
@@ -295,6 +296,7 @@ void TestAboutWindow::linksAndMenuCommands()
 
 void TestAboutWindow::missingLicenceSaysSo()
 {
+    QFile::remove(AboutWindow::licensePath());
     AboutWindow *window = shownWindow();
     QVERIFY(window);
     QVERIFY(!QFile::exists(AboutWindow::licensePath()));
