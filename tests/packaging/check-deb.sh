@@ -67,6 +67,7 @@ has() { grep -qxF -- "$1" "$scratch/paths" || fail "the package lacks $1"; }
 has "./usr/games/tilvaro -> ../libexec/tilvaro/tilvaro"
 has "./usr/libexec/tilvaro/tilvaro "
 has "./usr/libexec/tilvaro/license.txt "
+has "./usr/libexec/tilvaro/tilvaro-network.so "
 has "./usr/share/applications/$id.desktop "
 has "./usr/share/metainfo/$id.metainfo.xml "
 for s in ${sizes//;/ }; do has "./usr/share/icons/hicolor/${s}x${s}/apps/$id.png "; done
