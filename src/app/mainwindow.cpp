@@ -240,12 +240,22 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     sendFeedbackAction->setObjectName(QStringLiteral("sendFeedbackAction"));
     aboutAction->setObjectName(QStringLiteral("aboutAction"));
 
-    // QIcon finds the @2x picture beside each one for high-density screens.
-    exitAction->setIcon(QIcon(QStringLiteral(":/icons/exit.png")));
-    onlineHelpAction->setIcon(QIcon(QStringLiteral(":/icons/help.png")));
-    languageAction->setIcon(QIcon(QStringLiteral(":/icons/flag.png")));
-    sendFeedbackAction->setIcon(QIcon(QStringLiteral(":/icons/feedback.png")));
-    aboutAction->setIcon(QIcon(QStringLiteral(":/icons/about.png")));
+    // The icons are looked up (each with its @2x picture for high-density
+    // screens) when their menu first opens, not before the window's first
+    // paint, which shows no open menu.
+    const auto iconsOnFirstOpening = [this](QMenu *menu, QList<std::pair<QAction *, QString>> icons) {
+        auto *once = new QObject(menu);
+        connect(menu, &QMenu::aboutToShow, once, [once, icons] {
+            for (const auto &[action, file] : icons)
+                action->setIcon(QIcon(file));
+            once->deleteLater();
+        });
+    };
+    iconsOnFirstOpening(gameMenu, {{exitAction, QStringLiteral(":/icons/exit.png")}});
+    iconsOnFirstOpening(helpMenu,
+        {{onlineHelpAction, QStringLiteral(":/icons/help.png")}, {languageAction, QStringLiteral(":/icons/flag.png")},
+            {sendFeedbackAction, QStringLiteral(":/icons/feedback.png")},
+            {aboutAction, QStringLiteral(":/icons/about.png")}});
 }
 
 void MainWindow::connectSession()
