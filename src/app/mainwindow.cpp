@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "about/aboutwindow.h"
+#include "app/playerquestions.h"
 #include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
@@ -79,7 +80,14 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setWindowTitle(appIdentity().title);
     // The load's result, an error box included, comes once the drop is
     // over: the program the file came from never waits on it.
-    new PictureDropTarget(this, [this](const PictureFile &file) { loadPicture(file); });
+    // Asked once the drop is over, as a paste is: the question must not
+    // hold the program the file came from.
+    new PictureDropTarget(this, [this](const PictureFile &file) {
+        QTimer::singleShot(0, this, guarded([this, file] {
+            if (mayAbandonGame(game(), this))
+                loadPicture(file);
+        }));
+    });
     m_loader = new PictureLoader([this](const PictureLoader::Apply &apply) { finishLoad(apply); }, this);
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
@@ -152,7 +160,7 @@ void MainWindow::setupWidgets()
     column->addWidget(boardView);
     setCentralWidget(central);
 
-    connect(startGameButton, &QPushButton::clicked, this, guarded([this] { startGame(); }));
+    connect(startGameButton, &QPushButton::clicked, this, guarded([this] { askAndStartGame(); }));
     connect(loadPictureButton, &QPushButton::clicked, this, guarded([this] { choosePicture(); }));
     connect(
         boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { m_session->pick(cell); }); });
@@ -188,15 +196,19 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     // button is disabled (before any picture was loaded).
     QAction *startGameAction = gameMenu->addAction(translateText(QStringLiteral("Start Game")), this, guarded([this] {
         if (startGameButton->isEnabled())
-            startGame();
+            askAndStartGame();
     }));
+    startGameAction->setShortcut(QKeySequence::New);
     QAction *loadPictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
+    loadPictureAction->setShortcut(QKeySequence::Open);
     QAction *pastePictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
     pastePictureAction->setShortcut(QKeySequence::Paste);
     // Checked, the whole picture stays shown; the P key shows it while held.
-    peekAction = gameMenu->addAction(translateText(QStringLiteral("Peek")));
+    // The key is held, not pressed: the menu says so where shortcuts stand.
+    peekAction = gameMenu->addAction(
+        translateText(QStringLiteral("Peek")) + QLatin1Char('\t') + translateText(QStringLiteral("hold P")));
     peekAction->setCheckable(true);
     connect(peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
     m_peekKey = new KeyHold(Qt::Key_P, this);
@@ -206,6 +218,7 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     gameMenu->addSeparator();
     QAction *exitAction
         = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
+    exitAction->setShortcut(QKeySequence::Quit);
 
     QMenu *helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -213,6 +226,9 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
         guarded([] { QDesktopServices::openUrl(QUrl(onlineHelpUrl(appIdentity().productName))); }));
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
+    QAction *shortcutsAction = helpMenu->addAction(
+        translateText(QStringLiteral("Keyboard Shortcuts")), this, guarded([this] { showKeyboardShortcuts(this); }));
+    shortcutsAction->setObjectName(QStringLiteral("keyboardShortcutsAction"));
     helpMenu->addSeparator();
     helpMenu->addAction(new UpdateNotificationsAction(std::move(updateCheck), this));
     helpMenu->addSeparator();
@@ -393,7 +409,8 @@ void MainWindow::choosePicture()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     writeRememberedPictureFolder(dialog.selectedFiles().first());
-    loadPicture(dialog.selectedFiles().first());
+    if (mayAbandonGame(game(), this))
+        loadPicture(dialog.selectedFiles().first());
 }
 
 void MainWindow::pastePicture()
@@ -401,7 +418,8 @@ void MainWindow::pastePicture()
     const std::optional<PictureSource> source = pastedPicture(QGuiApplication::clipboard()->mimeData());
     if (!source)
         throw DecodeError(translateText(QStringLiteral("The clipboard holds no picture.")).toStdString());
-    loadPicture(*source);
+    if (mayAbandonGame(game(), this))
+        loadPicture(*source);
 }
 
 void MainWindow::startGame()
@@ -409,6 +427,14 @@ void MainWindow::startGame()
     const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
     showNotice(QString());
     m_session->deal(geometry, boardView->shownPicture());
+    // The keys go to the new game: Space on the button would deal again.
+    boardView->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::askAndStartGame()
+{
+    if (mayAbandonGame(game(), this))
+        startGame();
 }
 
 void MainWindow::resumeSavedGame(const SavedGame &saved)

@@ -51,7 +51,8 @@ public:
     void loadPicture(const PictureSource &source);
     // Whether a load (the one at start included) has yet to finish.
     bool isLoadingPicture() const { return m_startupLoad == StartupLoad::AfterFirstPaint || m_loader->isBusy(); }
-    // A new shuffle of the shown picture at the chosen columns and rows.
+    // A new shuffle of the shown picture at the chosen columns and rows; the
+    // keyboard goes to the board.
     void startGame();
     // Puts a game in progress away for the next start; done when the window
     // closes and at Game > Exit.
@@ -101,6 +102,9 @@ private:
     // loadPicture(); throws when the clipboard holds neither.
     void pastePicture();
     void showBestResults();
+    // Start Game as the player gives it: asks first when a game with moves
+    // would be lost.
+    void askAndStartGame();
     // "You win!", then what the win did to the best results.
     void showWin(const WinRecord &record);
     void showNotice(const QString &text);

@@ -55,3 +55,20 @@ void writeRememberedPictureFolder(const QString &picturePath)
     } catch (const std::exception &) {
     }
 }
+
+bool readAskBeforeAbandoning()
+{
+    try {
+        return openSettings().read(Setting::AskBeforeAbandoning) != 0;
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+void writeAskBeforeAbandoning(bool ask)
+{
+    try {
+        openSettings().write(Setting::AskBeforeAbandoning, ask ? 1 : 0);
+    } catch (const std::exception &) {
+    }
+}

@@ -21,3 +21,8 @@ void writeRememberedBoardSize(BoardSize size);
 QString readRememberedPictureFolder();
 // Remembers the folder that holds the picture file at `picturePath`.
 void writeRememberedPictureFolder(const QString &picturePath);
+
+// Whether to ask before a game with moves is thrown away; yes unless the
+// player said not to (Setting::AskBeforeAbandoning).
+bool readAskBeforeAbandoning();
+void writeAskBeforeAbandoning(bool ask);

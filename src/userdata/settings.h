@@ -36,6 +36,11 @@ inline constexpr TextSetting PictureFolder {"PictureFolder", ""};
 // chosen, the desktop's preferred language is taken.
 inline constexpr TextSetting Language {"Language", ""};
 
+// Whether Start Game, a new picture, a drop or a paste ask before they end a
+// game that has moves: 0 never (the player chose "Don't ask again"),
+// anything else yes.
+inline constexpr IntegerSetting AskBeforeAbandoning {"AskBeforeAbandoning", 1};
+
 // Whether the update notice may show: 0 off, anything else on.
 inline constexpr IntegerSetting ShowUpdate {"ShowUpdate", 1};
 // Runs of the installed version, counted by the update check.

@@ -12,6 +12,7 @@
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
 #include "urlspy.h"
+#include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 
 #include <QAction>
@@ -135,6 +136,9 @@ void TestMainWindow::initTestCase()
 {
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_folders));
+    // These tests replace games in progress on purpose, as a player who
+    // answered the question with "Don't ask again".
+    writeAskBeforeAbandoning(false);
 }
 
 void TestMainWindow::titleAndStartStates()
@@ -228,39 +232,45 @@ void TestMainWindow::menuItems()
     QCOMPARE(game.size(), 7);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
+    QCOMPARE(game[0]->shortcut(), QKeySequence(QKeySequence::New));
     QCOMPARE(game[1], part<QAction>(window, "loadPictureAction"));
     QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
+    QCOMPARE(game[1]->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
     QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
     QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));
     QCOMPARE(game[3], part<QAction>(window, "peekAction"));
-    QCOMPARE(game[3]->text(), QStringLiteral("Peek"));
+    // The key is held: the menu says so in its shortcut column.
+    QCOMPARE(game[3]->text(), QStringLiteral("Peek\thold P"));
     QVERIFY(game[3]->isCheckable() && !game[3]->isChecked());
     QCOMPARE(game[4], part<QAction>(window, "bestResultsAction"));
     QCOMPARE(game[4]->text(), QStringLiteral("Best Results..."));
     QVERIFY(game[5]->isSeparator());
     QCOMPARE(game[6], part<QAction>(window, "exitAction"));
     QCOMPARE(game[6]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[6]->shortcut(), QKeySequence(QKeySequence::Quit));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
-    QCOMPARE(help.size(), 7);
+    QCOMPARE(help.size(), 8);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));
     QCOMPARE(help[0]->text(), QStringLiteral("Online Help"));
     QCOMPARE(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
-    QVERIFY(help[1]->isSeparator());
-    QCOMPARE(help[2], part<QAction>(window, "updateNotificationsAction"));
-    QCOMPARE(help[2]->text(), QStringLiteral("Update Notifications"));
-    QVERIFY(!help[2]->isEnabled()); // until this run's check has finished
-    QVERIFY(help[2]->isChecked());
-    QVERIFY(help[3]->isSeparator());
-    QCOMPARE(help[4], part<QAction>(window, "languageAction"));
-    QCOMPARE(help[4]->text(), QStringLiteral("Language..."));
-    QVERIFY(help[4]->isVisible() && help[4]->isEnabled());
-    QCOMPARE(help[5], part<QAction>(window, "sendFeedbackAction"));
-    QCOMPARE(help[5]->text(), QStringLiteral("Send &Feedback..."));
-    QCOMPARE(help[6], part<QAction>(window, "aboutAction"));
-    QCOMPARE(help[6]->text(), QStringLiteral("&About..."));
+    QCOMPARE(help[1], part<QAction>(window, "keyboardShortcutsAction"));
+    QCOMPARE(help[1]->text(), QStringLiteral("Keyboard Shortcuts"));
+    QVERIFY(help[2]->isSeparator());
+    QCOMPARE(help[3], part<QAction>(window, "updateNotificationsAction"));
+    QCOMPARE(help[3]->text(), QStringLiteral("Update Notifications"));
+    QVERIFY(!help[3]->isEnabled()); // until this run's check has finished
+    QVERIFY(help[3]->isChecked());
+    QVERIFY(help[4]->isSeparator());
+    QCOMPARE(help[5], part<QAction>(window, "languageAction"));
+    QCOMPARE(help[5]->text(), QStringLiteral("Language..."));
     QVERIFY(help[5]->isVisible() && help[5]->isEnabled());
+    QCOMPARE(help[6], part<QAction>(window, "sendFeedbackAction"));
+    QCOMPARE(help[6]->text(), QStringLiteral("Send &Feedback..."));
+    QCOMPARE(help[7], part<QAction>(window, "aboutAction"));
+    QCOMPARE(help[7]->text(), QStringLiteral("&About..."));
     QVERIFY(help[6]->isVisible() && help[6]->isEnabled());
+    QVERIFY(help[7]->isVisible() && help[7]->isEnabled());
 }
 
 void TestMainWindow::loadShowsPictureAndEnablesStart_data()

@@ -10,6 +10,7 @@
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
+#include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 
 #include <QColorSpace>
@@ -120,6 +121,9 @@ void TestPlay::initTestCase()
 {
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
+    // These tests replace games in progress on purpose, as a player who
+    // answered the question with "Don't ask again".
+    writeAskBeforeAbandoning(false);
     m_picture = makeBoardPicture(m_dir);
 }
 

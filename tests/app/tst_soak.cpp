@@ -24,6 +24,7 @@
 #include "procmem.h"
 #include "startup/versioninfo.h"
 #include "userdata/bestresults.h"
+#include "userdata/rememberedchoices.h"
 #include "userdata/savedgame.h"
 #include "windowparts.h"
 
@@ -224,6 +225,9 @@ void TestSoak::initTestCase()
     QVERIFY(m_dir.isValid());
     setAppIdentity(withPrivateFolders(
         readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
+    // These tests replace games in progress on purpose, as a player who
+    // answered the question with "Don't ask again".
+    writeAskBeforeAbandoning(false);
     m_pictures[0] = makeBoardPicture(m_dir);
     QImage other(m_pictures[0]);
     other.invertPixels();

@@ -417,6 +417,9 @@ void TestKeyPlay::accessibleTableFollowsTheMark()
     const QRect frame = m_window->game().geometry().frameRect(Cell {1, 0});
     QCOMPARE(second->rect(), QRect(view->mapToGlobal(frame.topLeft()), frame.size()));
     QCOMPARE(board->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    // Without the keyboard, no cell has the focus (a deal gives the board
+    // the keyboard; the button takes it back here).
+    part<QPushButton>(*m_window, "startGameButton")->setFocus(Qt::OtherFocusReason);
     QVERIFY(!board->focusChild());
 
     // The focus follows the mark; the pick shows in the name and as selected.

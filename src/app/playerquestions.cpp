@@ -1,0 +1,83 @@
+// The question before a game is thrown away, and the list of shortcuts.
+#include "app/playerquestions.h"
+
+#include "common/appidentity.h"
+#include "game/game.h"
+#include "localization/languagetexts.h"
+#include "userdata/rememberedchoices.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+bool mayAbandonGame(const Game &game, QWidget *parent)
+{
+    if (!game.hasBoard() || game.isWon() || game.moves() == 0 || !readAskBeforeAbandoning())
+        return true;
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(ApplicationTitle),
+        translateText(QStringLiteral("Abandon this game?")), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("abandonQuestion"));
+    box.button(QMessageBox::Yes)->setText(translateText(QStringLiteral("Yes")));
+    box.button(QMessageBox::No)->setText(translateText(QStringLiteral("No")));
+    // A slip of the Space key must not end the game.
+    box.setDefaultButton(QMessageBox::No);
+    box.setCheckBox(new QCheckBox(translateText(QStringLiteral("Don't ask again")), &box));
+    const bool yes = box.exec() == QMessageBox::Yes;
+    // Only a yes is remembered: "never ask, keep my game" would make every
+    // Start Game a no-op.
+    if (yes && box.checkBox()->isChecked())
+        writeAskBeforeAbandoning(false);
+    return yes;
+}
+
+void showKeyboardShortcuts(QWidget *parent)
+{
+    const auto keys
+        = [](QKeySequence::StandardKey key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
+    const QList<std::pair<QString, QString>> rows {
+        {keys(QKeySequence::New), translateText(QStringLiteral("Start Game"))},
+        {keys(QKeySequence::Open), translateText(QStringLiteral("Load Picture..."))},
+        {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
+        {translateText(QStringLiteral("hold P")), translateText(QStringLiteral("Peek at the whole picture"))},
+        {QStringLiteral("F1"), translateText(QStringLiteral("Online Help"))},
+        {keys(QKeySequence::Quit), translateText(QStringLiteral("Exit"))},
+        {translateText(QStringLiteral("Arrow keys")), translateText(QStringLiteral("Move the mark over the board"))},
+        {translateText(QStringLiteral("Ctrl+Arrow keys")),
+            translateText(QStringLiteral("Jump to the next tile left to place"))},
+        {translateText(QStringLiteral("Space or Enter")),
+            translateText(QStringLiteral("Pick the marked tile, then the tile to swap it with"))},
+        {translateText(QStringLiteral("Esc")), translateText(QStringLiteral("Let the picked tile go"))},
+        {translateText(QStringLiteral("Click")),
+            translateText(QStringLiteral("Pick a tile, then the tile to swap it with"))},
+        {translateText(QStringLiteral("Drop a picture file")), translateText(QStringLiteral("Load that picture"))},
+    };
+
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("keyboardShortcutsWindow"));
+    dialog.setWindowTitle(translateText(QStringLiteral("Keyboard Shortcuts")));
+    auto *column = new QVBoxLayout(&dialog);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    int row = 0;
+    for (const auto &[key, action] : rows) {
+        auto *keyLabel = new QLabel(QStringLiteral("<b>%1</b>").arg(key.toHtmlEscaped()), &dialog);
+        keyLabel->setObjectName(QStringLiteral("shortcutKey"));
+        auto *actionLabel = new QLabel(action, &dialog);
+        actionLabel->setObjectName(QStringLiteral("shortcutAction"));
+        grid->addWidget(keyLabel, row, 0);
+        grid->addWidget(actionLabel, row, 1);
+        ++row;
+    }
+    column->addLayout(grid);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(translateText(QStringLiteral("Close")));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    dialog.exec();
+}
