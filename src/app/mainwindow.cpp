@@ -198,10 +198,10 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
         if (startGameButton->isEnabled())
             askAndStartGame();
     }));
-    startGameAction->setShortcut(QKeySequence::New);
+    startGameAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction *loadPictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
-    loadPictureAction->setShortcut(QKeySequence::Open);
+    loadPictureAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QAction *pastePictureAction = gameMenu->addAction(
         translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
     pastePictureAction->setShortcut(QKeySequence::Paste);
@@ -218,7 +218,7 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     gameMenu->addSeparator();
     QAction *exitAction
         = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
-    exitAction->setShortcut(QKeySequence::Quit);
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));

@@ -38,15 +38,14 @@ bool mayAbandonGame(const Game &game, QWidget *parent)
 
 void showKeyboardShortcuts(QWidget *parent)
 {
-    const auto keys
-        = [](QKeySequence::StandardKey key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
+    const auto keys = [](const QKeySequence &sequence) { return sequence.toString(QKeySequence::NativeText); };
     const QList<std::pair<QString, QString>> rows {
-        {keys(QKeySequence::New), translateText(QStringLiteral("Start Game"))},
-        {keys(QKeySequence::Open), translateText(QStringLiteral("Load Picture..."))},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_N)), translateText(QStringLiteral("Start Game"))},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
         {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
         {translateText(QStringLiteral("hold P")), translateText(QStringLiteral("Peek at the whole picture"))},
         {QStringLiteral("F1"), translateText(QStringLiteral("Online Help"))},
-        {keys(QKeySequence::Quit), translateText(QStringLiteral("Exit"))},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_Q)), translateText(QStringLiteral("Exit"))},
         {translateText(QStringLiteral("Arrow keys")), translateText(QStringLiteral("Move the mark over the board"))},
         {translateText(QStringLiteral("Ctrl+Arrow keys")),
             translateText(QStringLiteral("Jump to the next tile left to place"))},
@@ -66,10 +65,15 @@ void showKeyboardShortcuts(QWidget *parent)
     grid->setHorizontalSpacing(18);
     int row = 0;
     for (const auto &[key, action] : rows) {
-        auto *keyLabel = new QLabel(QStringLiteral("<b>%1</b>").arg(key.toHtmlEscaped()), &dialog);
+        auto *keyLabel = new QLabel(key, &dialog);
         keyLabel->setObjectName(QStringLiteral("shortcutKey"));
+        keyLabel->setTextFormat(Qt::PlainText);
+        QFont bold = keyLabel->font();
+        bold.setBold(true);
+        keyLabel->setFont(bold);
         auto *actionLabel = new QLabel(action, &dialog);
         actionLabel->setObjectName(QStringLiteral("shortcutAction"));
+        actionLabel->setTextFormat(Qt::PlainText);
         grid->addWidget(keyLabel, row, 0);
         grid->addWidget(actionLabel, row, 1);
         ++row;

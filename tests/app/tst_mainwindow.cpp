@@ -232,10 +232,10 @@ void TestMainWindow::menuItems()
     QCOMPARE(game.size(), 7);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
-    QCOMPARE(game[0]->shortcut(), QKeySequence(QKeySequence::New));
+    QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(game[1], part<QAction>(window, "loadPictureAction"));
     QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
-    QCOMPARE(game[1]->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(game[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
     QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
     QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));
@@ -248,7 +248,7 @@ void TestMainWindow::menuItems()
     QVERIFY(game[5]->isSeparator());
     QCOMPARE(game[6], part<QAction>(window, "exitAction"));
     QCOMPARE(game[6]->text(), QStringLiteral("Exit"));
-    QCOMPARE(game[6]->shortcut(), QKeySequence(QKeySequence::Quit));
+    QCOMPARE(game[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 8);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));

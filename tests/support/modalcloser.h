@@ -1,15 +1,21 @@
 // Closes modal message boxes from a timer while it lives, and remembers
-// what each one said. Open dialogs are answered with the files queued by
-// answerFileDialog(), in turn, or cancelled when none is queued.
+// what each one said: with OK, or as answerQuestion() queued (ticking the
+// box's check box, then clicking the button, as a player would). Open
+// dialogs are answered with the files queued by answerFileDialog(), in turn,
+// or cancelled when none is queued.
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 struct SeenBox {
     QString title;
@@ -33,7 +39,17 @@ public:
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
-                box->done(QMessageBox::Ok);
+                if (m_questionAnswers.isEmpty()) {
+                    box->done(QMessageBox::Ok);
+                    return;
+                }
+                const auto [button, tick] = m_questionAnswers.takeFirst();
+                if (tick && box->checkBox())
+                    QTest::mouseClick(box->checkBox(), Qt::LeftButton);
+                if (QAbstractButton *answer = box->button(button))
+                    QTest::mouseClick(answer, Qt::LeftButton);
+                else
+                    box->done(QMessageBox::Ok);
             } else if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && dialog != m_answering) {
                 seenFileDialogs.append(
                     {dialog->windowTitle(), dialog->fileMode(), dialog->nameFilters(), dialog->selectedNameFilter()});
@@ -58,12 +74,19 @@ public:
 
     // The next open dialog chooses `path`.
     void answerFileDialog(const QString &path) { m_answers.append(path); }
+    // The next message box is answered with `button`, its check box ticked
+    // first when `tickCheckBox`.
+    void answerQuestion(QMessageBox::StandardButton button, bool tickCheckBox = false)
+    {
+        m_questionAnswers.append({button, tickCheckBox});
+    }
 
     QList<SeenBox> seen;
     QList<SeenFileDialog> seenFileDialogs;
 
 private:
     QStringList m_answers;
+    QList<std::pair<QMessageBox::StandardButton, bool>> m_questionAnswers;
     QPointer<QFileDialog> m_answering;
     QTimer m_poll;
 };

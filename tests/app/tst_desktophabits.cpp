@@ -1,0 +1,321 @@
+// The desktop's habits in the main window: shortcuts, the list of keys, the
+// keyboard after Start Game, and the question before a game with moves is
+// thrown away (Start Game, Load Picture, paste, drop).
+#include "app/mainwindow.h"
+#include "board/boardview.h"
+#include "boardfixture.h"
+#include "common/appidentity.h"
+#include "common/random.h"
+#include "localization/languagesetup.h"
+#include "localization/languagetexts.h"
+#include "modalcloser.h"
+#include "pictureload.h"
+#include "privatefolders.h"
+#include "startup/versioninfo.h"
+#include "userdata/rememberedchoices.h"
+#include "windowparts.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void click(QWidget *widget, QPoint point = QPoint())
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+    QCoreApplication::processEvents();
+}
+
+void clickCell(MainWindow &window, Cell cell)
+{
+    click(part<BoardView>(window, "boardView"), window.game().geometry().tileRect(cell).center());
+}
+
+// The texts of the Keyboard Shortcuts window, key and action per row, read
+// while it is open; it is then closed with Escape.
+QList<std::pair<QString, QString>> readShortcutsWindow(MainWindow &window)
+{
+    QList<std::pair<QString, QString>> rows;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "keyboardShortcutsWindow"_L1)
+            return;
+        title = dialog->windowTitle();
+        const QList<QLabel *> keys = dialog->findChildren<QLabel *>(u"shortcutKey"_s);
+        const QList<QLabel *> actions = dialog->findChildren<QLabel *>(u"shortcutAction"_s);
+        for (qsizetype i = 0; i < keys.size() && i < actions.size(); ++i)
+            rows.append({keys[i]->text(), actions[i]->text()});
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    part<QAction>(window, "keyboardShortcutsAction")->trigger();
+    if (!title.isEmpty())
+        rows.prepend({u"title"_s, title});
+    return rows;
+}
+} // namespace
+
+class TestDesktopHabits : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void shortcutsReachTheirCommands();
+    void keysGoToTheBoardAfterStartGame();
+    void shortcutsWindowListsEveryKey();
+    void shortcutsWindowIsTranslated();
+    void askedBeforeAGameWithMovesIsLost_data();
+    void askedBeforeAGameWithMovesIsLost();
+    void dontAskAgainIsRemembered();
+    void noQuestionWithoutMoves();
+
+private:
+    enum class Way { Button, CtrlN, CtrlO, Paste, Drop };
+    void deal(int columns, int rows);
+    void makeAMove();
+    void replaceBy(Way way, ModalCloser &closer);
+
+    QTemporaryDir m_dir;
+    QString m_picture;
+    MainWindow *m_window = nullptr;
+};
+
+void TestDesktopHabits::initTestCase()
+{
+    setAppIdentity(withPrivateFolders(
+        readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_dir));
+    m_picture = makeBoardPicture(m_dir);
+}
+
+void TestDesktopHabits::init()
+{
+    writeAskBeforeAbandoning(true);
+    m_window = new MainWindow(std::nullopt);
+    holdTimers(*m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(loadAndWait(*m_window, m_picture));
+    seedRandom(20261215);
+}
+
+void TestDesktopHabits::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    setLanguageCatalog({});
+}
+
+void TestDesktopHabits::deal(int columns, int rows)
+{
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(columns);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(rows);
+    click(part<QPushButton>(*m_window, "startGameButton"));
+}
+
+void TestDesktopHabits::makeAMove()
+{
+    const Game &game = m_window->game();
+    QList<Cell> tiles;
+    for (Cell cell : game.board().stackingOrder())
+        if (game.showsTile(cell))
+            tiles.append(cell);
+    QVERIFY(tiles.size() >= 2);
+    clickCell(*m_window, tiles[0]);
+    clickCell(*m_window, tiles[1]);
+    finishGlide(*m_window);
+    QCOMPARE(game.moves(), 1);
+}
+
+void TestDesktopHabits::replaceBy(Way way, ModalCloser &closer)
+{
+    // Shortcuts reach the active window; a box that just closed may have
+    // left none active.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    switch (way) {
+    case Way::Button: click(part<QPushButton>(*m_window, "startGameButton")); break;
+    case Way::CtrlN: QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier); break;
+    case Way::CtrlO:
+        closer.answerFileDialog(m_picture);
+        QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+        break;
+    case Way::Paste: {
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_picture)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+    case Way::Drop: {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(m_picture)});
+        const QPointF at = QPointF(m_window->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &drop);
+        // The question comes once the drop is over.
+        QVERIFY(closer.seen.isEmpty());
+        break;
+    }
+    }
+    QVERIFY(waitForBoxesClosed());
+    QVERIFY(waitForLoads(*m_window));
+}
+
+void TestDesktopHabits::shortcutsReachTheirCommands()
+{
+    // Ctrl+N deals (no moves yet, so no question), from anywhere in the window.
+    part<QSpinBox>(*m_window, "columnsSpinBox")->setValue(3);
+    part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(5);
+    QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(m_window->game().hasBoard());
+    QCOMPARE(m_window->game().geometry().columns, 3);
+    QCOMPARE(m_window->game().geometry().rows, 5);
+
+    // Ctrl+O opens the Open dialog; Ctrl+Q reaches Exit.
+    {
+        ModalCloser closer;
+        QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(closer.seenFileDialogs.size(), 1);
+    }
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QSignalSpy exits(part<QAction>(*m_window, "exitAction"), &QAction::triggered);
+    QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(exits.size(), 1);
+}
+
+void TestDesktopHabits::keysGoToTheBoardAfterStartGame()
+{
+    deal(4, 4);
+    auto *board = part<BoardView>(*m_window, "boardView");
+    QCOMPARE(QApplication::focusWidget(), board);
+    // Space right after Start Game goes to the board: the deal stays.
+    const Game dealt = m_window->game();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->game().board(), dealt.board());
+    // The next Space picks the marked tile.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(m_window->game().firstPick().has_value());
+}
+
+void TestDesktopHabits::shortcutsWindowListsEveryKey()
+{
+    const QList<std::pair<QString, QString>> rows = readShortcutsWindow(*m_window);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows[0].second, u"Keyboard Shortcuts"_s);
+    QStringList keys;
+    QStringList actions;
+    for (const auto &[key, action] : rows.mid(1)) {
+        keys << key;
+        actions << action;
+    }
+    for (const QString &key :
+        {u"Ctrl+N"_s, u"Ctrl+O"_s, u"Ctrl+V"_s, u"hold P"_s, u"F1"_s, u"Ctrl+Q"_s, u"Arrow keys"_s,
+            u"Ctrl+Arrow keys"_s, u"Space or Enter"_s, u"Esc"_s, u"Click"_s, u"Drop a picture file"_s})
+        QVERIFY2(keys.contains(key), qPrintable(key + u" is not listed: "_s + keys.join(u", "_s)));
+    QCOMPARE(actions.size(), keys.size());
+    for (const QString &action : actions)
+        QVERIFY(!action.isEmpty());
+}
+
+void TestDesktopHabits::shortcutsWindowIsTranslated()
+{
+    const QString folder = QStringLiteral(TILVARO_SOURCE_DIR "/src/localization/languages");
+    setLanguageCatalog(makeLanguageCatalog(folder, installedLanguageFiles(folder), u"German"_s));
+    const QList<std::pair<QString, QString>> rows = readShortcutsWindow(*m_window);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows[0].second, u"Tastenkürzel"_s);
+    bool found = false;
+    for (const auto &[key, action] : rows)
+        found
+            = found || (key == u"Strg+Pfeiltasten"_s && action == u"Zum nächsten noch nicht gelegten Teil springen"_s);
+    QVERIFY(found);
+}
+
+void TestDesktopHabits::askedBeforeAGameWithMovesIsLost_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("deals"); // a new deal, not a new picture
+    const std::pair<const char *, Way> ways[] {{"Start Game button", Way::Button}, {"Ctrl+N", Way::CtrlN},
+        {"Ctrl+O", Way::CtrlO}, {"paste", Way::Paste}, {"drop", Way::Drop}};
+    for (const auto &[name, way] : ways) {
+        const bool deals = way == Way::Button || way == Way::CtrlN;
+        QTest::addRow("%s, no", name) << way << false << deals;
+        QTest::addRow("%s, yes", name) << way << true << deals;
+    }
+}
+
+void TestDesktopHabits::askedBeforeAGameWithMovesIsLost()
+{
+    QFETCH(Way, way);
+    QFETCH(bool, yes);
+    QFETCH(bool, deals);
+    deal(4, 4);
+    makeAMove();
+    const Game before = m_window->game();
+    {
+        ModalCloser closer;
+        closer.answerQuestion(yes ? QMessageBox::Yes : QMessageBox::No);
+        replaceBy(way, closer);
+        QCOMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen[0].text, u"Abandon this game?"_s);
+    }
+    if (!yes) {
+        QCOMPARE(m_window->game(), before);
+        return;
+    }
+    QCOMPARE(m_window->game().moves(), 0);
+    // A new deal has a board; a new picture waits for Start Game.
+    QCOMPARE(m_window->game().hasBoard(), deals);
+    QVERIFY(readAskBeforeAbandoning());
+}
+
+void TestDesktopHabits::dontAskAgainIsRemembered()
+{
+    deal(4, 4);
+    makeAMove();
+    {
+        ModalCloser closer;
+        // "Don't ask again" with No keeps the game and the question.
+        closer.answerQuestion(QMessageBox::No, true);
+        replaceBy(Way::Button, closer);
+        QCOMPARE(m_window->game().moves(), 1);
+        QVERIFY(readAskBeforeAbandoning());
+        closer.answerQuestion(QMessageBox::Yes, true);
+        replaceBy(Way::Button, closer);
+        QCOMPARE(closer.seen.size(), 2);
+        QCOMPARE(m_window->game().moves(), 0);
+        QVERIFY(!readAskBeforeAbandoning());
+    }
+    makeAMove();
+    ModalCloser closer;
+    replaceBy(Way::CtrlN, closer);
+    QVERIFY(closer.seen.isEmpty());
+    QCOMPARE(m_window->game().moves(), 0);
+}
+
+void TestDesktopHabits::noQuestionWithoutMoves()
+{
+    ModalCloser closer;
+    deal(4, 4);
+    replaceBy(Way::Button, closer);
+    replaceBy(Way::Paste, closer);
+    QVERIFY(closer.seen.isEmpty());
+}
+
+QTEST_MAIN(TestDesktopHabits)
+#include "tst_desktophabits.moc"
