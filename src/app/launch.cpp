@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/singleinstance.h"
 #include "app/style.h"
 #include "common/appearance.h"
 #include "common/appidentity.h"
@@ -13,11 +14,14 @@
 #include "common/quitsignals.h"
 #include "common/random.h"
 #include "common/windowhelpers.h"
+#include "startup/commandline.h"
 #include "startup/homefolders.h"
 #include "startup/languagestartup.h"
 #include "startup/platformchoice.h"
 #include "startup/versioninfo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QSessionManager>
@@ -69,12 +73,21 @@ void putGameAwayWhenEnded(QApplication &app, MainWindow &window)
 }
 // The main window from its construction until the event loop ends; the
 // window, and the work it waits for, are gone when this returns.
-int runMainWindow(QApplication &app, const LaunchWatch &watch)
+int runMainWindow(
+    QApplication &app, const LaunchWatch &watch, InstanceChannel &channel, const std::optional<QByteArray> &picture)
 {
     MainWindow mainWindow(defaultCheckTarget());
     if (watch.stepDone)
         watch.stepDone("constructed");
     putGameAwayWhenEnded(app, mainWindow);
+    // Asked for before the window is shown, it takes the place of the saved
+    // game and the start-up picture (which stay for the next start).
+    if (picture)
+        mainWindow.loadPicture(PictureFile {*picture});
+    QObject::connect(
+        &channel, &InstanceChannel::activationRequested, &mainWindow, [&mainWindow] { mainWindow.comeForward(); });
+    QObject::connect(&channel, &InstanceChannel::pictureHandedOver, &mainWindow,
+        [&mainWindow](const QByteArray &path) { runGuarded([&] { mainWindow.openPictureFromOutside(path); }); });
     if (watch.windowCreated)
         watch.windowCreated(mainWindow);
     mainWindow.show();
@@ -89,6 +102,39 @@ int runMainWindow(QApplication &app, const LaunchWatch &watch)
     WindowAtExit = nullptr;
     return status;
 }
+// The arguments after the program's name, as the system gave them.
+QList<QByteArray> argumentsOf(int argc, char **argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+// A path that means the same from another process's working folder.
+QByteArray absolutePath(const QByteArray &path)
+{
+    if (path.startsWith('/'))
+        return path;
+    return QFile::encodeName(QDir::currentPath()) + '/' + path;
+}
+
+// --help and --version answer on the terminal, without a display.
+std::optional<int> answerOnTerminal(const CommandLine &line, const char *program)
+{
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(
+            commandLineHelp(QFileInfo(QString::fromLocal8Bit(program)).fileName()).toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version: std::printf("%s %s\n", ApplicationTitle, BuildConfig::Version); return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.problem.toLocal8Bit().constData(), program);
+        return 2;
+    case CommandLine::Action::Play: break;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 int launchGame(int &argc, char **argv, const LaunchWatch &watch)
@@ -97,10 +143,13 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
         if (watch.stepDone)
             watch.stepDone(step);
     };
+    // Qt's own options are not known yet; only the answers that need no
+    // display are given here.
+    if (const CommandLine early = readCommandLine(argumentsOf(argc, argv));
+        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+        return *answerOnTerminal(early, argv[0]);
     settleHomeFolders();
     const bool platformChosen = choosePlatform();
-    // Linux has no session-wide named mutex to create, and a second copy of
-    // the game is meant to run like the first, so nothing stands in for it.
     TilvaroApplication app(argc, argv);
     if (platformChosen)
         qunsetenv("QT_QPA_PLATFORM");
@@ -123,5 +172,14 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     startInPreferredLanguage(qtTexts);
     done("language");
 
-    return finishProcess(runMainWindow(app, watch));
+    // What remains once Qt has taken its options.
+    CommandLine line = readCommandLine(argumentsOf(argc, argv));
+    if (const std::optional<int> status = answerOnTerminal(line, argv[0]))
+        return *status;
+    if (line.picture)
+        line.picture = absolutePath(*line.picture);
+    InstanceChannel channel(instanceChannelName(appIdentity().dataFolder));
+    if (channel.start(line.picture) == InstanceChannel::Start::HandedOver)
+        return 0;
+    return finishProcess(runMainWindow(app, watch, channel, line.picture));
 }

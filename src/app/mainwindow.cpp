@@ -413,6 +413,20 @@ void MainWindow::choosePicture()
         loadPicture(dialog.selectedFiles().first());
 }
 
+void MainWindow::comeForward()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::openPictureFromOutside(const QByteArray &nativePath)
+{
+    if (mayAbandonGame(game(), this))
+        loadPicture(PictureFile {nativePath});
+}
+
 void MainWindow::pastePicture()
 {
     const std::optional<PictureSource> source = pastedPicture(QGuiApplication::clipboard()->mimeData());

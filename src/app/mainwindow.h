@@ -49,6 +49,12 @@ public:
     // on as it is (Start Game deals anew, picks are made); the picture, when
     // it comes, replaces whatever game there is then, as any load does.
     void loadPicture(const PictureSource &source);
+    // Brings the window to the front, out of the taskbar if minimised.
+    void comeForward();
+    // A picture named on the command line of this start or of a later one:
+    // loaded as any other, after asking when a game with moves would be
+    // lost. `nativePath` is the system's bytes of the path.
+    void openPictureFromOutside(const QByteArray &nativePath);
     // Whether a load (the one at start included) has yet to finish.
     bool isLoadingPicture() const { return m_startupLoad == StartupLoad::AfterFirstPaint || m_loader->isBusy(); }
     // A new shuffle of the shown picture at the chosen columns and rows; the
