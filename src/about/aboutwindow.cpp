@@ -7,11 +7,11 @@
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
+#include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -64,11 +64,6 @@ void setColours(QWidget *w, const QColor &text)
     p.setColor(QPalette::ButtonText, text);
     w->setPalette(p);
 }
-
-void openAddress(const char *address)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
-}
 } // namespace
 
 AboutWindow::AboutWindow(QWidget *parent, TickSource ticks)
@@ -89,6 +84,7 @@ AboutWindow::AboutWindow(QWidget *parent, TickSource ticks)
     centreOnScreen(this, ScreenArea::Whole);
     startRain();
     setTexts();
+    mirrorForRightToLeft(this);
     renderIcon();
     renderLogo();
 }
@@ -136,8 +132,9 @@ void AboutWindow::setupWidgets()
     infoButton = new QPushButton(contentPanel);
     infoButton->setObjectName(QStringLiteral("infoButton"));
     infoButton->setGeometry(InfoButtonRect);
-    // The arrow stands at the right of the text.
-    infoButton->setLayoutDirection(Qt::RightToLeft);
+    // The arrow stands after the text: at its right, or at its left when
+    // the window reads from the right.
+    infoButton->setLayoutDirection(isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft);
     infoButton->setIcon(QIcon(QStringLiteral(":/about/arrow.png")));
     infoButton->setIconSize(QSize(ArrowSize, ArrowSize));
     for (QPushButton *button : {okButton, infoButton}) {
@@ -370,17 +367,17 @@ void AboutWindow::showInfoMenu()
 
 void AboutWindow::openHomePage()
 {
-    openAddress(BuildConfig::HomeUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::HomeUrl)), this);
 }
 
 void AboutWindow::openAcknowledgements()
 {
-    openAddress(BuildConfig::ThanksUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::ThanksUrl)), this);
 }
 
 void AboutWindow::openUninstallPage()
 {
-    openAddress(BuildConfig::UninstallUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::UninstallUrl)), this);
 }
 
 QString AboutWindow::licensePath()
@@ -394,7 +391,7 @@ void AboutWindow::showLicense()
     if (QFileInfo(path).isFile()) {
         // The desktop's own viewer for the file; no command line is built
         // from the path.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openAddress(QUrl::fromLocalFile(path), this);
         return;
     }
     QMessageBox::critical(

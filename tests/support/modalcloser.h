@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,6 +17,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool selectable = false; // the player can select (and copy) the text
 };
 
 struct SeenFileDialog {
@@ -32,7 +34,9 @@ public:
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
+                const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                    label && label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)});
                 box->done(QMessageBox::Ok);
             } else if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && dialog != m_answering) {
                 seenFileDialogs.append(
