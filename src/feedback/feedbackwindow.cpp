@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -122,6 +123,8 @@ FeedbackWindow::FeedbackWindow(QWidget *parent, FeedbackTarget target)
     setupWidgets();
     setTexts();
     mirrorForRightToLeft(this);
+    // Sees the application's quit before its windows are closed for it.
+    QCoreApplication::instance()->installEventFilter(this);
     // Centred on the screen, not on the main window.
     centreOnScreen(this, ScreenArea::Available);
     remarksEdit->setFocus();
@@ -351,6 +354,11 @@ void FeedbackWindow::capRemarksLength(int position, int added)
 
 bool FeedbackWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        m_quitting = true;
+        // A window that refuses to close calls the quit off; the flag goes with it.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+    }
     // Escape in any of the three controls closes without sending (asking
     // first when remarks would be lost). Every other key is left to the control (and Enter
     // to the default button).
@@ -382,7 +390,7 @@ void FeedbackWindow::reject()
 bool FeedbackWindow::mayThrowRemarksAway()
 {
     // During a send the remarks are on their way; once delivered they are kept.
-    if (m_sender || m_delivered || remarksEdit->toPlainText().trimmed().isEmpty())
+    if (m_sender || m_delivered || m_quitting || remarksEdit->toPlainText().trimmed().isEmpty())
         return true;
     return showCustomDialog(translateText(QStringLiteral("Discard your feedback?")), DialogKind::Confirmation,
                DialogYes | DialogNo, translateText(QStringLiteral("Confirmation")),

@@ -49,7 +49,8 @@ private:
 // send up at once, without a word.
 //
 // Closing it otherwise (Escape, the close box) with remarks typed asks first
-// whether to throw them away; with none it closes at once.
+// whether to throw them away; with none it closes at once, and so it does
+// when the program quits (a logout must not wait for an answer).
 class FeedbackWindow : public QDialog {
     Q_OBJECT
 public:
@@ -113,4 +114,5 @@ private:
     FeedbackTarget m_target;
     FeedbackSender *m_sender = nullptr; // while a send is under way
     bool m_delivered = false; // the remarks reached the server: nothing to lose
+    bool m_quitting = false; // the application is closing its windows to quit
 };
