@@ -360,7 +360,9 @@ void AboutWindow::showInfoMenu()
     if (m_infoMenuClosedAt && popupClosedJustNow(*std::exchange(m_infoMenuClosedAt, std::nullopt), m_ticks()))
         return;
     QPointer<AboutWindow> alive(this);
-    infoMenu->exec(infoButton->mapToGlobal(QPoint(0, infoButton->height())));
+    // Under the button, from the edge the window reads from.
+    const int left = isRightToLeft() ? infoButton->width() - infoMenu->sizeHint().width() : 0;
+    infoMenu->exec(infoButton->mapToGlobal(QPoint(left, infoButton->height())));
     if (alive)
         m_infoMenuClosedAt = m_ticks();
 }

@@ -17,10 +17,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -83,6 +85,7 @@ private slots:
     void languageWindowReadsFromTheRight();
     void windowsAreMirrored_data();
     void windowsAreMirrored();
+    void aboutInfoMenuOpensFromTheRight();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +193,29 @@ void TestRightToLeft::windowsAreMirrored()
     }
     QVERIFY(fromLeft[leading].geometry.x() < fromLeft[following].geometry.x());
     QVERIFY(fromRight[leading].geometry.x() > fromRight[following].geometry.x());
+}
+
+void TestRightToLeft::aboutInfoMenuOpensFromTheRight()
+{
+    AboutWindow window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QRect menuAt;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activePopupWidget() != window.infoMenu)
+            return;
+        menuAt = window.infoMenu->geometry();
+        window.infoMenu->close();
+    });
+    poll.start(10);
+    QTest::mouseClick(window.infoButton, Qt::LeftButton); // returns once the menu has closed
+    QVERIFY(menuAt.isValid());
+    // Right under the button, their right edges in line.
+    const QRect button(window.infoButton->mapToGlobal(QPoint()), window.infoButton->size());
+    QCOMPARE(menuAt.top(), button.bottom() + 1);
+    QCOMPARE(menuAt.right(), button.right());
 }
 
 int main(int argc, char **argv)
