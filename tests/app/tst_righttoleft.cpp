@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "feedback/feedbackwindow.h"
+#include "localization/languagechoice.h"
 #include "localization/languagesetup.h"
 #include "localization/languagewindow.h"
 #include "pictureload.h"
@@ -156,6 +157,24 @@ void TestRightToLeft::languageWindowReadsFromTheRight()
     QCOMPARE(window.chosenLanguage(), u"Arabic"_s);
     QCOMPARE(window.languageBox->currentText(), u"العربية"_s);
     QVERIFY(window.languageBox->count() >= 15);
+
+    // A line of the list leads with its flag at the right, the name beside it.
+    QImage line(200, 18, QImage::Format_ARGB32_Premultiplied);
+    line.fill(Qt::transparent);
+    {
+        QPainter painter(&line);
+        painter.setPen(Qt::black);
+        window.drawLanguageItem(&painter, window.languageBox->currentIndex(), line.rect());
+    }
+    QImage flag(16, 16, QImage::Format_ARGB32_Premultiplied);
+    flag.fill(Qt::transparent);
+    {
+        QPainter painter(&flag);
+        window.flagIcons()[flagIndex(u"Arabic"_s)].paint(&painter, flag.rect());
+    }
+    QCOMPARE(line.copy(184, 0, 16, 16), flag);
+    for (int y = 0; y < line.height(); ++y)
+        QCOMPARE(qAlpha(line.pixel(0, y)), 0); // the name ends short of the left edge
 }
 
 void TestRightToLeft::windowsAreMirrored_data()
