@@ -7,11 +7,11 @@
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
+#include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -64,11 +64,6 @@ void setColours(QWidget *w, const QColor &text)
     p.setColor(QPalette::ButtonText, text);
     w->setPalette(p);
 }
-
-void openAddress(const char *address)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
-}
 } // namespace
 
 AboutWindow::AboutWindow(QWidget *parent, TickSource ticks)
@@ -89,6 +84,7 @@ AboutWindow::AboutWindow(QWidget *parent, TickSource ticks)
     centreOnScreen(this, ScreenArea::Whole);
     startRain();
     setTexts();
+    mirrorForRightToLeft(this);
     renderIcon();
     renderLogo();
 }
@@ -136,8 +132,9 @@ void AboutWindow::setupWidgets()
     infoButton = new QPushButton(contentPanel);
     infoButton->setObjectName(QStringLiteral("infoButton"));
     infoButton->setGeometry(InfoButtonRect);
-    // The arrow stands at the right of the text.
-    infoButton->setLayoutDirection(Qt::RightToLeft);
+    // The arrow stands after the text: at its right, or at its left when
+    // the window reads from the right.
+    infoButton->setLayoutDirection(isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft);
     infoButton->setIcon(QIcon(QStringLiteral(":/about/arrow.png")));
     infoButton->setIconSize(QSize(ArrowSize, ArrowSize));
     for (QPushButton *button : {okButton, infoButton}) {
@@ -363,24 +360,26 @@ void AboutWindow::showInfoMenu()
     if (m_infoMenuClosedAt && popupClosedJustNow(*std::exchange(m_infoMenuClosedAt, std::nullopt), m_ticks()))
         return;
     QPointer<AboutWindow> alive(this);
-    infoMenu->exec(infoButton->mapToGlobal(QPoint(0, infoButton->height())));
+    // Under the button, from the edge the window reads from.
+    const int left = isRightToLeft() ? infoButton->width() - infoMenu->sizeHint().width() : 0;
+    infoMenu->exec(infoButton->mapToGlobal(QPoint(left, infoButton->height())));
     if (alive)
         m_infoMenuClosedAt = m_ticks();
 }
 
 void AboutWindow::openHomePage()
 {
-    openAddress(BuildConfig::HomeUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::HomeUrl)), this);
 }
 
 void AboutWindow::openAcknowledgements()
 {
-    openAddress(BuildConfig::ThanksUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::ThanksUrl)), this);
 }
 
 void AboutWindow::openUninstallPage()
 {
-    openAddress(BuildConfig::UninstallUrl);
+    openAddress(QUrl(QString::fromUtf8(BuildConfig::UninstallUrl)), this);
 }
 
 QString AboutWindow::licensePath()
@@ -394,7 +393,7 @@ void AboutWindow::showLicense()
     if (QFileInfo(path).isFile()) {
         // The desktop's own viewer for the file; no command line is built
         // from the path.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openAddress(QUrl::fromLocalFile(path), this);
         return;
     }
     QMessageBox::critical(

@@ -12,6 +12,7 @@
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
 #include "feedback/feedbackwindow.h"
+#include "localization/customdialog.h"
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
@@ -24,6 +25,7 @@
 #include "picture/startuppicture.h"
 #include "session/gamesession.h"
 #include "startup/languagestartup.h"
+#include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/savedgame.h"
@@ -34,7 +36,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -223,7 +224,7 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     QMenu *helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     QAction *onlineHelpAction = helpMenu->addAction(translateText(QStringLiteral("Online Help")), this,
-        guarded([] { QDesktopServices::openUrl(QUrl(onlineHelpUrl(appIdentity().productName))); }));
+        guarded([this] { openAddress(QUrl(onlineHelpUrl(appIdentity().productName)), this); }));
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
     QAction *shortcutsAction = helpMenu->addAction(
@@ -462,18 +463,23 @@ void MainWindow::resumeSavedGame(const SavedGame &saved)
 
 void MainWindow::showWin(const WinRecord &record)
 {
+    // "You win!" on the first line, then how the game went and any record
+    // it set.
+    QStringList lines {translateText(QStringLiteral("You win!")),
+        translateText(QStringLiteral("Moves: %1")).arg(record.moves),
+        translateText(QStringLiteral("Time: %1")).arg(bestTimeText(record.seconds))};
+    if (record.improvement.any())
+        lines << newBestText(record.size, record.improvement);
     // Opened, not run: the glide that won is over by the time the player
     // reads it, and nothing waits inside the timer that drove it.
     auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-        translateText(QStringLiteral("You win!")), QMessageBox::Ok, this);
+        lines.join(QLatin1Char('\n')), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, guarded([this, record] {
-        QStringList notes;
-        if (record.resultsSetAside)
-            notes << translateText(QStringLiteral("The best results could not be read and were set aside."));
-        if (record.improvement.any())
-            notes << newBestText(record.size, record.improvement);
-        showNotice(notes.join(QLatin1Char(' ')));
+        showNotice(record.resultsSetAside
+                ? translateText(QStringLiteral("The best results could not be read and were set aside."))
+                : QString());
         if (!record.failure.isEmpty())
             throw std::runtime_error(record.failure.toStdString());
     }),

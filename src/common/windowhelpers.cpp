@@ -78,6 +78,26 @@ void whenFirstPainted(QWidget *window, std::function<void()> action)
     new FirstPaintWatch(window, std::move(action));
 }
 
+namespace {
+void mirrorParts(QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *part = qobject_cast<QWidget *>(child);
+        if (!part || part->isWindow() || part->objectName().isEmpty()
+            || part->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        part->move(parent->width() - part->x() - part->width(), part->y());
+        mirrorParts(part);
+    }
+}
+} // namespace
+
+void mirrorForRightToLeft(QWidget *window)
+{
+    if (window->isRightToLeft())
+        mirrorParts(window);
+}
+
 void centreOnScreen(QWidget *window, ScreenArea area)
 {
     const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;

@@ -41,6 +41,14 @@ QPoint centredTopLeft(QSize frameSize, const QRect &area);
 // owner window is on (the primary screen when it has no owner).
 void centreOnScreen(QWidget *window, ScreenArea area);
 
+// Lays a window of fixed pixel positions out from the right when it reads
+// right to left: every named part (its own, not a control's inner pieces,
+// which the control places itself) moves to the mirror position in its
+// parent, top-level windows such as menus aside. Alignments follow the
+// direction on their own. Call once, after the parts have their final
+// positions and sizes; a window that reads left to right is left alone.
+void mirrorForRightToLeft(QWidget *window);
+
 // Runs `action` once, right after `window` (shown, so it has its native
 // window) has been exposed and painted for the first time. Work the first
 // sight of the window doesn't need waits for this, so that it doesn't hold up

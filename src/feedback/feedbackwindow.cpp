@@ -4,6 +4,7 @@
 #include "common/appidentity.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
+#include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -120,6 +122,9 @@ FeedbackWindow::FeedbackWindow(QWidget *parent, FeedbackTarget target)
     setFixedSize(ClientSize);
     setupWidgets();
     setTexts();
+    mirrorForRightToLeft(this);
+    // Sees the application's quit before its windows are closed for it.
+    QCoreApplication::instance()->installEventFilter(this);
     // Centred on the screen, not on the main window.
     centreOnScreen(this, ScreenArea::Available);
     remarksEdit->setFocus();
@@ -349,8 +354,13 @@ void FeedbackWindow::capRemarksLength(int position, int added)
 
 bool FeedbackWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Escape in any of the three controls closes at once, without a question
-    // and without sending. Every other key is left to the control (and Enter
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        m_quitting = true;
+        // A window that refuses to close calls the quit off; the flag goes with it.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+    }
+    // Escape in any of the three controls closes without sending (asking
+    // first when remarks would be lost). Every other key is left to the control (and Enter
     // to the default button).
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && (watched == remarksEdit || watched == emailEdit || watched == sendButton)) {
@@ -362,9 +372,30 @@ bool FeedbackWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FeedbackWindow::closeEvent(QCloseEvent *event)
 {
-    // The player (or the program quitting) no longer waits for the server.
-    runGuarded([this] { abandonSend(); });
+    // Goes through reject(), which may keep the window open.
     QDialog::closeEvent(event);
+    // The player (or the program quitting) no longer waits for the server.
+    if (event->isAccepted())
+        runGuarded([this] { abandonSend(); });
+}
+
+void FeedbackWindow::reject()
+{
+    bool close = true;
+    runGuarded([&] { close = mayThrowRemarksAway(); });
+    if (close)
+        QDialog::reject();
+}
+
+bool FeedbackWindow::mayThrowRemarksAway()
+{
+    // During a send the remarks are on their way; once delivered they are kept.
+    if (m_sender || m_delivered || m_quitting || remarksEdit->toPlainText().trimmed().isEmpty())
+        return true;
+    return showCustomDialog(translateText(QStringLiteral("Discard your feedback?")), DialogKind::Confirmation,
+               DialogYes | DialogNo, translateText(QStringLiteral("Confirmation")),
+               {translateText(QStringLiteral("Yes")), translateText(QStringLiteral("No"))})
+        == ModalYes;
 }
 
 void FeedbackWindow::showBox(QMessageBox::Icon icon, const QString &title, const QString &text)
@@ -430,6 +461,7 @@ void FeedbackWindow::sendFinished(bool delivered)
     remarksEdit->setFocus();
 
     if (delivered) {
+        m_delivered = true;
         showBox(QMessageBox::Information, translateText(QStringLiteral("Success")), feedbackReceivedMessage());
         close();
     } else {

@@ -47,6 +47,10 @@ private:
 // its controls disabled and the wait cursor shown, and says how it went once
 // the post is over. Closing the window (or quitting) during a send gives the
 // send up at once, without a word.
+//
+// Closing it otherwise (Escape, the close box) with remarks typed asks first
+// whether to throw them away; with none it closes at once, and so it does
+// when the program quits (a logout must not wait for an answer).
 class FeedbackWindow : public QDialog {
     Q_OBJECT
 public:
@@ -60,6 +64,9 @@ public:
     // returns at once. Does nothing while a send is under way.
     void send();
     bool isSending() const { return m_sender != nullptr; }
+
+    // Every way of closing without sending ends here; it may ask first.
+    void reject() override;
 
     // The rating as the two panels show it: a panel is chosen while its
     // colour differs from the button face.
@@ -102,7 +109,10 @@ private:
     void setSending(bool sending);
     void sendFinished(bool delivered);
     void abandonSend();
+    bool mayThrowRemarksAway();
 
     FeedbackTarget m_target;
     FeedbackSender *m_sender = nullptr; // while a send is under way
+    bool m_delivered = false; // the remarks reached the server: nothing to lose
+    bool m_quitting = false; // the application is closing its windows to quit
 };

@@ -1,8 +1,13 @@
 // The caller-captioned message box.
 #include "localization/customdialog.h"
 
+#include "localization/languagetexts.h"
+
+#include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include <array>
 
@@ -93,4 +98,18 @@ int showCustomDialog(
             return buttonOrder[i].result;
     // Closed without a button (no escape button could be chosen).
     return ModalCancel;
+}
+
+bool openAddress(const QUrl &address, QWidget *parent)
+{
+    if (QDesktopServices::openUrl(address))
+        return true;
+    const QString shown = address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
+    QMessageBox box(QMessageBox::Warning, translateText(QStringLiteral("Failure")),
+        translateText(QStringLiteral("No program could open this address:")) + QLatin1Char('\n') + shown,
+        QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+    return false;
 }

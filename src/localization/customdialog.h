@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+class QWidget;
+
 enum class DialogKind { Warning, Error, Information, Confirmation, Custom };
 
 // Listed in the fixed order in which captions are matched to buttons,
@@ -52,3 +55,9 @@ enum ModalResult : int {
 // ModalResult of the button pressed.
 int showCustomDialog(
     const QString &message, DialogKind kind, DialogButtons buttons, const QString &title, const QStringList &captions);
+
+// Hands `address` to the desktop to open (a web page in the browser, a file
+// in its viewer). When no program takes it, says so in a warning box over
+// `parent`, with the address as selectable text so the player can copy it
+// and open it by hand; returns whether the desktop took it.
+bool openAddress(const QUrl &address, QWidget *parent);

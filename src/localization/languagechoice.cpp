@@ -18,39 +18,41 @@ namespace {
 struct Flag {
     const char *picture;
     const char *item; // nullptr: drawn for no listed language
+    const char8_t *ownName; // the language's name in itself, as the list shows it
 };
 
-// Language names as they stand in the language files' names, without spaces.
+// Language names as they stand in the language files' names, without spaces,
+// and as their speakers write them.
 constexpr std::array<Flag, FlagCount> Flags {{
-    {"xx", nullptr},
-    {"flag", "English"},
-    {"de", "German"},
-    {"fr", "French"},
-    {"tr", "Turkish"},
-    {"al", "Albanian"},
-    {"sa", "Arabic"},
-    {"bg", "Bulgarian"},
-    {"cn", "ChineseSimplified"},
-    {"tw", "ChineseTraditional"},
-    {"cz", "Czech"},
-    {"nl", "Dutch"},
-    {"fi", "Finnish"},
-    {"gr", "Greek"},
-    {"il", "Hebrew"},
-    {"hu", "Hungarian"},
-    {"it", "Italian"},
-    {"jp", "Japanese"},
-    {"kr", "Korean"},
-    {"ir", "Persian"},
-    {"pl", "Polish"},
-    {"br", "PortugueseBrazil"},
-    {"pt", "PortuguesePortugal"},
-    {"ru", "Russian"},
-    {"si", "Slovenian"},
-    {"es", "Spanish"},
-    {"se", "Swedish"},
-    {"ua", "Ukrainian"},
-    {"us", nullptr},
+    {"xx", nullptr, nullptr},
+    {"flag", "English", u8"English"},
+    {"de", "German", u8"Deutsch"},
+    {"fr", "French", u8"Français"},
+    {"tr", "Turkish", u8"Türkçe"},
+    {"al", "Albanian", u8"Shqip"},
+    {"sa", "Arabic", u8"العربية"},
+    {"bg", "Bulgarian", u8"Български"},
+    {"cn", "ChineseSimplified", u8"简体中文"},
+    {"tw", "ChineseTraditional", u8"繁體中文"},
+    {"cz", "Czech", u8"Čeština"},
+    {"nl", "Dutch", u8"Nederlands"},
+    {"fi", "Finnish", u8"Suomi"},
+    {"gr", "Greek", u8"Ελληνικά"},
+    {"il", "Hebrew", u8"עברית"},
+    {"hu", "Hungarian", u8"Magyar"},
+    {"it", "Italian", u8"Italiano"},
+    {"jp", "Japanese", u8"日本語"},
+    {"kr", "Korean", u8"한국어"},
+    {"ir", "Persian", u8"فارسی"},
+    {"pl", "Polish", u8"Polski"},
+    {"br", "PortugueseBrazil", u8"Português (Brasil)"},
+    {"pt", "PortuguesePortugal", u8"Português (Portugal)"},
+    {"ru", "Russian", u8"Русский"},
+    {"si", "Slovenian", u8"Slovenščina"},
+    {"es", "Spanish", u8"Español"},
+    {"se", "Swedish", u8"Svenska"},
+    {"ua", "Ukrainian", u8"Українська"},
+    {"us", nullptr, nullptr},
 }};
 
 // write() until everything is out; false with errno set on failure.
@@ -77,6 +79,15 @@ int flagIndex(const QString &item)
             return i;
     }
     return 0;
+}
+
+QString languageOwnName(const QString &item)
+{
+    for (const Flag &flag : Flags) {
+        if (flag.item && item == QLatin1String(flag.item))
+            return QString::fromUtf8(flag.ownName);
+    }
+    return item;
 }
 
 QString flagPicturePath(int index)

@@ -20,6 +20,9 @@ inline constexpr int FlagCount = 29;
 // The index of the flag drawn beside a listed language: an exact,
 // case-sensitive match of the name, else 0 (the empty name included).
 int flagIndex(const QString &item);
+// The name a listed language goes by in itself ("Deutsch" for "German"),
+// as the list shows it; an item the program has no name for shows as is.
+QString languageOwnName(const QString &item);
 // ":/flags/<name>.png" for 0 <= index < FlagCount, else the neutral flag's.
 QString flagPicturePath(int index);
 

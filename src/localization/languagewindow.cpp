@@ -11,7 +11,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -150,6 +149,7 @@ LanguageWindow::LanguageWindow(QWidget *parent, LanguageFileSetter setLanguageFi
     setupWidgets();
     setTexts();
     fillLanguageList();
+    mirrorForRightToLeft(this);
     // Centred on the screen, not on the main window.
     centreOnScreen(this, ScreenArea::Available);
     languageBox->setFocus();
@@ -248,38 +248,56 @@ void LanguageWindow::setTexts()
 void LanguageWindow::fillLanguageList()
 {
     const LanguageCatalog &catalog = languageCatalog();
-    languageBox->addItems(languageItems(catalog.files));
+    // Each language shows its own name; the item behind it stays the file's
+    // name, which is what a choice is kept as.
+    for (const QString &item : languageItems(catalog.files))
+        languageBox->addItem(languageOwnName(item), item);
     // The built-in item comes first among equals, so this is the one that
     // stays selected when the running language is not listed.
-    languageBox->setCurrentIndex(
-        languageBox->findText(QString::fromLatin1(BuiltInLanguage), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    languageBox->setCurrentIndex(languageBox->findData(QString::fromLatin1(BuiltInLanguage)));
     for (int i = 0; i < languageBox->count(); ++i) {
-        if (languageBox->itemText(i) == catalog.currentLanguageName) {
+        if (languageAt(i) == catalog.currentLanguageName) {
             languageBox->setCurrentIndex(i);
             break;
         }
     }
     showCredit();
     connect(languageBox, &QComboBox::currentIndexChanged, this, guarded([this] { showCredit(); }));
-    m_initialLanguage = languageBox->currentText();
+    m_initialLanguage = chosenLanguage();
+}
+
+QString LanguageWindow::languageAt(int index) const
+{
+    return languageBox->itemData(index).toString();
+}
+
+QString LanguageWindow::chosenLanguage() const
+{
+    return languageAt(languageBox->currentIndex());
 }
 
 void LanguageWindow::showCredit()
 {
-    const QString credit = translatorCredit(languageBox->currentText(), languageCatalog().folder);
+    const QString credit = translatorCredit(chosenLanguage(), languageCatalog().folder);
     creditView->setPlainText(creditLines(credit).join(QLatin1Char('\n')));
 }
 
 void LanguageWindow::drawLanguageItem(QPainter *painter, int index, const QRect &rect)
 {
-    const QString text = languageBox->itemText(index);
-    m_flagIcons.at(flagIndex(text)).paint(painter, QRect(rect.topLeft(), QSize(FlagSize, FlagSize)));
-    painter->drawText(rect.adjusted(FlagSize, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    // The flag leads the name: at its left, or at its right when the
+    // window reads from the right.
+    const bool fromRight = languageBox->isRightToLeft();
+    const QRect flag = fromRight ? QRect(rect.right() - FlagSize + 1, rect.top(), FlagSize, FlagSize)
+                                 : QRect(rect.topLeft(), QSize(FlagSize, FlagSize));
+    m_flagIcons.at(flagIndex(languageAt(index))).paint(painter, flag);
+    painter->drawText(fromRight ? rect.adjusted(0, 0, -FlagSize, 0) : rect.adjusted(FlagSize, 0, 0, 0),
+        (fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+        languageBox->itemText(index));
 }
 
 void LanguageWindow::acceptChoice()
 {
-    const QString chosen = languageBox->currentText();
+    const QString chosen = chosenLanguage();
     if (chosen == m_initialLanguage) {
         accept();
         return;
@@ -307,5 +325,5 @@ void LanguageWindow::acceptChoice()
 
 void LanguageWindow::openTranslationPage()
 {
-    QDesktopServices::openUrl(QUrl(translationUrl()));
+    openAddress(QUrl(translationUrl()), this);
 }

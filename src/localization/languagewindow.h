@@ -63,6 +63,10 @@ public:
 
     // The flag pictures, indexed as flagIndex() counts them.
     const QList<QIcon> &flagIcons() const { return m_flagIcons; }
+    // The file name ("PortugueseBrazil") of the selected language and of the
+    // one at `index`; the list shows each by its own name.
+    QString chosenLanguage() const;
+    QString languageAt(int index) const;
     // The item that was selected when the window finished opening.
     QString initialLanguage() const { return m_initialLanguage; }
 

@@ -6,11 +6,11 @@
 #include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
+#include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 #include "online/updatechecker.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -235,7 +235,7 @@ void UpdateNotice::followPointer()
 
 void UpdateNotice::openDownloadPage()
 {
-    QDesktopServices::openUrl(downloadLinkTarget(m_downloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)));
+    openAddress(downloadLinkTarget(m_downloadUrl, QString::fromUtf8(BuildConfig::HomeUrl)), this);
     close();
 }
 

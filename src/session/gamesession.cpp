@@ -182,6 +182,8 @@ WinRecord GameSession::recordWin(const Game &won)
 {
     WinRecord record;
     record.size = BoardSize {won.geometry().columns, won.geometry().rows};
+    record.moves = won.moves();
+    record.seconds = won.seconds();
     // Each on its own: a results file that can't be written must not keep
     // the finished game's save, nor the other way round.
     QStringList failures;

@@ -19,6 +19,8 @@ class QTimer;
 // What a win did to the best results.
 struct WinRecord {
     BoardSize size;
+    int moves = 0; // the winning game's moves
+    int seconds = 0; // and time, as the best results count them
     Improvement improvement;
     bool resultsSetAside = false; // the results file could not be read and was set aside
     QString failure; // what went wrong writing the save or the results; empty when nothing

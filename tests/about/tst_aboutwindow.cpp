@@ -72,6 +72,8 @@ private slots:
     void rainShowsInTheMarginsAndSurvivesRepaints();
     void linksAndMenuCommands_data();
     void linksAndMenuCommands();
+    void refusedAddressIsShownToCopy_data() { linksAndMenuCommands_data(); }
+    void refusedAddressIsShownToCopy();
     void missingLicenceSaysSo();
     void dragging_data();
     void dragging();
@@ -291,6 +293,35 @@ void TestAboutWindow::linksAndMenuCommands()
         window->findChild<QAction *>(command)->trigger();
     }
     QTRY_COMPARE(m_spy.opened, QList<QUrl> {opened});
+    QVERIFY(window->isVisible());
+}
+
+void TestAboutWindow::refusedAddressIsShownToCopy()
+{
+    QFETCH(QString, command);
+    QFETCH(QUrl, opened);
+    const auto removeLicence = qScopeGuard([] { QFile::remove(AboutWindow::licensePath()); });
+    QFile licence(AboutWindow::licensePath());
+    QVERIFY(licence.open(QIODevice::WriteOnly));
+    licence.close();
+
+    // No program on this desktop takes the address: the player is told,
+    // with the address to copy, and the window stays.
+    m_spy.setRefusing(true);
+    const auto acceptAgain = qScopeGuard([this] { m_spy.setRefusing(false); });
+    AboutWindow *window = shownWindow();
+    QVERIFY(window);
+    ModalCloser closer;
+    if (command == QLatin1String("homeLink"))
+        QTest::mouseClick(window->homeLink, Qt::LeftButton);
+    else
+        window->findChild<QAction *>(command)->trigger();
+    QTRY_COMPARE(closer.seen.size(), 1);
+    const QString address = opened.isLocalFile() ? opened.toLocalFile() : opened.toString();
+    QCOMPARE(closer.seen[0].text, QStringLiteral("No program could open this address:\n") + address);
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Failure"));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Warning);
+    QVERIFY(closer.seen[0].selectable);
     QVERIFY(window->isVisible());
 }
 

@@ -124,6 +124,7 @@ private slots:
     void missingFileLeavesRunningGameUntouched();
     void escapedExceptionShowsErrorBox();
     void onlineHelpOpensHelpPage();
+    void refusedHelpPageIsShownToCopy();
     void helpUrlSlug_data();
     void helpUrlSlug();
     void openDialogOffersPictureFilters();
@@ -449,6 +450,23 @@ void TestMainWindow::onlineHelpOpensHelpPage()
     part<QAction>(window, "onlineHelpAction")->trigger();
     QCOMPARE(spy.opened.size(), 1);
     QCOMPARE(spy.opened[0].toString(), QStringLiteral("http://tambrix.example/help/tilvaro/"));
+}
+
+void TestMainWindow::refusedHelpPageIsShownToCopy()
+{
+    UrlSpy spy;
+    spy.setRefusing(true);
+    MainWindow window(std::nullopt);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ModalCloser closer;
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTRY_COMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text,
+        QStringLiteral("No program could open this address:\nhttp://tambrix.example/help/tilvaro/"));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Warning);
+    QVERIFY(closer.seen[0].selectable);
 }
 
 void TestMainWindow::helpUrlSlug_data()

@@ -377,7 +377,7 @@ void TestPlay::wholeGameThroughClicksWinsOnce()
     QCOMPARE(m_window->game().moves(), moves);
     QCOMPARE(closer.seen.size(), 1);
     QCOMPARE(closer.seen[0].title, QStringLiteral("Tilvaro"));
-    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QCOMPARE(closer.seen[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("You win!"));
     QCOMPARE(closer.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(closer.seen[0].buttons, 1);
     QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());

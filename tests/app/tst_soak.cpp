@@ -262,7 +262,7 @@ void TestSoak::closeWindow()
 int TestSoak::winBoxes() const
 {
     return int(std::count_if(m_closer->seen.cbegin(), m_closer->seen.cend(),
-        [](const SeenBox &box) { return box.text == QStringLiteral("You win!"); }));
+        [](const SeenBox &box) { return box.text.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("You win!"); }));
 }
 
 void TestSoak::longPlay()

@@ -260,7 +260,7 @@ void TestKeyPlay::keyboardAloneWinsAGame()
     }
     QVERIFY(m_window->game().isWon());
     QCOMPARE(closer.seen.size(), 1);
-    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    QCOMPARE(closer.seen[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("You win!"));
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: %1 ").arg(moves));
     // Once won, the picture stands alone: no mark over it.
     QVERIFY(!part<BoardView>(*m_window, "boardView")->isFocusMarkShown());

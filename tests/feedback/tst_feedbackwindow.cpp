@@ -64,6 +64,33 @@ bool near(QRgb a, const QColor &b)
         && std::abs(qBlue(a) - b.blue()) <= 8;
 }
 
+// Answers every question box that opens while it lives with a key, as the
+// player would (Return takes the default button, Escape the cancelling one),
+// and records what each asked.
+class KeyAnswerer {
+public:
+    explicit KeyAnswerer(Qt::Key key)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, key] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            QStringList captions;
+            for (QAbstractButton *button : box->buttons())
+                captions << button->text();
+            asked << box->windowTitle() + u'|' + box->text() + u'|' + captions.join(u'/');
+            QTest::keyClick(box, key);
+        });
+        m_poll.start(10);
+    }
+    QStringList asked;
+
+private:
+    QTimer m_poll;
+};
+
+const QString DiscardQuestion = QStringLiteral("Confirmation|Discard your feedback?|Yes/No");
+
 // A click where the player sees `widget`'s centre, routed by the window.
 void clickOn(QWidget *widget)
 {
@@ -83,6 +110,8 @@ private slots:
     void choicePanelsReadable();
     void escapeClosesWithoutSending_data();
     void escapeClosesWithoutSending();
+    void closingAsksBeforeThrowingRemarksAway_data();
+    void closingAsksBeforeThrowingRemarksAway();
     void enterInRemarksIsNewLine();
     void remarksHoldAtMost10000();
     void nothingToSendBeeps_data();
@@ -285,10 +314,63 @@ void TestFeedbackWindow::escapeClosesWithoutSending()
     auto *widget = window->findChild<QWidget *>(control);
     QVERIFY(widget);
     widget->setFocus();
+    KeyAnswerer yes(Qt::Key_Return);
     QTest::keyClick(widget, Qt::Key_Escape);
     QTRY_VERIFY(window.isNull());
+    QCOMPARE(yes.asked, QStringList {DiscardQuestion});
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
     QCOMPARE(m_plain->requests().size(), m_plainSeen);
+}
+
+void TestFeedbackWindow::closingAsksBeforeThrowingRemarksAway_data()
+{
+    QTest::addColumn<QString>("how"); // "escape" on the window, "close" by the title bar's close box
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer"); // the key that answers a question
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing typed: Escape closes") << "escape"
+                                                  << "" << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("nothing typed: close box closes") << "close"
+                                                     << "" << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("only spaces: nothing to lose") << "escape"
+                                                  << "   " << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("Escape, Yes: thrown away") << "escape"
+                                              << "Nice game" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Escape, No: kept") << "escape"
+                                      << "Nice game" << int(Qt::Key_Escape) << true << false;
+    QTest::newRow("close box, Yes: thrown away") << "close"
+                                                 << "Nice game" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("close box, No: kept") << "close"
+                                         << "Nice game" << int(Qt::Key_Escape) << true << false;
+}
+
+void TestFeedbackWindow::closingAsksBeforeThrowingRemarksAway()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, closes);
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    QTest::keyClicks(window->remarksEdit, typed);
+    QCOMPARE(window->remarksEdit->toPlainText(), typed);
+
+    KeyAnswerer answerer {Qt::Key(answer)};
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(window, Qt::Key_Escape);
+    else
+        window->close();
+    QCOMPARE(answerer.asked, asks ? QStringList {DiscardQuestion} : QStringList());
+    if (closes) {
+        QTRY_VERIFY(window.isNull());
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(!window.isNull() && window->isVisible());
+        QCOMPARE(window->remarksEdit->toPlainText(), typed);
+    }
+    QCOMPARE(m_secure->requests().size(), m_secureSeen);
 }
 
 void TestFeedbackWindow::enterInRemarksIsNewLine()
@@ -653,13 +735,15 @@ void TestFeedbackWindow::menuOpensNewModalWindowEachTime()
         opened << window;
         remarksAtOpen << window->remarksEdit->toPlainText();
         QTest::keyClicks(window->remarksEdit, QStringLiteral("typed"));
-        // The first by Escape, the second by the title bar's close box.
+        // The first by Escape, the second by the title bar's close box; each
+        // time the player agrees to throw the remarks away.
         if (opened.size() == 1)
             QTest::keyClick(window->remarksEdit, Qt::Key_Escape);
         else
             window->close();
     });
     poll.start(10);
+    KeyAnswerer yes(Qt::Key_Return);
     for (int i = 0; i < 2; ++i) {
         part<QAction>(app, "sendFeedbackAction")->trigger();
         QCOMPARE(opened.size(), i + 1);
@@ -667,6 +751,7 @@ void TestFeedbackWindow::menuOpensNewModalWindowEachTime()
         QVERIFY(opened[i].isNull());
     }
     QCOMPARE(remarksAtOpen, QStringList({QString(), QString()}));
+    QCOMPARE(yes.asked, QStringList({DiscardQuestion, DiscardQuestion}));
     QCOMPARE(m_secure->requests().size(), m_secureSeen);
 }
 

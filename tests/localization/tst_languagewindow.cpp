@@ -128,6 +128,8 @@ private slots:
     void layoutAndTexts();
     void englishOnlyClosesWithoutAsking_data();
     void englishOnlyClosesWithoutAsking();
+    void listShowsEachLanguageInItsOwnName_data();
+    void listShowsEachLanguageInItsOwnName();
     void itemsDrawnWithTheirFlags_data();
     void itemsDrawnWithTheirFlags();
     void closedBoxAndListShowTheFlag();
@@ -140,6 +142,7 @@ private slots:
     void confirmedWritesScriptThenRestarts();
     void unwritableScriptShowsErrorAndStaysOpen();
     void linkOpensTranslationPage();
+    void refusedTranslationPageIsShownToCopy();
     void menuOpensItModally();
 
 private:
@@ -285,7 +288,7 @@ void TestLanguageWindow::englishOnlyClosesWithoutAsking()
     BoxAnswerer boxes;
     const auto window = openWindow();
     QCOMPARE(window->languageBox->count(), 1);
-    QCOMPARE(window->languageBox->currentText(), QStringLiteral("English"));
+    QCOMPARE(window->chosenLanguage(), QStringLiteral("English"));
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
     QCOMPARE(window->initialLanguage(), QStringLiteral("English"));
 
@@ -307,6 +310,40 @@ void TestLanguageWindow::englishOnlyClosesWithoutAsking()
     QVERIFY(!QFile::exists(m_data + u"start.bat"_s));
 }
 
+void TestLanguageWindow::listShowsEachLanguageInItsOwnName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("German") << u"German.lang.txt"_s << u"Deutsch"_s;
+    QTest::newRow("Japanese") << u"Japanese.lang.txt"_s << u"日本語"_s;
+    QTest::newRow("Arabic") << u"Arabic.lang.txt"_s << u"العربية"_s;
+    QTest::newRow("two words") << u"PortugueseBrazil.lang.txt"_s << u"Português (Brasil)"_s;
+    QTest::newRow("Korean") << u"Korean.lang.txt"_s << u"한국어"_s;
+    QTest::newRow("Ukrainian") << u"Ukrainian.lang.txt"_s << u"Українська"_s;
+    QTest::newRow("unknown: its file name") << u"Klingon.lang.txt"_s << u"Klingon"_s;
+    QTest::newRow("case differs: its file name") << u"german.lang.txt"_s << u"german"_s;
+}
+
+void TestLanguageWindow::listShowsEachLanguageInItsOwnName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    installLanguages({file});
+    BoxAnswerer boxes({QMessageBox::Yes});
+    const auto window = openWindow();
+    QCOMPARE(window->languageBox->count(), 2);
+    const int english = window->languageBox->findData(u"English"_s);
+    QCOMPARE(window->languageBox->itemText(english), u"English"_s);
+    QCOMPARE(window->languageBox->itemText(1 - english), shown);
+
+    // Chosen by the keyboard under its own name, it is kept by its file's.
+    QTest::keyClick(window->languageBox, english == 0 ? Qt::Key_End : Qt::Key_Home);
+    QCOMPARE(window->languageBox->currentText(), shown);
+    QTest::mouseClick(window->okButton, Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(m_events, QStringList({u"set "_s + file, u"launch"_s, u"quit"_s}));
+}
+
 void TestLanguageWindow::itemsDrawnWithTheirFlags_data()
 {
     QTest::addColumn<QString>("item");
@@ -325,7 +362,7 @@ void TestLanguageWindow::itemsDrawnWithTheirFlags()
     installLanguages({u"German.lang.txt"_s, u"english.lang.txt"_s, u"junk"_s, u"Ukrainian.lang.txt"_s});
     const auto window = openWindow();
     QCOMPARE(window->languageBox->count(), 5);
-    const int index = window->languageBox->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int index = window->languageBox->findData(item);
     QVERIFY(index >= 0);
 
     QImage line(200, 18, QImage::Format_ARGB32_Premultiplied);
@@ -390,9 +427,9 @@ void TestLanguageWindow::creditFollowsChoice()
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Tambrix"));
     // Away from English by the keyboard first, so a real change event runs.
     QTest::keyClick(window->languageBox, Qt::Key_Down);
-    QCOMPARE(window->languageBox->currentText(), QStringLiteral("French"));
+    QCOMPARE(window->chosenLanguage(), QStringLiteral("French"));
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("INFO:Translated By"));
-    window->languageBox->setCurrentIndex(window->languageBox->findText(item));
+    window->languageBox->setCurrentIndex(window->languageBox->findData(item));
     QCOMPARE(window->creditView->toPlainText(), credit);
     QCoreApplication::processEvents();
     QCOMPARE(boxes.seen.size(), 0); // an unreadable file says nothing
@@ -417,7 +454,7 @@ void TestLanguageWindow::preselectsRunningLanguage()
     installLanguages({u"German.lang.txt"_s, u"French.lang.txt"_s}, running);
     BoxAnswerer boxes;
     const auto window = openWindow();
-    QCOMPARE(window->languageBox->currentText(), selected);
+    QCOMPARE(window->chosenLanguage(), selected);
     QCOMPARE(window->initialLanguage(), selected);
     QCOMPARE(window->creditView->toPlainText(), credit);
     // The language it opened with counts as no change.
@@ -439,7 +476,7 @@ void TestLanguageWindow::notConfirmedChangesNothing()
     installLanguages({u"German.lang.txt"_s});
     BoxAnswerer boxes({QMessageBox::StandardButton(answer)});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
+    window->languageBox->setCurrentIndex(window->languageBox->findData(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
@@ -449,7 +486,7 @@ void TestLanguageWindow::notConfirmedChangesNothing()
     QCOMPARE(boxes.seen[0].captions, QStringList({u"Yes"_s, u"No"_s}));
     QCOMPARE(boxes.seen[0].defaultCaption, QStringLiteral("Yes"));
     QVERIFY(window->isVisible());
-    QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
+    QCOMPARE(window->chosenLanguage(), QStringLiteral("German"));
     QCOMPARE(m_events, QStringList());
     QVERIFY(QDir(m_data).isEmpty());
 }
@@ -460,7 +497,7 @@ void TestLanguageWindow::confirmedWritesScriptThenRestarts()
     writeFile(m_data + u"start.bat"_s, QByteArray(2000, '#'));
     BoxAnswerer boxes({QMessageBox::Yes});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
+    window->languageBox->setCurrentIndex(window->languageBox->findData(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
 
     QCOMPARE(boxes.seen.size(), 1);
@@ -480,7 +517,7 @@ void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
     setAppIdentity(identity);
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     const auto window = openWindow();
-    window->languageBox->setCurrentIndex(window->languageBox->findText(u"German"_s));
+    window->languageBox->setCurrentIndex(window->languageBox->findData(u"German"_s));
     QTest::mouseClick(window->okButton, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 2);
 
@@ -490,7 +527,7 @@ void TestLanguageWindow::unwritableScriptShowsErrorAndStaysOpen()
         QStringLiteral("Cannot create file \"%1start.bat\". Not a directory").arg(identity.dataFolder));
     QVERIFY(window->isVisible());
     QCOMPARE(window->result(), int(QDialog::Rejected));
-    QCOMPARE(window->languageBox->currentText(), QStringLiteral("German"));
+    QCOMPARE(window->chosenLanguage(), QStringLiteral("German"));
     QCOMPARE(window->creditView->toPlainText(), QStringLiteral("Anna Berg\nCarl Dorn"));
     QCOMPARE(readFile(m_data + u"file"_s), QByteArray("x"));
     // Neither kept nor started: the next start stays in the running language.
@@ -514,6 +551,20 @@ void TestLanguageWindow::linkOpensTranslationPage()
     QCOMPARE(text, qApp->palette().color(QPalette::Link));
     const QColor back = window->buttonPanel->palette().color(QPalette::Window);
     QVERIFY2(contrastRatio(text, back) >= 4.5, qPrintable(QString::number(contrastRatio(text, back))));
+}
+
+void TestLanguageWindow::refusedTranslationPageIsShownToCopy()
+{
+    UrlSpy spy;
+    spy.setRefusing(true);
+    BoxAnswerer boxes;
+    const auto window = openWindow();
+    QTest::mouseClick(window->contributeLink, Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text,
+        u"No program could open this address:\n"_s + QString::fromUtf8(BuildConfig::TranslationUrl));
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QVERIFY(window->isVisible());
 }
 
 void TestLanguageWindow::menuOpensItModally()

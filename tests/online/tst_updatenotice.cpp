@@ -4,6 +4,7 @@
 #include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "common/windowhelpers.h"
+#include "modalcloser.h"
 #include "online/requestfields.h"
 #include "online/updatenotice.h"
 #include "urlspy.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -52,6 +54,7 @@ private slots:
     void timersRunOnlyWhileShown();
     void linkOpensSafeAddress_data();
     void linkOpensSafeAddress();
+    void refusedDownloadPageIsShownToCopy();
     void dragging_data();
     void dragging();
     void linkColourFollowsPointer();
@@ -205,6 +208,21 @@ void TestUpdateNotice::linkOpensSafeAddress_data()
     QTest::newRow("local file: home page") << "file:///usr/bin/xterm" << home;
     QTest::newRow("bare path: home page") << "/usr/bin/xterm" << home;
     QTest::newRow("script: home page") << "javascript:alert(1)" << home;
+}
+
+void TestUpdateNotice::refusedDownloadPageIsShownToCopy()
+{
+    m_spy.setRefusing(true);
+    const auto acceptAgain = qScopeGuard([this] { m_spy.setRefusing(false); });
+    QPointer<UpdateNotice> notice = openNotice();
+    QVERIFY(notice);
+    ModalCloser closer;
+    QTest::mouseClick(notice->downloadLink, Qt::LeftButton);
+    QTRY_COMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text,
+        QStringLiteral("No program could open this address:\nhttps://tambrix.example/dl/t-2.0.tar.gz"));
+    QVERIFY(closer.seen[0].selectable);
+    QVERIFY(notice->isHidden());
 }
 
 void TestUpdateNotice::linkOpensSafeAddress()

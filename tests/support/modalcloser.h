@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +23,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool selectable = false; // the player can select (and copy) the text
 };
 
 struct SeenFileDialog {
@@ -38,7 +40,9 @@ public:
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
+                const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                seen.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                    label && label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)});
                 if (m_questionAnswers.isEmpty()) {
                     box->done(QMessageBox::Ok);
                     return;

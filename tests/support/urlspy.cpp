@@ -9,8 +9,18 @@ const QStringList UrlSpy::AllSchemes {QStringLiteral("http"), QStringLiteral("ht
 UrlSpy::UrlSpy(const QStringList &schemes)
     : m_schemes(schemes)
 {
+    registerHandlers("open");
+}
+
+void UrlSpy::setRefusing(bool refusing)
+{
+    registerHandlers(refusing ? "noSuchSlot" : "open");
+}
+
+void UrlSpy::registerHandlers(const char *method)
+{
     for (const QString &scheme : m_schemes)
-        QDesktopServices::setUrlHandler(scheme, this, "open");
+        QDesktopServices::setUrlHandler(scheme, this, method);
 }
 
 UrlSpy::~UrlSpy()

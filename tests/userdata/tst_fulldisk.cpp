@@ -138,11 +138,11 @@ void TestFullDisk::inSandbox()
         QTRY_COMPARE(closer.seen.size(), 5);
         QVERIFY2(closer.seen[2].text.startsWith(u"Cannot write file \"%1saved-game.txt\""_s.arg(folder)),
             qPrintable(closer.seen[2].text));
-        QCOMPARE(closer.seen[3].text, u"You win!"_s);
+        QCOMPARE(closer.seen[3].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("You win!"));
         QVERIFY2(closer.seen[4].text.startsWith(u"Cannot write file \"%1best-results.txt\""_s.arg(folder)),
             qPrintable(closer.seen[4].text));
-        QVERIFY2(!part<QLabel>(*window, "noticeLabel")->text().contains(u"New best"_s),
-            qPrintable(part<QLabel>(*window, "noticeLabel")->text()));
+        // A record that could not be kept is not claimed.
+        QVERIFY2(!closer.seen[3].text.contains(u"New best"_s), qPrintable(closer.seen[3].text));
         QCOMPARE(contentOf(folder + u"best-results.txt"_s), Records);
     }
 }

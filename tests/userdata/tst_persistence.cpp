@@ -237,25 +237,28 @@ void TestPersistence::deal(MainWindow &window, int columns, int rows)
 void TestPersistence::winRecordsBestResults_data()
 {
     QTest::addColumn<QByteArray>("before"); // the 3 x 3 line of the file, or the whole file when damaged
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("best"); // the last line of "You win!", when a record fell
+    QTest::addColumn<QString>("notice"); // the main window's notice once the box is gone
     QTest::addColumn<bool>("newTime");
     QTest::addColumn<bool>("newMoves");
-    QTest::newRow("first win of the size")
-        << QByteArray() << "New best time and fewest moves for 3 × 3!" << true << true;
-    QTest::newRow("faster only") << QByteArray("3 3 999 2026-01-02 1 2026-01-03") << "New best time for 3 × 3!" << true
-                                 << false;
+    QTest::newRow("first win of the size") << QByteArray() << "New best time and fewest moves for 3 × 3!"
+                                           << "" << true << true;
+    QTest::newRow("faster only") << QByteArray("3 3 999 2026-01-02 1 2026-01-03") << "New best time for 3 × 3!"
+                                 << "" << true << false;
     QTest::newRow("fewer moves only") << QByteArray("3 3 0 2026-01-02 999 2026-01-03")
-                                      << "New best: fewest moves for 3 × 3!" << false << true;
-    QTest::newRow("no record beaten") << QByteArray("3 3 0 2026-01-02 1 2026-01-03") << "" << false << false;
+                                      << "New best: fewest moves for 3 × 3!"
+                                      << "" << false << true;
+    QTest::newRow("no record beaten") << QByteArray("3 3 0 2026-01-02 1 2026-01-03") << ""
+                                      << "" << false << false;
     QTest::newRow("damaged file set aside")
-        << QByteArray("Tilvaro best results 1\n3 3 oops")
-        << "The best results could not be read and were set aside. New best time and fewest moves for 3 × 3!" << true
-        << true;
+        << QByteArray("Tilvaro best results 1\n3 3 oops") << "New best time and fewest moves for 3 × 3!"
+        << "The best results could not be read and were set aside." << true << true;
 }
 
 void TestPersistence::winRecordsBestResults()
 {
     QFETCH(QByteArray, before);
+    QFETCH(QString, best);
     QFETCH(QString, notice);
     QFETCH(bool, newTime);
     QFETCH(bool, newMoves);
@@ -279,7 +282,11 @@ void TestPersistence::winRecordsBestResults()
     solve(window);
     QVERIFY(window.game().isWon());
     QCOMPARE(closer.seen.size(), 1);
-    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!"));
+    // The moves, the two seconds the clock ran, and the record that fell.
+    QString winText = QStringLiteral("You win!\nMoves: %1\nTime: 0:02").arg(window.game().moves());
+    if (!best.isEmpty())
+        winText += QLatin1Char('\n') + best;
+    QCOMPARE(closer.seen[0].text, winText);
     QCOMPARE(part<QLabel>(window, "noticeLabel")->text(), notice);
     QCOMPARE(part<QLabel>(window, "noticeLabel")->isVisible(), !notice.isEmpty());
     QCOMPARE(window.size(), size); // a long notice is cut, never widens the window
@@ -486,7 +493,7 @@ void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
     QTRY_COMPARE(closer.seen.size(), 3);
     QVERIFY2(
         closer.seen[0].text.startsWith(cannotWrite + QStringLiteral("saved-game.")), qPrintable(closer.seen[0].text));
-    QCOMPARE(closer.seen[1].text, QStringLiteral("You win!"));
+    QCOMPARE(closer.seen[1].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("You win!"));
     QVERIFY2(closer.seen[2].text.startsWith(cannotWrite + QStringLiteral("best-results.txt")),
         qPrintable(closer.seen[2].text));
 
