@@ -60,6 +60,24 @@ board_shows_picture() {
 wait_for 60 board_shows_picture || fail "picture.png is not shown on the board (board centre: $pixel)"
 echo "board centre: $pixel"
 
+# A second start with a picture, as a file manager's "Open With" does: it
+# hands the picture to the open window and ends; no second window opens.
+[ "$(env -u DISPLAY ./tilvaro --version)" = "Tilvaro $(./tilvaro --version | cut -d' ' -f2)" ] ||
+  fail "--version needs a display"
+/usr/bin/convert -size 60x60 xc:'#0000ff' "$work/other picture.png"
+second_status=0
+timeout 30 ./tilvaro "other picture.png" || second_status=$?
+[ "$second_status" -eq 0 ] || fail "the second start ended with status $second_status"
+kill -0 "$game_pid" 2>/dev/null || fail "the first window went away"
+board_shows_blue() {
+  board_shows_picture
+  [[ $pixel == *"#0000FF"* ]]
+}
+wait_for 60 board_shows_blue || fail "the open window did not take the handed picture (board centre: $pixel)"
+windows=$(xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null | wc -l)
+[ "$windows" -eq 1 ] || fail "$windows main windows are open"
+echo "second start: handed over"
+
 # Game > Exit, with the mouse and keys, as a player does: open the menu, wait
 # until its popup is on screen, then pick its last entry.
 visible_windows() {

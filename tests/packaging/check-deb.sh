@@ -85,7 +85,7 @@ dpkg-deb -I "$deb" md5sums | grep -q ' usr/libexec/tilvaro/tilvaro$' || fail "md
 # Contents that matter to the desktop and to dpkg.
 mkdir "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root"
-grep -qxF "Exec=/usr/libexec/tilvaro/tilvaro" "$scratch/root/usr/share/applications/$id.desktop" ||
+grep -qxF "Exec=/usr/libexec/tilvaro/tilvaro %f" "$scratch/root/usr/share/applications/$id.desktop" ||
   fail "the menu entry starts $(grep '^Exec=' "$scratch/root/usr/share/applications/$id.desktop")"
 changelog_version=$(gzip -dc "$scratch/root/usr/share/doc/tilvaro/changelog.Debian.gz" | sed -n '1s/^tilvaro (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "changelog.Debian starts with '$changelog_version', the package is $version"

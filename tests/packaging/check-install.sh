@@ -30,7 +30,8 @@ done
 desktop="$root/$datadir/applications/$id.desktop"
 [ -f "$desktop" ] || fail "no $desktop"
 # The prefix holds a blank, so the path must stand in double quotes.
-grep -qxF "Exec=\"$exe\"" "$desktop" || fail "Exec line does not name $exe: $(grep '^Exec=' "$desktop")"
+grep -qxF "Exec=\"$exe\" %f" "$desktop" || fail "Exec line does not name $exe and %f: $(grep '^Exec=' "$desktop")"
+grep -qxF "MimeType=image/png;image/jpeg;image/gif;image/bmp;" "$desktop" || fail "the entry does not offer the four picture types"
 grep -qxF "Icon=$id" "$desktop" || fail "Icon line is not $id"
 
 png_size() { # width x height from the PNG header
