@@ -47,7 +47,7 @@ for s in ${sizes//;/ }; do
 done
 [ -f "$root/$datadir/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 # The picture a first start shows, beside the program.
-[ "$(png_size "$root/$progdir/picture.png")" = "600x600" ] || fail "no 600x600 picture.png beside the program"
+[ "$(png_size "$root/$progdir/picture.png")" = "1200x1200" ] || fail "no 1200x1200 picture.png beside the program"
 [ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
 # The language files where the program looks for them from its own folder.
 for language in German Arabic Japanese; do
