@@ -214,6 +214,17 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
     connect(peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
     m_peekKey = new KeyHold(Qt::Key_P, this);
     connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
+    // Checked, the game stands still under a cover; minimising the window
+    // checks it too.
+    pauseAction = gameMenu->addAction(translateText(QStringLiteral("Pause")));
+    pauseAction->setObjectName(QStringLiteral("pauseAction"));
+    pauseAction->setCheckable(true);
+    pauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
+    connect(pauseAction, &QAction::triggered, this, [this](bool checked) {
+        m_session->setPaused(checked);
+        // Without a game in progress there is nothing to pause.
+        pauseAction->setChecked(m_session->isPaused());
+    });
     QAction *bestResultsAction = gameMenu->addAction(
         translateText(QStringLiteral("Best Results...")), this, guarded([this] { showBestResults(); }));
     gameMenu->addSeparator();
@@ -281,6 +292,25 @@ void MainWindow::connectSession()
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
     connect(m_session, &GameSession::failed, this, [](const QString &message) { showErrorBox(message); });
+    connect(m_session, &GameSession::pausedChanged, this, [this](bool paused) {
+        pauseAction->setChecked(paused);
+        boardView->setCover(
+            paused ? translateText(QStringLiteral("Paused: click the board or press a key to go on")) : QString());
+    });
+    connect(boardView, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        m_session->setPaused(true);
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    m_session->setPaused(true);
 }
 
 const Game &MainWindow::game() const

@@ -79,6 +79,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Minimised or hidden, a game in progress pauses.
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -130,6 +133,7 @@ private:
     QLabel *statusLabel = nullptr;
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
     QAction *peekAction = nullptr;
+    QAction *pauseAction = nullptr;
     KeyHold *m_peekKey = nullptr;
 
     PictureLoader *m_loader = nullptr;

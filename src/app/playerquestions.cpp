@@ -44,6 +44,7 @@ void showKeyboardShortcuts(QWidget *parent)
         {keys(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
         {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
         {translateText(QStringLiteral("hold P")), translateText(QStringLiteral("Peek at the whole picture"))},
+        {keys(QKeySequence(Qt::Key_Pause)), translateText(QStringLiteral("Pause, and go on"))},
         {QStringLiteral("F1"), translateText(QStringLiteral("Online Help"))},
         {keys(QKeySequence(Qt::CTRL | Qt::Key_Q)), translateText(QStringLiteral("Exit"))},
         {translateText(QStringLiteral("Arrow keys")), translateText(QStringLiteral("Move the mark over the board"))},

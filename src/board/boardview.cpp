@@ -23,6 +23,7 @@ constexpr qreal FocusMarkDash = 2; // length of the dashes and of the gaps, in b
 constexpr qreal HintFontScale = 1.5;
 constexpr int HintMargin = 24;
 constexpr QRgb HintColour = qRgb(0x55, 0x57, 0x53);
+constexpr QRgb CoverColour = qRgb(0x1c, 0x2a, 0x4a);
 } // namespace
 
 BoardView::BoardView(QWidget *parent)
@@ -140,6 +141,17 @@ void BoardView::setPeeking(bool peeking)
     refreshFocusMark();
 }
 
+void BoardView::setCover(const QString &text)
+{
+    if (text == m_coverText)
+        return;
+    m_coverText = text;
+    m_pressed = Target();
+    update();
+    m_drawnMark.reset();
+    refreshFocusMark();
+}
+
 QRect BoardView::focusMarkRect(Cell cell) const
 {
     if (!m_game || !m_game->hasBoard())
@@ -153,7 +165,7 @@ QRect BoardView::focusMarkRect(Cell cell) const
 void BoardView::refreshFocusMark()
 {
     std::optional<Cell> wanted;
-    if (hasFocus() && m_keyboardUsed && !m_peeking && m_game && m_game->hasBoard() && !m_game->isWon())
+    if (hasFocus() && m_keyboardUsed && !m_peeking && !isCovered() && m_game && m_game->hasBoard() && !m_game->isWon())
         wanted = m_focusCell;
     if (wanted == m_drawnMark)
         return;
@@ -255,6 +267,18 @@ void BoardView::paintEvent(QPaintEvent *event)
 
 void BoardView::paintArea(QPainter &painter, const QRect &area) const
 {
+    if (isCovered()) {
+        // Nothing of the board shows through: a paused game gives nothing
+        // away.
+        painter.fillRect(area, QColor(CoverColour));
+        QFont coverFont = font();
+        coverFont.setPointSizeF(coverFont.pointSizeF() * HintFontScale);
+        painter.setFont(coverFont);
+        painter.setPen(Qt::white);
+        painter.drawText(
+            rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
+        return;
+    }
     paintPicturePart(painter, QRectF(area), area);
     if (!m_game || !m_game->hasBoard()) {
         if (m_picture.isNull())
@@ -371,6 +395,11 @@ void BoardView::mousePressEvent(QMouseEvent *event)
     event->accept();
     runGuarded([&] {
         m_pressed = Target();
+        if (isCovered()) {
+            if (event->button() == Qt::LeftButton)
+                emit resumeRequested();
+            return;
+        }
         if (m_peeking)
             return;
         if (event->button() == Qt::LeftButton)
@@ -413,6 +442,19 @@ bool BoardView::handleKey(const QKeyEvent &event)
 {
     if (!m_game || !m_game->hasBoard())
         return false;
+    if (isCovered()) {
+        // Any key goes on, but Tab still leaves the board, and a modifier
+        // alone is no key yet.
+        switch (event.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta: return false;
+        default: emit resumeRequested(); return true;
+        }
+    }
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     std::optional<FocusStep> step;
     switch (event.key()) {

@@ -63,6 +63,12 @@ public:
     void setPeeking(bool peeking);
     bool isPeeking() const { return m_peeking; }
 
+    // Covered (a paused game), the board shows only `text` on a plain
+    // cover and takes no picks: a click or a key on it asks for the game to
+    // go on. An empty text uncovers it.
+    void setCover(const QString &text);
+    bool isCovered() const { return !m_coverText.isEmpty(); }
+
 signals:
     // A left click on the tile standing in `cell` (also on a gliding one),
     // or Space or Enter with the focus mark on it.
@@ -72,6 +78,8 @@ signals:
     void pictureClicked();
     // Escape while a first pick is waiting for its partner.
     void dropPickRequested();
+    // A click or a key on the covered board.
+    void resumeRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -123,4 +131,5 @@ private:
     bool m_keyboardUsed = false; // the keyboard acted on the board after the last click
     std::optional<Cell> m_drawnMark; // where the mark stands on screen
     bool m_peeking = false;
+    QString m_coverText;
 };

@@ -68,6 +68,26 @@ void GameSession::stopTimers()
 {
     m_glideTimer->stop();
     m_clockTimer->stop();
+    // Whatever stops the timers for good ends a pause too.
+    if (std::exchange(m_paused, false))
+        emit pausedChanged(false);
+}
+
+void GameSession::setPaused(bool paused)
+{
+    if (paused == m_paused || (paused && (!m_game.hasBoard() || m_game.isWon())))
+        return;
+    m_paused = paused;
+    if (paused) {
+        m_glideTimer->stop();
+        m_clockTimer->stop();
+    } else {
+        if (!m_clockWaitsForPick)
+            m_clockTimer->start();
+        if (m_game.isGliding())
+            m_glideTimer->start();
+    }
+    emit pausedChanged(paused);
 }
 
 void GameSession::clearForNewPicture()
@@ -107,6 +127,8 @@ void GameSession::resume(const Game &saved, const QImage &shownPicture, const Sa
 
 void GameSession::pick(Cell cell)
 {
+    if (m_paused)
+        return;
     const Game before = m_game;
     const Game::PickResult result = m_game.pick(cell);
     if (result == Game::PickResult::Ignored)
@@ -124,6 +146,8 @@ void GameSession::pick(Cell cell)
 
 void GameSession::dropPick()
 {
+    if (m_paused)
+        return;
     const Game before = m_game;
     if (m_game.dropPick())
         emit gameChanged(before);

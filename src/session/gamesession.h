@@ -49,9 +49,15 @@ public:
     // then remove). Its clock waits for the next pick.
     void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {});
 
-    // The player's picks, as the board reports them.
+    // The player's picks, as the board reports them. Ignored while paused.
     void pick(Cell cell);
     void dropPick();
+
+    // A paused game's clock stands and its glide waits where it is. Only a
+    // game in progress pauses; a deal, a new picture or a resume ends a
+    // pause. Going on, the clock and any glide run again.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
 
     // Puts a game in progress away for the next start; a glide in flight is
     // saved as landed, and when that landing wins, the win is recorded
@@ -73,6 +79,7 @@ signals:
     void won(const WinRecord &record);
     // A timer's work failed where nobody called in: the message to show.
     void failed(const QString &message);
+    void pausedChanged(bool paused);
 
 private:
     void replaceGame(Game game);
@@ -86,6 +93,7 @@ private:
     QTimer *m_glideTimer;
     QTimer *m_clockTimer;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
+    bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
     QImage m_shownPicture; // the picture as the board shows it, for the save
     std::optional<BoardSize> m_rememberedSize;

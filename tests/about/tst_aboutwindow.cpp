@@ -226,9 +226,15 @@ void TestAboutWindow::picturesFollowDensity()
 
 void TestAboutWindow::rainShowsInTheMarginsAndSurvivesRepaints()
 {
-    AboutWindow *window = shownWindow();
-    QVERIFY(window);
-    window->rainTimer->stop(); // the test gives the ticks
+    // The test gives the ticks: the timer stops before the window shows, or
+    // a slow start (under the sanitizers) lets it draw drops first.
+    m_window = new AboutWindow(m_form.get());
+    AboutWindow *window = m_window;
+    window->rainTimer->stop();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(!window->rainTimer->isActive());
     const QRect panel = window->contentPanel->geometry();
     QCOMPARE(greenPixels(window->grab().toImage(), panel), 0);
 

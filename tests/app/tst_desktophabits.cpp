@@ -1,6 +1,6 @@
 // The desktop's habits in the main window: shortcuts, the list of keys, the
-// keyboard after Start Game, and the question before a game with moves is
-// thrown away (Start Game, Load Picture, paste, drop).
+// keyboard after Start Game, the question before a game with moves is
+// thrown away (Start Game, Load Picture, paste, drop), and pause.
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "boardfixture.h"
@@ -78,6 +78,10 @@ private slots:
     void askedBeforeAGameWithMovesIsLost();
     void dontAskAgainIsRemembered();
     void noQuestionWithoutMoves();
+    void pauseCoversTheBoardAndStopsTheClock();
+    void pauseHoldsAGlide();
+    void minimisingPauses();
+    void nothingToPauseWithoutAGame();
 
 private:
     enum class Way { Button, CtrlN, CtrlO, Paste, Drop };
@@ -315,6 +319,99 @@ void TestDesktopHabits::noQuestionWithoutMoves()
     replaceBy(Way::Button, closer);
     replaceBy(Way::Paste, closer);
     QVERIFY(closer.seen.isEmpty());
+}
+
+namespace {
+bool isPaused(const MainWindow &window)
+{
+    return part<QAction>(window, "pauseAction")->isChecked() && part<BoardView>(window, "boardView")->isCovered();
+}
+
+// Away from the cover's text in the middle, the board is one colour.
+bool boardIsCovered(const MainWindow &window)
+{
+    const QImage pixels = boardPixels(window);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); y += 5)
+        for (int x = 0; x < pixels.width(); x += 5)
+            if ((y < 200 || y >= 400) && pixels.pixel(x, y) != first)
+                return false;
+    return true;
+}
+} // namespace
+
+void TestDesktopHabits::pauseCoversTheBoardAndStopsTheClock()
+{
+    deal(4, 4);
+    makeAMove();
+    const Game before = m_window->game();
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(isPaused(*m_window));
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());
+    // Nothing of the tiles shows.
+    QVERIFY(boardIsCovered(*m_window));
+
+    // A click on a tile goes on, and is no pick.
+    clickCell(*m_window, Cell {0, 0});
+    QVERIFY(!isPaused(*m_window));
+    QVERIFY(!boardIsCovered(*m_window));
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
+    QCOMPARE(m_window->game(), before);
+
+    // Paused from the menu, a key on the board goes on, and picks nothing.
+    part<QAction>(*m_window, "pauseAction")->trigger();
+    QVERIFY(isPaused(*m_window));
+    part<BoardView>(*m_window, "boardView")->setFocus();
+    QTest::keyClick(part<BoardView>(*m_window, "boardView"), Qt::Key_Space);
+    QVERIFY(!isPaused(*m_window));
+    QCOMPARE(m_window->game(), before);
+}
+
+void TestDesktopHabits::pauseHoldsAGlide()
+{
+    deal(4, 4);
+    QList<Cell> tiles;
+    for (Cell cell : m_window->game().board().stackingOrder())
+        if (m_window->game().showsTile(cell))
+            tiles.append(cell);
+    clickCell(*m_window, tiles[0]);
+    clickCell(*m_window, tiles[1]);
+    QVERIFY(m_window->game().isGliding());
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(isPaused(*m_window));
+    QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
+    QVERIFY(m_window->game().isGliding());
+    // The menu item again goes on: the glide and the clock run.
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(!isPaused(*m_window));
+    QVERIFY(part<QTimer>(*m_window, "glideTimer")->isActive());
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
+    finishGlide(*m_window);
+    QCOMPARE(m_window->game().moves(), 1);
+}
+
+void TestDesktopHabits::minimisingPauses()
+{
+    deal(4, 4);
+    m_window->showMinimized();
+    QTRY_VERIFY(isPaused(*m_window));
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());
+    m_window->showNormal();
+    QVERIFY(isPaused(*m_window)); // until the player goes on
+}
+
+void TestDesktopHabits::nothingToPauseWithoutAGame()
+{
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(!part<QAction>(*m_window, "pauseAction")->isChecked());
+    QVERIFY(!part<BoardView>(*m_window, "boardView")->isCovered());
+    // A new deal ends a pause.
+    deal(3, 3);
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(isPaused(*m_window));
+    click(part<QPushButton>(*m_window, "startGameButton"));
+    QVERIFY(!isPaused(*m_window));
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
 }
 
 QTEST_MAIN(TestDesktopHabits)
