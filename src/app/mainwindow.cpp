@@ -1,22 +1,17 @@
 // The main window: its widgets and menus, picture loading, and the windows it opens.
 #include "app/mainwindow.h"
 
-#include "about/aboutwindow.h"
+#include "app/gamemenu.h"
+#include "app/helpmenu.h"
 #include "app/playerquestions.h"
 #include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
-#include "board/keyhold.h"
 #include "common/appidentity.h"
-#include "common/buildconfig.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
-#include "feedback/feedbackwindow.h"
 #include "localization/customdialog.h"
-#include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
-#include "localization/languagewindow.h"
-#include "online/updatenotificationsaction.h"
 #include "picture/picture.h"
 #include "picture/picturedroptarget.h"
 #include "picture/pictureloader.h"
@@ -24,7 +19,6 @@
 #include "picture/picturetransfer.h"
 #include "picture/startuppicture.h"
 #include "session/gamesession.h"
-#include "startup/languagestartup.h"
 #include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/rememberedchoices.h"
@@ -32,22 +26,17 @@
 #include "userdata/settings.h"
 #include "userdata/userfiles.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -80,9 +69,8 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setWindowTitle(appIdentity().title);
     // The load's result, an error box included, comes once the drop is
-    // over: the program the file came from never waits on it.
-    // Asked once the drop is over, as a paste is: the question must not
-    // hold the program the file came from.
+    // over, as does the question before a game is lost: the program the
+    // file came from never waits on either.
     new PictureDropTarget(this, [this](const PictureFile &file) {
         QTimer::singleShot(0, this, guarded([this, file] {
             if (mayAbandonGame(game(), this))
@@ -191,99 +179,15 @@ void MainWindow::setupStatusBar()
 
 void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
 {
-    QMenu *gameMenu = menuBar()->addMenu(translateText(QStringLiteral("Game")));
-    gameMenu->setObjectName(QStringLiteral("gameMenu"));
     // The menu item does what the button would, and nothing while the
     // button is disabled (before any picture was loaded).
-    QAction *startGameAction = gameMenu->addAction(translateText(QStringLiteral("Start Game")), this, guarded([this] {
-        if (startGameButton->isEnabled())
-            askAndStartGame();
-    }));
-    startGameAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction *loadPictureAction = gameMenu->addAction(
-        translateText(QStringLiteral("Load Picture...")), this, guarded([this] { choosePicture(); }));
-    loadPictureAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction *pastePictureAction = gameMenu->addAction(
-        translateText(QStringLiteral("Paste Picture")), this, guarded([this] { pastePicture(); }));
-    pastePictureAction->setShortcut(QKeySequence::Paste);
-    // Checked, the whole picture stays shown; the P key shows it while held.
-    // The key is held, not pressed: the menu says so where shortcuts stand.
-    peekAction = gameMenu->addAction(
-        translateText(QStringLiteral("Peek")) + QLatin1Char('\t') + translateText(QStringLiteral("hold P")));
-    peekAction->setCheckable(true);
-    connect(peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
-    m_peekKey = new KeyHold(Qt::Key_P, this);
-    connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
-    // Checked, the game stands still under a cover; minimising the window
-    // checks it too.
-    pauseAction = gameMenu->addAction(translateText(QStringLiteral("Pause")));
-    pauseAction->setObjectName(QStringLiteral("pauseAction"));
-    pauseAction->setCheckable(true);
-    pauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
-    connect(pauseAction, &QAction::triggered, this, [this](bool checked) {
-        m_session->setPaused(checked);
-        // Without a game in progress there is nothing to pause.
-        pauseAction->setChecked(m_session->isPaused());
-    });
-    QAction *bestResultsAction = gameMenu->addAction(
-        translateText(QStringLiteral("Best Results...")), this, guarded([this] { showBestResults(); }));
-    gameMenu->addSeparator();
-    QAction *exitAction
-        = gameMenu->addAction(translateText(QStringLiteral("Exit")), this, [] { QCoreApplication::quit(); });
-    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    QMenu *helpMenu = menuBar()->addMenu(translateText(QStringLiteral("Help")));
-    helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    QAction *onlineHelpAction = helpMenu->addAction(translateText(QStringLiteral("Online Help")), this,
-        guarded([this] { openAddress(QUrl(onlineHelpUrl(appIdentity().productName)), this); }));
-    onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
-    onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
-    QAction *shortcutsAction = helpMenu->addAction(
-        translateText(QStringLiteral("Keyboard Shortcuts")), this, guarded([this] { showKeyboardShortcuts(this); }));
-    shortcutsAction->setObjectName(QStringLiteral("keyboardShortcutsAction"));
-    helpMenu->addSeparator();
-    helpMenu->addAction(new UpdateNotificationsAction(std::move(updateCheck), this));
-    helpMenu->addSeparator();
-    // A new window each time. The language window hands a confirmed choice
-    // back, kept for the restart that follows; the feedback and About
-    // windows free themselves when they close.
-    QAction *languageAction = helpMenu->addAction(translateText(QStringLiteral("Language...")), this, guarded([this] {
-        LanguageWindow window(
-            this, [](const QString &fileName) { storeLanguageChoice(languageNameFromFile(fileName)); });
-        window.exec();
-    }));
-    QAction *sendFeedbackAction = helpMenu->addAction(translateText(QStringLiteral("Send &Feedback...")), this,
-        guarded([this] { (new FeedbackWindow(this))->exec(); }));
-    QAction *aboutAction = helpMenu->addAction(
-        translateText(QStringLiteral("&About...")), this, guarded([this] { (new AboutWindow(this))->exec(); }));
-
-    startGameAction->setObjectName(QStringLiteral("startGameAction"));
-    loadPictureAction->setObjectName(QStringLiteral("loadPictureAction"));
-    peekAction->setObjectName(QStringLiteral("peekAction"));
-    bestResultsAction->setObjectName(QStringLiteral("bestResultsAction"));
-    pastePictureAction->setObjectName(QStringLiteral("pastePictureAction"));
-    exitAction->setObjectName(QStringLiteral("exitAction"));
-    onlineHelpAction->setObjectName(QStringLiteral("onlineHelpAction"));
-    languageAction->setObjectName(QStringLiteral("languageAction"));
-    sendFeedbackAction->setObjectName(QStringLiteral("sendFeedbackAction"));
-    aboutAction->setObjectName(QStringLiteral("aboutAction"));
-
-    // The icons are looked up (each with its @2x picture for high-density
-    // screens) when their menu first opens, not before the window's first
-    // paint, which shows no open menu.
-    const auto iconsOnFirstOpening = [this](QMenu *menu, QList<std::pair<QAction *, QString>> icons) {
-        auto *once = new QObject(menu);
-        connect(menu, &QMenu::aboutToShow, once, [once, icons] {
-            for (const auto &[action, file] : icons)
-                action->setIcon(QIcon(file));
-            once->deleteLater();
-        });
-    };
-    iconsOnFirstOpening(gameMenu, {{exitAction, QStringLiteral(":/icons/exit.png")}});
-    iconsOnFirstOpening(helpMenu,
-        {{onlineHelpAction, QStringLiteral(":/icons/help.png")}, {languageAction, QStringLiteral(":/icons/flag.png")},
-            {sendFeedbackAction, QStringLiteral(":/icons/feedback.png")},
-            {aboutAction, QStringLiteral(":/icons/about.png")}});
+    new GameMenu(this, m_session, boardView,
+        {[this] {
+             if (startGameButton->isEnabled())
+                 askAndStartGame();
+         },
+            [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); }});
+    addHelpMenu(this, std::move(updateCheck));
 }
 
 void MainWindow::connectSession()
@@ -292,12 +196,6 @@ void MainWindow::connectSession()
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
     connect(m_session, &GameSession::failed, this, [](const QString &message) { showErrorBox(message); });
-    connect(m_session, &GameSession::pausedChanged, this, [this](bool paused) {
-        pauseAction->setChecked(paused);
-        boardView->setCover(
-            paused ? translateText(QStringLiteral("Paused: click the board or press a key to go on")) : QString());
-    });
-    connect(boardView, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -380,13 +278,6 @@ bool MainWindow::applyStartup(const StartupFound &found)
         return false;
     showLoadedPicture(found.picture.picture);
     return true;
-}
-
-QString MainWindow::onlineHelpUrl(const QString &productName)
-{
-    QString slug = productName.toLower();
-    slug.replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QStringLiteral("http://%1/help/%2/").arg(QString::fromLatin1(BuildConfig::WebHost), slug);
 }
 
 void MainWindow::loadPicture(const PictureSource &source)
@@ -493,34 +384,13 @@ void MainWindow::resumeSavedGame(const SavedGame &saved)
 
 void MainWindow::showWin(const WinRecord &record)
 {
-    // "You win!" on the first line, then how the game went and any record
-    // it set.
-    QStringList lines {translateText(QStringLiteral("You win!")),
-        translateText(QStringLiteral("Moves: %1")).arg(record.moves),
-        translateText(QStringLiteral("Time: %1")).arg(bestTimeText(record.seconds))};
-    if (record.improvement.any())
-        lines << newBestText(record.size, record.improvement);
-    // Opened, not run: the glide that won is over by the time the player
-    // reads it, and nothing waits inside the timer that drove it.
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-        lines.join(QLatin1Char('\n')), QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, guarded([this, record] {
+    showWinBox(record, this, [this, record] {
         showNotice(record.resultsSetAside
                 ? translateText(QStringLiteral("The best results could not be read and were set aside."))
                 : QString());
         if (!record.failure.isEmpty())
             throw std::runtime_error(record.failure.toStdString());
-    }),
-        // Once the box is gone: an error box then runs outside its handlers.
-        Qt::QueuedConnection);
-    box->open();
-}
-
-void MainWindow::updatePeek()
-{
-    boardView->setPeeking(peekAction->isChecked() || m_peekKey->isHeld());
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QAction;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -21,7 +20,6 @@ class QTimer;
 class BoardView;
 class Game;
 class GameSession;
-class KeyHold;
 struct SavedGame;
 struct StartupFound;
 struct WinRecord;
@@ -65,9 +63,6 @@ public:
     void saveGameForLater();
     // The game on the board, as the play session holds it.
     const Game &game() const;
-
-    // The online help address for a product name.
-    static QString onlineHelpUrl(const QString &productName);
 
 signals:
     // Every load ends with exactly one of these, in the order they were
@@ -117,8 +112,6 @@ private:
     // "You win!", then what the win did to the best results.
     void showWin(const WinRecord &record);
     void showNotice(const QString &text);
-    // Peeking lasts while the menu item is checked or the P key is held.
-    void updatePeek();
 
     GameSession *m_session = nullptr;
     // The load at start waits for the first paint; any load begun by then
@@ -132,9 +125,6 @@ private:
     BoardView *boardView = nullptr;
     QLabel *statusLabel = nullptr;
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
-    QAction *peekAction = nullptr;
-    QAction *pauseAction = nullptr;
-    KeyHold *m_peekKey = nullptr;
 
     PictureLoader *m_loader = nullptr;
 };

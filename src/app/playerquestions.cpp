@@ -1,9 +1,13 @@
-// The question before a game is thrown away, and the list of shortcuts.
+// The question before a game is thrown away, the list of shortcuts and the
+// box of a won game.
 #include "app/playerquestions.h"
 
 #include "common/appidentity.h"
+#include "common/guarded.h"
 #include "game/game.h"
 #include "localization/languagetexts.h"
+#include "session/gamesession.h"
+#include "userdata/bestresults.h"
 #include "userdata/rememberedchoices.h"
 
 #include <QCheckBox>
@@ -85,4 +89,21 @@ void showKeyboardShortcuts(QWidget *parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
     dialog.exec();
+}
+
+void showWinBox(const WinRecord &record, QWidget *parent, std::function<void()> afterClosing)
+{
+    // "You win!" on the first line, then how the game went and any record
+    // it set.
+    QStringList lines {translateText(QStringLiteral("You win!")),
+        translateText(QStringLiteral("Moves: %1")).arg(record.moves),
+        translateText(QStringLiteral("Time: %1")).arg(bestTimeText(record.seconds))};
+    if (record.improvement.any())
+        lines << newBestText(record.size, record.improvement);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+        lines.join(QLatin1Char('\n')), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, parent, guarded(std::move(afterClosing)), Qt::QueuedConnection);
+    box->open();
 }

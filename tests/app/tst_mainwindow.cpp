@@ -1,6 +1,7 @@
 // The main window: layout, menu, start states, picture loading and its
 // failures, the error box, online help and the open dialog's filters.
 #include "app/application.h"
+#include "app/helpmenu.h"
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
@@ -489,7 +490,7 @@ void TestMainWindow::helpUrlSlug()
 {
     QFETCH(QString, product);
     QFETCH(QString, url);
-    QCOMPARE(MainWindow::onlineHelpUrl(product), url);
+    QCOMPARE(onlineHelpUrl(product), url);
 }
 
 void TestMainWindow::openDialogOffersPictureFilters()

@@ -1,0 +1,76 @@
+// The Game menu, and the peek and pause it drives on the board.
+#include "app/gamemenu.h"
+
+#include "app/helpmenu.h"
+#include "board/boardview.h"
+#include "board/keyhold.h"
+#include "common/guarded.h"
+#include "localization/languagetexts.h"
+#include "session/gamesession.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands)
+    : QObject(window)
+    , m_session(session)
+    , m_board(board)
+{
+    QMenu *gameMenu = window->menuBar()->addMenu(translateText(QStringLiteral("Game")));
+    gameMenu->setObjectName(QStringLiteral("gameMenu"));
+    const auto addCommand = [&](const QString &text, const char *name, std::function<void()> command) {
+        QAction *action = gameMenu->addAction(text, this, guarded(std::move(command)));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    addCommand(translateText(QStringLiteral("Start Game")), "startGameAction", std::move(commands.startGame))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addCommand(translateText(QStringLiteral("Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addCommand(translateText(QStringLiteral("Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
+        ->setShortcut(QKeySequence::Paste);
+
+    // Checked, the whole picture stays shown; the P key shows it while held.
+    // The key is held, not pressed: the menu says so where shortcuts stand.
+    m_peekAction = gameMenu->addAction(
+        translateText(QStringLiteral("Peek")) + QLatin1Char('\t') + translateText(QStringLiteral("hold P")));
+    m_peekAction->setObjectName(QStringLiteral("peekAction"));
+    m_peekAction->setCheckable(true);
+    connect(m_peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
+    m_peekKey = new KeyHold(Qt::Key_P, window);
+    connect(m_peekKey, &KeyHold::heldChanged, this, guarded([this] { updatePeek(); }));
+
+    // Checked, the game stands still under a cover; minimising the window
+    // checks it too.
+    m_pauseAction = gameMenu->addAction(translateText(QStringLiteral("Pause")));
+    m_pauseAction->setObjectName(QStringLiteral("pauseAction"));
+    m_pauseAction->setCheckable(true);
+    m_pauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
+    connect(m_pauseAction, &QAction::triggered, this, [this](bool checked) {
+        m_session->setPaused(checked);
+        // Without a game in progress there is nothing to pause.
+        m_pauseAction->setChecked(m_session->isPaused());
+    });
+    connect(m_session, &GameSession::pausedChanged, this, [this](bool paused) {
+        m_pauseAction->setChecked(paused);
+        m_board->setCover(
+            paused ? translateText(QStringLiteral("Paused: click the board or press a key to go on")) : QString());
+    });
+    connect(m_board, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
+
+    addCommand(
+        translateText(QStringLiteral("Best Results...")), "bestResultsAction", std::move(commands.showBestResults));
+    gameMenu->addSeparator();
+    QAction *exitAction
+        = addCommand(translateText(QStringLiteral("Exit")), "exitAction", [] { QCoreApplication::quit(); });
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    setIconsOnFirstOpening(gameMenu, {{exitAction, QStringLiteral(":/icons/exit.png")}});
+}
+
+void GameMenu::updatePeek()
+{
+    m_board->setPeeking(m_peekAction->isChecked() || m_peekKey->isHeld());
+}

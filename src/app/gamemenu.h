@@ -1,0 +1,38 @@
+// The main window's Game menu: Start Game, Load Picture..., Paste Picture,
+// Peek, Pause, Best Results... and Exit.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class BoardView;
+class GameSession;
+class KeyHold;
+class QAction;
+class QMainWindow;
+
+class GameMenu : public QObject {
+    Q_OBJECT
+public:
+    // What the window does for the items that load, deal or open a window;
+    // the game's own items go to `session` and `board` directly.
+    struct Commands {
+        std::function<void()> startGame;
+        std::function<void()> loadPicture;
+        std::function<void()> pastePicture;
+        std::function<void()> showBestResults;
+    };
+    // Adds the menu to the window's menu bar.
+    GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);
+
+private:
+    // Peeking lasts while the menu item is checked or the P key is held.
+    void updatePeek();
+
+    GameSession *m_session;
+    BoardView *m_board;
+    QAction *m_peekAction = nullptr;
+    QAction *m_pauseAction = nullptr;
+    KeyHold *m_peekKey = nullptr;
+};
