@@ -1,7 +1,7 @@
 // The About window's menu reopen rule and caption template.
 #include "about/aboutlogic.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAboutLogic : public QObject {
     Q_OBJECT

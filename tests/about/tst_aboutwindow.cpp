@@ -20,8 +20,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "about/characterrain.h"
 #include "common/random.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 RainGrid grid(int columns, int rows)

@@ -25,7 +25,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

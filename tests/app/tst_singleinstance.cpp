@@ -3,7 +3,7 @@
 #include "app/singleinstance.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <future>
 

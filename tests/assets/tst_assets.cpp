@@ -1,7 +1,7 @@
 // Every picture the windows ask for is in the resources, at its size.
 #include <QIcon>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 class TestAssets : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "gamefixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestBoardTexts : public QObject {
     Q_OBJECT

@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QtTest>
+#include <QStandardPaths>
+#include <QTest>
 
 namespace {
 QPoint centreOf(const MainWindow &window, Cell cell)

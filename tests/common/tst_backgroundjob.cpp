@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <future>
 #include <memory>

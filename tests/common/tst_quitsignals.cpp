@@ -3,7 +3,7 @@
 #include "common/quitsignals.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -1,7 +1,7 @@
 // The process's one generator: a seed repeats its draws.
 #include "common/random.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestRandom : public QObject {
     Q_OBJECT

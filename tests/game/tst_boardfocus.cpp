@@ -4,7 +4,7 @@
 
 #include "gamefixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestBoardFocus : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // looser gets through.
 #include "game/decimal.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

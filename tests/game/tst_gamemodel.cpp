@@ -7,7 +7,7 @@
 
 #include "gamefixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>

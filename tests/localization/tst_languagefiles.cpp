@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QtTest>
+#include <QTest>
 
 #include <map>
 

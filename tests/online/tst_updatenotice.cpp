@@ -20,7 +20,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

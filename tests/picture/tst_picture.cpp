@@ -16,7 +16,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

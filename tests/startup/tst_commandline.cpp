@@ -1,7 +1,7 @@
 // What the command line asks for.
 #include "startup/commandline.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 

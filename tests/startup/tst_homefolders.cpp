@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The platform the game asks Qt for, from the environment it starts in.
 #include "startup/platformchoice.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(PlatformEnvironment)
 

@@ -18,7 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
