@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <future>
 #include <memory>

@@ -19,8 +19,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 
 #include <atomic>
 
