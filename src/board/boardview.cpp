@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -29,8 +30,11 @@ constexpr QRgb CoverColour = qRgb(0x1c, 0x2a, 0x4a);
 BoardView::BoardView(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedSize(BoardSide, BoardSide);
-    // Every pixel is painted: the picture covers the whole view.
+    // The board grows with the window, and stays square within the view.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(MinimumBoardSide, MinimumBoardSide);
+    resize(BoardSide, BoardSide);
+    // Every pixel is painted: the board and the spare area beside it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Tab and a click both bring the keyboard here.
     setFocusPolicy(Qt::StrongFocus);
@@ -57,10 +61,76 @@ void BoardView::prepareShownPicture()
     m_shown = QImage();
     if (m_picture.isNull())
         return;
-    const int side = int(std::lround(BoardSide * ratio));
-    m_shown = m_picture;
-    stretchBitmap(m_shown, side, side);
+    const int side = int(std::lround(shownBoardRect().width() * ratio));
+    if (side <= 0)
+        return;
+    if (m_picture.width() > side || m_picture.height() > side) {
+        // A picture decoded for a larger board: smoothed, or its detail
+        // would break up into stray pixels.
+        m_shown = m_picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+    } else {
+        m_shown = m_picture;
+        stretchBitmap(m_shown, side, side);
+    }
     m_shown.setDevicePixelRatio(ratio);
+}
+
+QSize BoardView::largestPictureSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    int side = BoardSide;
+    if (const QScreen *shownOn = screen()) {
+        const QSize available = shownOn->availableSize();
+        side = std::min(available.width(), available.height());
+    }
+    side = std::min(int(std::lround(side * ratio)), MaxPictureSide);
+    // Never less than the usual board, nor than the board as it is now.
+    side = std::max({side, int(std::lround(BoardSide * ratio)), int(std::lround(shownBoardRect().width() * ratio))});
+    return QSize(side, side);
+}
+
+QRect BoardView::shownBoardRect() const
+{
+    const int side = std::max(0, std::min(width(), height()));
+    return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+QTransform BoardView::boardTransform() const
+{
+    const QRect board = shownBoardRect();
+    const qreal scale = qreal(board.width()) / BoardSide;
+    return QTransform::fromTranslate(board.x(), board.y()).scale(scale, scale);
+}
+
+QRect BoardView::shownRect(const QRect &boardRect) const
+{
+    return boardTransform().mapRect(QRectF(boardRect)).toAlignedRect();
+}
+
+QPointF BoardView::boardPointAt(QPointF point) const
+{
+    return boardTransform().inverted().map(point);
+}
+
+QPoint BoardView::boardUnitAt(QPointF point) const
+{
+    const QPointF at = boardPointAt(point);
+    return QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+void BoardView::updateBoard(const QRegion &region)
+{
+    QRegion shown;
+    for (const QRect &rect : region)
+        shown += shownRect(rect);
+    update(shown);
+}
+
+void BoardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    runGuarded([this] { prepareShownPicture(); });
 }
 
 void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const
@@ -69,9 +139,10 @@ void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const 
         painter.fillRect(target, Qt::white);
         return;
     }
-    const qreal ratio = m_shownRatio;
+    // The shown picture's pixels per board unit.
+    const qreal scale = qreal(m_shown.width()) / BoardSide;
     painter.drawImage(
-        target, m_shown, QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+        target, m_shown, QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
 }
 
 void BoardView::setGame(const Game *game)
@@ -123,7 +194,7 @@ void BoardView::gameChanged(const Game &before)
         for (Cell cell : m_game->board().stackingOrder())
             if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
                 region += g.frameRect(cell);
-        update(region);
+        updateBoard(region);
     }
     refreshFocusMark();
     notifyAccessibleChanges(before);
@@ -152,14 +223,19 @@ void BoardView::setCover(const QString &text)
     refreshFocusMark();
 }
 
-QRect BoardView::focusMarkRect(Cell cell) const
+QRect BoardView::boardFocusMarkRect(Cell cell) const
 {
     if (!m_game || !m_game->hasBoard())
         return QRect();
     // The last column and row reach past the board's edge: the mark goes
     // round the part that shows, or its outer side would be lost there.
-    return (m_game->geometry().tileRect(cell) & rect())
+    return (m_game->geometry().tileRect(cell) & QRect(0, 0, BoardSide, BoardSide))
         .adjusted(FocusMarkInset, FocusMarkInset, -FocusMarkInset, -FocusMarkInset);
+}
+
+QRect BoardView::focusMarkRect(Cell cell) const
+{
+    return shownRect(boardFocusMarkRect(cell));
 }
 
 void BoardView::refreshFocusMark()
@@ -223,15 +299,23 @@ QString BoardView::emptyBoardHint()
     return translateText(QStringLiteral("Load, drop or paste a picture to begin."));
 }
 
+QFont BoardView::boardTextFont(const QPainter &painter) const
+{
+    // Larger than the window's small text: it is the only thing on the
+    // board. It grows and shrinks with the board, but never shows smaller
+    // than the window's text.
+    QFont boardFont = font();
+    const qreal scale = painter.worldTransform().m11();
+    boardFont.setPointSizeF(std::max(boardFont.pointSizeF() * HintFontScale, boardFont.pointSizeF() / scale));
+    return boardFont;
+}
+
 void BoardView::paintHint(QPainter &painter) const
 {
-    // Larger than the window's small text: it is the only thing on the board.
-    QFont hintFont = font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * HintFontScale);
-    painter.setFont(hintFont);
+    painter.setFont(boardTextFont(painter));
     painter.setPen(QColor(HintColour));
-    painter.drawText(
-        rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyBoardHint());
+    painter.drawText(QRect(0, 0, BoardSide, BoardSide).adjusted(HintMargin, 0, -HintMargin, 0),
+        Qt::AlignCenter | Qt::TextWordWrap, emptyBoardHint());
 }
 
 void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
@@ -256,12 +340,25 @@ void BoardView::paintEvent(QPaintEvent *event)
     if (!qFuzzyCompare(m_shownRatio, devicePixelRatioF()))
         prepareShownPicture(); // moved to a screen of another density
     QPainter painter(this);
+    const QRect board = shownBoardRect();
+    const QTransform toView = boardTransform();
+    const QTransform toBoard = toView.inverted();
     // A glide touches a few small rects far apart; painting them one by one
     // with a plain rectangular clip costs what they cover, not what their
     // bounding box covers.
     for (const QRect &area : event->region()) {
+        painter.resetTransform();
         painter.setClipRect(area);
-        paintArea(painter, area);
+        for (const QRect &spare : QRegion(area) - QRegion(board))
+            painter.fillRect(spare, palette().color(QPalette::Window));
+        const QRect boardArea
+            = toBoard.mapRect(QRectF(area & board)).toAlignedRect() & QRect(0, 0, BoardSide, BoardSide);
+        if (boardArea.isEmpty())
+            continue;
+        // Everything of the board is drawn in board units, scaled to the
+        // view: frames, tiles, the glide, the marks and the texts alike.
+        painter.setTransform(toView);
+        paintArea(painter, boardArea);
     }
 }
 
@@ -271,12 +368,10 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         // Nothing of the board shows through: a paused game gives nothing
         // away.
         painter.fillRect(area, QColor(CoverColour));
-        QFont coverFont = font();
-        coverFont.setPointSizeF(coverFont.pointSizeF() * HintFontScale);
-        painter.setFont(coverFont);
+        painter.setFont(boardTextFont(painter));
         painter.setPen(Qt::white);
-        painter.drawText(
-            rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
+        painter.drawText(QRect(0, 0, BoardSide, BoardSide).adjusted(HintMargin, 0, -HintMargin, 0),
+            Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
         return;
     }
     paintPicturePart(painter, QRectF(area), area);
@@ -320,7 +415,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(g.frameRect(*pick).adjusted(0, 0, -1, -1));
     }
-    if (m_drawnMark && focusMarkRect(*m_drawnMark).intersects(area))
+    if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
 }
 
@@ -330,7 +425,7 @@ void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
     // picture, and neither looks like the thin solid red frame of a pick.
     // The dashes are clipped to the band, so that a wide pen stays inside
     // the mark's rect at any device pixel ratio.
-    const QRect band = focusMarkRect(cell);
+    const QRect band = boardFocusMarkRect(cell);
     const QRegion ring
         = QRegion(band) - QRegion(band.adjusted(FocusMarkWidth, FocusMarkWidth, -FocusMarkWidth, -FocusMarkWidth));
     painter.save();
@@ -347,7 +442,7 @@ void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
 
 BoardView::Target BoardView::targetAt(QPoint point) const
 {
-    if (!rect().contains(point))
+    if (!QRect(0, 0, BoardSide, BoardSide).contains(point))
         return Target();
     if (!m_game || !m_game->hasBoard())
         return Target {Target::Picture, Cell()};
@@ -403,11 +498,11 @@ void BoardView::mousePressEvent(QMouseEvent *event)
         if (m_peeking)
             return;
         if (event->button() == Qt::LeftButton)
-            m_pressed = targetAt(event->position().toPoint());
+            m_pressed = targetAt(boardUnitAt(event->position()));
         // The mouse has taken over: the mark hides, and the keyboard goes on
         // from the cell clicked.
         m_keyboardUsed = false;
-        if (const auto cell = cellAt(event->position().toPoint()))
+        if (const auto cell = cellAt(boardUnitAt(event->position())))
             setFocusCell(*cell);
         refreshFocusMark();
     });
@@ -420,7 +515,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton || pressed.kind == Target::None || m_peeking)
         return;
-    if (targetAt(event->position().toPoint()) != pressed)
+    if (targetAt(boardUnitAt(event->position())) != pressed)
         return;
     if (pressed.kind == Target::Tile)
         emit tileClicked(pressed.cell);
