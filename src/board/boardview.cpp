@@ -48,20 +48,31 @@ BoardView::BoardView(QWidget *parent)
 void BoardView::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    m_shownRatio = 0; // made again for the new picture
     prepareShownPicture();
     update();
 }
 
-void BoardView::prepareShownPicture()
+const QImage &BoardView::shownPicture() const
+{
+    prepareShownPicture();
+    return m_shown;
+}
+
+void BoardView::prepareShownPicture() const
 {
     const qreal ratio = devicePixelRatioF();
+    const int boardSide = shownBoardRect().width();
+    if (qFuzzyCompare(ratio, m_shownRatio) && boardSide == m_shownSide)
+        return;
     m_shownRatio = ratio;
+    m_shownSide = boardSide;
     // Without a picture the board is plain white, painted as such rather
     // than kept as a white picture of 1.4 MB.
     m_shown = QImage();
     if (m_picture.isNull())
         return;
-    const int side = int(std::lround(shownBoardRect().width() * ratio));
+    const int side = int(std::lround(boardSide * ratio));
     if (side <= 0)
         return;
     if (m_picture.width() > side || m_picture.height() > side) {
@@ -125,12 +136,6 @@ void BoardView::updateBoard(const QRegion &region)
     for (const QRect &rect : region)
         shown += shownRect(rect);
     update(shown);
-}
-
-void BoardView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    runGuarded([this] { prepareShownPicture(); });
 }
 
 void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const
@@ -337,8 +342,8 @@ void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
 
 void BoardView::paintEvent(QPaintEvent *event)
 {
-    if (!qFuzzyCompare(m_shownRatio, devicePixelRatioF()))
-        prepareShownPicture(); // moved to a screen of another density
+    // Resized, or moved to a screen of another density.
+    prepareShownPicture();
     QPainter painter(this);
     const QRect board = shownBoardRect();
     const QTransform toView = boardTransform();

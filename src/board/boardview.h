@@ -37,7 +37,7 @@ public:
     // The picture as drawn, brought to the board's size on screen at the
     // device pixel ratio; tiles are cut from exactly these pixels. Made
     // again when the view changes size. Null while there is no picture.
-    const QImage &shownPicture() const { return m_shown; }
+    const QImage &shownPicture() const;
     // The size pictures are decoded for: the largest board this screen can
     // show, in device pixels (its available area's shorter side, within
     // MaxPictureSide), so that enlarging the window later stays sharp.
@@ -108,7 +108,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -130,7 +129,8 @@ private:
     void updateBoard(const QRegion &region);
     // The mark's band in board units.
     QRect boardFocusMarkRect(Cell cell) const;
-    void prepareShownPicture();
+    // Brings the shown picture to the board's size on screen, if it isn't.
+    void prepareShownPicture() const;
     // Everything that shows inside `area` (board units), bottom to top,
     // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
@@ -159,8 +159,11 @@ private:
     void notifyAccessibleFocus();
 
     QImage m_picture;
-    QImage m_shown;
-    qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
+    // Made when first wanted at a size: a window dragged larger scales the
+    // picture once per paint, not once per step of the drag.
+    mutable QImage m_shown;
+    mutable qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
+    mutable int m_shownSide = 0; // the board's side on screen m_shown was made for
     const Game *m_game = nullptr;
     Target m_pressed;
     Cell m_focusCell;

@@ -10,6 +10,7 @@
 #include "common/random.h"
 #include "pictureload.h"
 #include "privatefolders.h"
+#include "startup/versioninfo.h"
 #include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 

@@ -25,6 +25,14 @@ Game everyTileAway()
     return gameWithHomes(4, 4, homes);
 }
 
+// The pixels alone, without the ratio they are meant for.
+QImage devicePixelsOf(const QImage &image)
+{
+    QImage pixels = pixelsOf(image);
+    pixels.setDevicePixelRatio(1);
+    return pixels;
+}
+
 QImage stripes()
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -91,13 +99,15 @@ void TestBoardScale::clicksReachTheCellsShown()
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             // The middle of the cell as it shows, and a point near its
-            // top-left corner, clear of the frame.
+            // top-left corner, clear of the frames (each column and row
+            // sits one board unit further on than the one before).
             const QPointF origin = QPointF(board.topLeft()) + QPointF(column * cellSide, row * cellSide);
-            for (const QPointF at : {origin + QPointF(cellSide / 2, cellSide / 2), origin + QPointF(4, 4)}) {
+            for (const QPointF at :
+                {origin + QPointF(cellSide / 2, cellSide / 2), origin + QPointF(cellSide / 8, cellSide / 8)}) {
                 tiles.clear();
                 QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
-                QCOMPARE(tiles.size(), 1);
-                QCOMPARE(tiles.at(0).at(0).value<Cell>(), (Cell {column, row}));
+                QVERIFY2(tiles.size() == 1 && tiles.at(0).at(0).value<Cell>() == (Cell {column, row}),
+                    qPrintable(QStringLiteral("cell %1,%2 at %3,%4").arg(column).arg(row).arg(at.x()).arg(at.y())));
             }
         }
     }
@@ -130,11 +140,11 @@ void TestBoardScale::pictureDrawnAtDevicePixels()
     QCOMPARE(view.shownPicture().size(), QSize(side, side));
     QImage stretched = stripes();
     stretchBitmap(stretched, side, side);
-    QCOMPARE(pixelsOf(view.shownPicture()), stretched);
+    QCOMPARE(devicePixelsOf(view.shownPicture()), stretched);
 
     // Drawn pixel for pixel where the board stands; the window's colour
     // around it.
-    const QImage drawn = pixelsOf(view.grab().toImage());
+    const QImage drawn = devicePixelsOf(view.grab().toImage());
     QCOMPARE(drawn.size(), viewSize * ratio);
     const QRect boardPixels(board.topLeft() * ratio, QSize(side, side));
     QCOMPARE(drawn.copy(boardPixels), stretched);
@@ -221,15 +231,28 @@ void TestBoardScale::picturesDecodedForTheLargestBoard()
     const QSize available = view.screen()->availableSize() * ratio;
     const QSize largest = view.largestPictureSize();
     QCOMPARE(largest.width(), largest.height());
-    QCOMPARE(largest.width(), std::max(qRound(600 * ratio), std::min(available.width(), available.height())));
+    // At ratio 2 this screen's 2800 device pixels are more than the cap.
+    const int screenSide = std::min({available.width(), available.height(), int(BoardView::MaxPictureSide)});
+    QCOMPARE(largest.width(), std::max(qRound(600 * ratio), screenSide));
     view.resize(3000, 2900);
     QCOMPARE(view.largestPictureSize(), QSize(2900, 2900) * ratio);
 }
 
 int main(int argc, char *argv[])
 {
-    if (BOARD_TEST_RATIO != 1)
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(BOARD_TEST_RATIO));
+    // An offscreen screen large enough for the largest view, at the ratio
+    // under test: clicks beyond a screen's edge reach no window.
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(
+        QStringLiteral(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1400, "dpr": %1}]})")
+            .arg(BOARD_TEST_RATIO)
+            .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestBoardScale test;
     return QTest::qExec(&test, argc, argv);
