@@ -132,9 +132,12 @@ QPoint BoardView::boardUnitAt(QPointF point) const
 
 void BoardView::updateBoard(const QRegion &region)
 {
+    // At any other scale than the usual one, a line on a rect's edge may
+    // round to the pixel beside the rect: a pixel more all round.
+    const int spill = boardTransform().isScaling() ? 1 : 0;
     QRegion shown;
     for (const QRect &rect : region)
-        shown += shownRect(rect);
+        shown += shownRect(rect).adjusted(-spill, -spill, spill, spill);
     update(shown);
 }
 
@@ -148,6 +151,20 @@ void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const 
     const qreal scale = qreal(m_shown.width()) / BoardSide;
     painter.drawImage(
         target, m_shown, QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
+}
+
+void BoardView::paintWholePicture(QPainter &painter) const
+{
+    if (m_shown.isNull()) {
+        painter.fillRect(QRect(0, 0, BoardSide, BoardSide), Qt::white);
+        return;
+    }
+    // Pixel for pixel, whatever part the clip lets through: a partial
+    // repaint draws exactly what a full one does.
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(shownBoardRect().topLeft(), m_shown);
+    painter.restore();
 }
 
 void BoardView::setGame(const Game *game)
@@ -356,8 +373,12 @@ void BoardView::paintEvent(QPaintEvent *event)
         painter.setClipRect(area);
         for (const QRect &spare : QRegion(area) - QRegion(board))
             painter.fillRect(spare, palette().color(QPalette::Window));
+        // Scaled, whatever reaches into the area by a rounded pixel is
+        // drawn too.
+        const int spill = toView.isScaling() ? 1 : 0;
         const QRect boardArea
-            = toBoard.mapRect(QRectF(area & board)).toAlignedRect() & QRect(0, 0, BoardSide, BoardSide);
+            = toBoard.mapRect(QRectF(area & board)).toAlignedRect().adjusted(-spill, -spill, spill, spill)
+            & QRect(0, 0, BoardSide, BoardSide);
         if (boardArea.isEmpty())
             continue;
         // Everything of the board is drawn in board units, scaled to the
@@ -379,7 +400,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
             Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
         return;
     }
-    paintPicturePart(painter, QRectF(area), area);
+    paintWholePicture(painter);
     if (!m_game || !m_game->hasBoard()) {
         if (m_picture.isNull())
             paintHint(painter);

@@ -139,6 +139,8 @@ private:
     QFont boardTextFont(const QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // The shown picture over the whole board (white without one).
+    void paintWholePicture(QPainter &painter) const;
     // The picture's `part` (in board coordinates) drawn over `target`.
     void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
     // The area a game occupies beyond the plain picture, in board units.

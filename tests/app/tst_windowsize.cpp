@@ -158,6 +158,7 @@ void TestWindowSize::resizedBoardTakesClicksOnTheCellsShown()
     }
     QVERIFY(picked >= 14);
     QCOMPARE(game.moves(), 0);
+
     // A click beside the board picks nothing.
     if (board.left() > 0) {
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(board.left() / 2, board.center().y()));
