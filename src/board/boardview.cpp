@@ -25,6 +25,31 @@ constexpr qreal HintFontScale = 1.5;
 constexpr int HintMargin = 24;
 constexpr QRgb HintColour = qRgb(0x55, 0x57, 0x53);
 constexpr QRgb CoverColour = qRgb(0x1c, 0x2a, 0x4a);
+// Fills `units` (board units) on whole device pixels, at least one each way,
+// so that a line of the board never vanishes on a small board, and lands on
+// the same pixels whatever part of the board is being repainted.
+void fillOnDevicePixels(QPainter &painter, const QRect &units, const QColor &colour)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QRectF mapped = (painter.worldTransform() * QTransform::fromScale(ratio, ratio)).mapRect(QRectF(units));
+    const int left = qRound(mapped.left());
+    const int top = qRound(mapped.top());
+    const QRect pixels(
+        left, top, std::max(1, qRound(mapped.right()) - left), std::max(1, qRound(mapped.bottom()) - top));
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.fillRect(pixels, colour);
+    painter.restore();
+}
+
+// The outline of `rect`, one board unit wide, inside it.
+void fillOutline(QPainter &painter, const QRect &rect, const QColor &colour)
+{
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.top(), rect.width(), 1), colour);
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.top(), 1, rect.height()), colour);
+    fillOnDevicePixels(painter, QRect(rect.right(), rect.top(), 1, rect.height()), colour);
+}
 } // namespace
 
 BoardView::BoardView(QWidget *parent)
@@ -344,11 +369,8 @@ void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
 {
     // A lowered bevel: the dark line on the top-left, the light one inside
     // offset by one so that it shows on the bottom-right.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawRect(frame.adjusted(1, 1, -1, -1));
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(frame.adjusted(0, 0, -2, -2));
+    fillOutline(painter, frame.adjusted(1, 1, 0, 0), palette().color(QPalette::Light));
+    fillOutline(painter, frame.adjusted(0, 0, -1, -1), palette().color(QPalette::Dark));
 }
 
 void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
@@ -414,11 +436,12 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
 
     // The cells the gliding tiles have left: white under every tile and frame.
     if (glide) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::white);
-        for (Cell left : {glide->a, glide->b})
-            if (g.frameRect(left).intersects(area))
-                painter.drawRect(g.frameRect(left).adjusted(0, 0, -1, -1));
+        for (Cell left : {glide->a, glide->b}) {
+            if (g.frameRect(left).intersects(area)) {
+                fillOnDevicePixels(painter, g.frameRect(left), Qt::white);
+                fillOutline(painter, g.frameRect(left), Qt::black);
+            }
+        }
     }
     for (Cell cell : game.board().stackingOrder()) {
         if (!game.showsTile(cell))
@@ -437,9 +460,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
                 paintTile(painter, game.board().homeOf(cell), at);
     }
     if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
-        painter.setPen(QPen(Qt::red, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(g.frameRect(*pick).adjusted(0, 0, -1, -1));
+        fillOutline(painter, g.frameRect(*pick), Qt::red);
     }
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <vector>
+
 namespace {
 constexpr QSize SmallScreen(1024, 600);
 // Menu, top bar and status bar: the part of the window that never grows.
@@ -159,6 +161,25 @@ void TestWindowSize::resizedBoardTakesClicksOnTheCellsShown()
     QVERIFY(picked >= 14);
     QCOMPARE(game.moves(), 0);
 
+    // A glide between two of them: the repaints of the parts it touches
+    // leave the screen as a full repaint of the board draws it.
+    std::vector<Cell> tiles;
+    for (Cell cell : game.board().stackingOrder())
+        if (game.showsTile(cell))
+            tiles.push_back(cell);
+    for (Cell cell : {tiles.front(), tiles.back()}) {
+        const QPointF middle = QRectF(game.geometry().tileRect(cell)).center() * scale + QPointF(board.topLeft());
+        QTest::mouseClick(view, Qt::LeftButton, {}, middle.toPoint());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(game.isGliding());
+    for (int tick = 0; tick < 5; ++tick) {
+        sessionOf(window).advanceGlide();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(boardOnScreen(window), boardPixels(window));
+    finishGlide(window);
+    QCOMPARE(boardOnScreen(window), boardPixels(window));
     // A click beside the board picks nothing.
     if (board.left() > 0) {
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(board.left() / 2, board.center().y()));
