@@ -4,6 +4,7 @@
 #include "app/gamemenu.h"
 #include "app/helpmenu.h"
 #include "app/playerquestions.h"
+#include "app/windowfit.h"
 #include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -62,7 +64,7 @@ struct StartupFound {
 
 MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     : QMainWindow(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
             | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -83,9 +85,19 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     setupStatusBar();
     setupMenus(std::move(updateCheck));
     connectSession();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    centreOnScreen(this, ScreenArea::Available);
+    openAtRememberedSize();
+}
+
+void MainWindow::openAtRememberedSize()
+{
+    // Only the board grows and shrinks with the window: the menu, the top
+    // bar and the status bar keep their heights.
+    layout()->activate();
+    const QSize fixedPart(0, menuBar()->sizeHint().height() + TopBarHeight + StatusBarHeight);
+    const QSize usual = fixedPart + QSize(BoardView::BoardSide, BoardView::BoardSide);
+    openFittedToScreen(this, readRememberedWindowSize().value_or(usual), fixedPart);
+    // The board has its size before the first picture is prepared for it.
+    layout()->activate();
 }
 
 MainWindow::~MainWindow()
@@ -167,7 +179,7 @@ void MainWindow::setupStatusBar()
     statusLabel->setFixedWidth(StatusLabelWidth);
     statusBar()->addWidget(statusLabel);
 
-    // Long notices are cut rather than widening the fixed window; the tip
+    // Long notices are cut rather than widening the window; the tip
     // holds the whole text. Hidden while empty, so that the status bar
     // looks as it always did until there is something to say.
     noticeLabel = new QLabel(statusBar());
@@ -240,7 +252,7 @@ void MainWindow::loadStartupPicture()
         QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png"),
     };
     const QString dataFolder = appIdentity().dataFolder;
-    const QSize needed = boardView->size() * boardView->devicePixelRatioF();
+    const QSize needed = boardView->largestPictureSize();
     const QDateTime now = QDateTime::currentDateTime();
     startLoad([this, pictures, dataFolder, needed, now](
                   const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
@@ -285,7 +297,7 @@ void MainWindow::loadPicture(const PictureSource &source)
     // Decoded before anything of the game is touched, so a picture that
     // can't be read leaves a running game, its clock and its counts exactly
     // as they were.
-    const QSize needed = boardView->size() * boardView->devicePixelRatioF();
+    const QSize needed = boardView->largestPictureSize();
     startLoad([this, source, needed](const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
         const QImage decoded = decodePicture(source, needed, DecodeBounds {DecodeBounds().timeLimitMs, cancelled});
         return [this, decoded] {
@@ -396,6 +408,9 @@ void MainWindow::showWin(const WinRecord &record)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     runGuarded([this] { saveGameForLater(); });
+    // The size the player left it at, not that of the maximised window.
+    if (isVisible())
+        writeRememberedWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     QMainWindow::closeEvent(event);
 }
 

@@ -81,6 +81,9 @@ protected:
 
 private:
     void setupWidgets();
+    // Sized for the screen: as the player left it, else the usual size, and
+    // smaller wherever the screen's available area is smaller.
+    void openAtRememberedSize();
     void setupStatusBar();
     void setupMenus(std::optional<CheckTarget> updateCheck);
     void connectSession();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -24,13 +25,41 @@ constexpr qreal HintFontScale = 1.5;
 constexpr int HintMargin = 24;
 constexpr QRgb HintColour = qRgb(0x55, 0x57, 0x53);
 constexpr QRgb CoverColour = qRgb(0x1c, 0x2a, 0x4a);
+// Fills `units` (board units) on whole device pixels, at least one each way,
+// so that a line of the board never vanishes on a small board, and lands on
+// the same pixels whatever part of the board is being repainted.
+void fillOnDevicePixels(QPainter &painter, const QRect &units, const QColor &colour)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QRectF mapped = (painter.worldTransform() * QTransform::fromScale(ratio, ratio)).mapRect(QRectF(units));
+    const int left = qRound(mapped.left());
+    const int top = qRound(mapped.top());
+    const QRect pixels(
+        left, top, std::max(1, qRound(mapped.right()) - left), std::max(1, qRound(mapped.bottom()) - top));
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.fillRect(pixels, colour);
+    painter.restore();
+}
+
+// The outline of `rect`, one board unit wide, inside it.
+void fillOutline(QPainter &painter, const QRect &rect, const QColor &colour)
+{
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.top(), rect.width(), 1), colour);
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
+    fillOnDevicePixels(painter, QRect(rect.left(), rect.top(), 1, rect.height()), colour);
+    fillOnDevicePixels(painter, QRect(rect.right(), rect.top(), 1, rect.height()), colour);
+}
 } // namespace
 
 BoardView::BoardView(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedSize(BoardSide, BoardSide);
-    // Every pixel is painted: the picture covers the whole view.
+    // The board grows with the window, and stays square within the view.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(MinimumBoardSide, MinimumBoardSide);
+    resize(BoardSide, BoardSide);
+    // Every pixel is painted: the board and the spare area beside it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Tab and a click both bring the keyboard here.
     setFocusPolicy(Qt::StrongFocus);
@@ -44,23 +73,97 @@ BoardView::BoardView(QWidget *parent)
 void BoardView::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    m_shownRatio = 0; // made again for the new picture
     prepareShownPicture();
     update();
 }
 
-void BoardView::prepareShownPicture()
+const QImage &BoardView::shownPicture() const
+{
+    prepareShownPicture();
+    return m_shown;
+}
+
+void BoardView::prepareShownPicture() const
 {
     const qreal ratio = devicePixelRatioF();
+    const int boardSide = shownBoardRect().width();
+    if (qFuzzyCompare(ratio, m_shownRatio) && boardSide == m_shownSide)
+        return;
     m_shownRatio = ratio;
+    m_shownSide = boardSide;
     // Without a picture the board is plain white, painted as such rather
     // than kept as a white picture of 1.4 MB.
     m_shown = QImage();
     if (m_picture.isNull())
         return;
-    const int side = int(std::lround(BoardSide * ratio));
-    m_shown = m_picture;
-    stretchBitmap(m_shown, side, side);
+    const int side = int(std::lround(boardSide * ratio));
+    if (side <= 0)
+        return;
+    if (m_picture.width() > side || m_picture.height() > side) {
+        // A picture decoded for a larger board: smoothed, or its detail
+        // would break up into stray pixels.
+        m_shown = m_picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+    } else {
+        m_shown = m_picture;
+        stretchBitmap(m_shown, side, side);
+    }
     m_shown.setDevicePixelRatio(ratio);
+}
+
+QSize BoardView::largestPictureSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    int side = BoardSide;
+    if (const QScreen *shownOn = screen()) {
+        const QSize available = shownOn->availableSize();
+        side = std::min(available.width(), available.height());
+    }
+    side = std::min(int(std::lround(side * ratio)), MaxPictureSide);
+    // Never less than the usual board, nor than the board as it is now.
+    side = std::max({side, int(std::lround(BoardSide * ratio)), int(std::lround(shownBoardRect().width() * ratio))});
+    return QSize(side, side);
+}
+
+QRect BoardView::shownBoardRect() const
+{
+    const int side = std::max(0, std::min(width(), height()));
+    return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+QTransform BoardView::boardTransform() const
+{
+    const QRect board = shownBoardRect();
+    const qreal scale = qreal(board.width()) / BoardSide;
+    return QTransform::fromTranslate(board.x(), board.y()).scale(scale, scale);
+}
+
+QRect BoardView::shownRect(const QRect &boardRect) const
+{
+    return boardTransform().mapRect(QRectF(boardRect)).toAlignedRect();
+}
+
+QPointF BoardView::boardPointAt(QPointF point) const
+{
+    return boardTransform().inverted().map(point);
+}
+
+QPoint BoardView::boardUnitAt(QPointF point) const
+{
+    const QPointF at = boardPointAt(point);
+    return QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+void BoardView::updateBoard(const QRegion &region)
+{
+    // At any other scale than the usual one, a line on a rect's edge may
+    // round to the pixel beside the rect: a pixel more all round.
+    const int spill = boardTransform().isScaling() ? 1 : 0;
+    QRegion shown;
+    for (const QRect &rect : region)
+        shown += shownRect(rect).adjusted(-spill, -spill, spill, spill);
+    update(shown);
 }
 
 void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const
@@ -69,9 +172,24 @@ void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const 
         painter.fillRect(target, Qt::white);
         return;
     }
-    const qreal ratio = m_shownRatio;
+    // The shown picture's pixels per board unit.
+    const qreal scale = qreal(m_shown.width()) / BoardSide;
     painter.drawImage(
-        target, m_shown, QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+        target, m_shown, QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
+}
+
+void BoardView::paintWholePicture(QPainter &painter) const
+{
+    if (m_shown.isNull()) {
+        painter.fillRect(QRect(0, 0, BoardSide, BoardSide), Qt::white);
+        return;
+    }
+    // Pixel for pixel, whatever part the clip lets through: a partial
+    // repaint draws exactly what a full one does.
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(shownBoardRect().topLeft(), m_shown);
+    painter.restore();
 }
 
 void BoardView::setGame(const Game *game)
@@ -123,7 +241,7 @@ void BoardView::gameChanged(const Game &before)
         for (Cell cell : m_game->board().stackingOrder())
             if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
                 region += g.frameRect(cell);
-        update(region);
+        updateBoard(region);
     }
     refreshFocusMark();
     notifyAccessibleChanges(before);
@@ -152,14 +270,19 @@ void BoardView::setCover(const QString &text)
     refreshFocusMark();
 }
 
-QRect BoardView::focusMarkRect(Cell cell) const
+QRect BoardView::boardFocusMarkRect(Cell cell) const
 {
     if (!m_game || !m_game->hasBoard())
         return QRect();
     // The last column and row reach past the board's edge: the mark goes
     // round the part that shows, or its outer side would be lost there.
-    return (m_game->geometry().tileRect(cell) & rect())
+    return (m_game->geometry().tileRect(cell) & QRect(0, 0, BoardSide, BoardSide))
         .adjusted(FocusMarkInset, FocusMarkInset, -FocusMarkInset, -FocusMarkInset);
+}
+
+QRect BoardView::focusMarkRect(Cell cell) const
+{
+    return shownRect(boardFocusMarkRect(cell));
 }
 
 void BoardView::refreshFocusMark()
@@ -223,26 +346,31 @@ QString BoardView::emptyBoardHint()
     return translateText(QStringLiteral("Load, drop or paste a picture to begin."));
 }
 
+QFont BoardView::boardTextFont(const QPainter &painter) const
+{
+    // Larger than the window's small text: it is the only thing on the
+    // board. It grows and shrinks with the board, but never shows smaller
+    // than the window's text.
+    QFont boardFont = font();
+    const qreal scale = painter.worldTransform().m11();
+    boardFont.setPointSizeF(std::max(boardFont.pointSizeF() * HintFontScale, boardFont.pointSizeF() / scale));
+    return boardFont;
+}
+
 void BoardView::paintHint(QPainter &painter) const
 {
-    // Larger than the window's small text: it is the only thing on the board.
-    QFont hintFont = font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * HintFontScale);
-    painter.setFont(hintFont);
+    painter.setFont(boardTextFont(painter));
     painter.setPen(QColor(HintColour));
-    painter.drawText(
-        rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyBoardHint());
+    painter.drawText(QRect(0, 0, BoardSide, BoardSide).adjusted(HintMargin, 0, -HintMargin, 0),
+        Qt::AlignCenter | Qt::TextWordWrap, emptyBoardHint());
 }
 
 void BoardView::paintFrame(QPainter &painter, const QRect &frame) const
 {
     // A lowered bevel: the dark line on the top-left, the light one inside
     // offset by one so that it shows on the bottom-right.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawRect(frame.adjusted(1, 1, -1, -1));
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(frame.adjusted(0, 0, -2, -2));
+    fillOutline(painter, frame.adjusted(1, 1, 0, 0), palette().color(QPalette::Light));
+    fillOutline(painter, frame.adjusted(0, 0, -1, -1), palette().color(QPalette::Dark));
 }
 
 void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
@@ -253,15 +381,32 @@ void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
 
 void BoardView::paintEvent(QPaintEvent *event)
 {
-    if (!qFuzzyCompare(m_shownRatio, devicePixelRatioF()))
-        prepareShownPicture(); // moved to a screen of another density
+    // Resized, or moved to a screen of another density.
+    prepareShownPicture();
     QPainter painter(this);
+    const QRect board = shownBoardRect();
+    const QTransform toView = boardTransform();
+    const QTransform toBoard = toView.inverted();
     // A glide touches a few small rects far apart; painting them one by one
     // with a plain rectangular clip costs what they cover, not what their
     // bounding box covers.
     for (const QRect &area : event->region()) {
+        painter.resetTransform();
         painter.setClipRect(area);
-        paintArea(painter, area);
+        for (const QRect &spare : QRegion(area) - QRegion(board))
+            painter.fillRect(spare, palette().color(QPalette::Window));
+        // Scaled, whatever reaches into the area by a rounded pixel is
+        // drawn too.
+        const int spill = toView.isScaling() ? 1 : 0;
+        const QRect boardArea
+            = toBoard.mapRect(QRectF(area & board)).toAlignedRect().adjusted(-spill, -spill, spill, spill)
+            & QRect(0, 0, BoardSide, BoardSide);
+        if (boardArea.isEmpty())
+            continue;
+        // Everything of the board is drawn in board units, scaled to the
+        // view: frames, tiles, the glide, the marks and the texts alike.
+        painter.setTransform(toView);
+        paintArea(painter, boardArea);
     }
 }
 
@@ -271,15 +416,13 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         // Nothing of the board shows through: a paused game gives nothing
         // away.
         painter.fillRect(area, QColor(CoverColour));
-        QFont coverFont = font();
-        coverFont.setPointSizeF(coverFont.pointSizeF() * HintFontScale);
-        painter.setFont(coverFont);
+        painter.setFont(boardTextFont(painter));
         painter.setPen(Qt::white);
-        painter.drawText(
-            rect().adjusted(HintMargin, 0, -HintMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
+        painter.drawText(QRect(0, 0, BoardSide, BoardSide).adjusted(HintMargin, 0, -HintMargin, 0),
+            Qt::AlignCenter | Qt::TextWordWrap, m_coverText);
         return;
     }
-    paintPicturePart(painter, QRectF(area), area);
+    paintWholePicture(painter);
     if (!m_game || !m_game->hasBoard()) {
         if (m_picture.isNull())
             paintHint(painter);
@@ -293,11 +436,12 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
 
     // The cells the gliding tiles have left: white under every tile and frame.
     if (glide) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::white);
-        for (Cell left : {glide->a, glide->b})
-            if (g.frameRect(left).intersects(area))
-                painter.drawRect(g.frameRect(left).adjusted(0, 0, -1, -1));
+        for (Cell left : {glide->a, glide->b}) {
+            if (g.frameRect(left).intersects(area)) {
+                fillOnDevicePixels(painter, g.frameRect(left), Qt::white);
+                fillOutline(painter, g.frameRect(left), Qt::black);
+            }
+        }
     }
     for (Cell cell : game.board().stackingOrder()) {
         if (!game.showsTile(cell))
@@ -316,11 +460,9 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
                 paintTile(painter, game.board().homeOf(cell), at);
     }
     if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
-        painter.setPen(QPen(Qt::red, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(g.frameRect(*pick).adjusted(0, 0, -1, -1));
+        fillOutline(painter, g.frameRect(*pick), Qt::red);
     }
-    if (m_drawnMark && focusMarkRect(*m_drawnMark).intersects(area))
+    if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
 }
 
@@ -330,7 +472,7 @@ void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
     // picture, and neither looks like the thin solid red frame of a pick.
     // The dashes are clipped to the band, so that a wide pen stays inside
     // the mark's rect at any device pixel ratio.
-    const QRect band = focusMarkRect(cell);
+    const QRect band = boardFocusMarkRect(cell);
     const QRegion ring
         = QRegion(band) - QRegion(band.adjusted(FocusMarkWidth, FocusMarkWidth, -FocusMarkWidth, -FocusMarkWidth));
     painter.save();
@@ -347,7 +489,7 @@ void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
 
 BoardView::Target BoardView::targetAt(QPoint point) const
 {
-    if (!rect().contains(point))
+    if (!QRect(0, 0, BoardSide, BoardSide).contains(point))
         return Target();
     if (!m_game || !m_game->hasBoard())
         return Target {Target::Picture, Cell()};
@@ -403,11 +545,11 @@ void BoardView::mousePressEvent(QMouseEvent *event)
         if (m_peeking)
             return;
         if (event->button() == Qt::LeftButton)
-            m_pressed = targetAt(event->position().toPoint());
+            m_pressed = targetAt(boardUnitAt(event->position()));
         // The mouse has taken over: the mark hides, and the keyboard goes on
         // from the cell clicked.
         m_keyboardUsed = false;
-        if (const auto cell = cellAt(event->position().toPoint()))
+        if (const auto cell = cellAt(boardUnitAt(event->position())))
             setFocusCell(*cell);
         refreshFocusMark();
     });
@@ -420,7 +562,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton || pressed.kind == Target::None || m_peeking)
         return;
-    if (targetAt(event->position().toPoint()) != pressed)
+    if (targetAt(boardUnitAt(event->position())) != pressed)
         return;
     if (pressed.kind == Target::Tile)
         emit tileClicked(pressed.cell);

@@ -8,6 +8,7 @@
 #include "game/game.h"
 
 #include <QImage>
+#include <QTransform>
 #include <QWidget>
 
 #include <optional>
@@ -15,20 +16,43 @@
 class BoardView : public QWidget {
     Q_OBJECT
 public:
-    // The board is a square of this many pixels (at 96 dpi).
+    // The board is a square of this many board units: the game's geometry
+    // is in these units, whatever size the view has. At the usual size one
+    // unit is one pixel (at 96 dpi).
     static constexpr int BoardSide = 600;
+    // The smallest square the view is laid out for, in pixels.
+    static constexpr int MinimumBoardSide = 240;
+    // Pictures are never decoded larger than this for the board (device
+    // pixels), unless the board itself is larger on screen.
+    static constexpr int MaxPictureSide = 2048;
 
     explicit BoardView(QWidget *parent = nullptr);
 
-    // The picture shown under the tiles: stretched over the board without
-    // smoothing, at the screen's device pixels. A null picture shows white,
-    // with emptyBoardHint() across its middle while no game is on it.
+    // The picture shown under the tiles: stretched over the board at the
+    // screen's device pixels (enlarged without smoothing, reduced smoothly).
+    // A null picture shows white, with emptyBoardHint() across its middle
+    // while no game is on it.
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
-    // The picture as drawn, brought to the board's size at the device pixel
-    // ratio; tiles are cut from exactly these pixels. Null while there is no
-    // picture.
-    const QImage &shownPicture() const { return m_shown; }
+    // The picture as drawn, brought to the board's size on screen at the
+    // device pixel ratio; tiles are cut from exactly these pixels. Made
+    // again when the view changes size. Null while there is no picture.
+    const QImage &shownPicture() const;
+    // The size pictures are decoded for: the largest board this screen can
+    // show, in device pixels (its available area's shorter side, within
+    // MaxPictureSide), so that enlarging the window later stays sharp.
+    QSize largestPictureSize() const;
+
+    // The square the board fills in the view: as large as the view allows,
+    // centred; the rest of the view shows the window's background.
+    QRect shownBoardRect() const;
+    // Board units to the view's pixels.
+    QTransform boardTransform() const;
+    // Where a rect of board units shows in the view: the smallest rect of
+    // whole pixels that holds it.
+    QRect shownRect(const QRect &boardRect) const;
+    // The point of the board (in board units) under the view's `point`.
+    QPointF boardPointAt(QPointF point) const;
 
     // The game to draw; it must outlive the view or be replaced first.
     void setGame(const Game *game);
@@ -44,6 +68,7 @@ public:
     BoardGeometry geometryFor(int columns, int rows) const;
 
     QSize sizeHint() const override { return QSize(BoardSide, BoardSide); }
+    QSize minimumSizeHint() const override { return QSize(MinimumBoardSide, MinimumBoardSide); }
 
     // The cell under the keyboard's focus mark. The arrow keys move it (with
     // Ctrl they jump to the next tile not yet home), a click puts it where
@@ -53,9 +78,9 @@ public:
     // being played and the keyboard was the last to act on the board: a
     // click hides it, so that mouse play looks as it always has.
     bool isFocusMarkShown() const { return m_drawnMark.has_value(); }
-    // Where the mark of `cell` is drawn: a band just inside the tile as far
-    // as the board shows it, clear of the frames and of the red frame of a
-    // pick.
+    // Where the mark of `cell` is drawn, in the view's pixels: a band just
+    // inside the tile as far as the board shows it, clear of the frames and
+    // of the red frame of a pick.
     QRect focusMarkRect(Cell cell) const;
 
     // While peeking the board shows the whole picture, untouched by tiles,
@@ -96,19 +121,32 @@ private:
         Cell cell;
         bool operator==(const Target &) const = default;
     };
+    // `point` in board units.
     Target targetAt(QPoint point) const;
-    void prepareShownPicture();
-    // Everything that shows inside `area`, bottom to top.
+    // The board unit under the view's `point`.
+    QPoint boardUnitAt(QPointF point) const;
+    // Repaints the view's pixels under `region` (board units).
+    void updateBoard(const QRegion &region);
+    // The mark's band in board units.
+    QRect boardFocusMarkRect(Cell cell) const;
+    // Brings the shown picture to the board's size on screen, if it isn't.
+    void prepareShownPicture() const;
+    // Everything that shows inside `area` (board units), bottom to top,
+    // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
     void paintHint(QPainter &painter) const;
+    // The font of the texts across the board, in board units.
+    QFont boardTextFont(const QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // The shown picture over the whole board (white without one).
+    void paintWholePicture(QPainter &painter) const;
     // The picture's `part` (in board coordinates) drawn over `target`.
     void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
-    // The screen area a game occupies beyond the plain picture.
+    // The area a game occupies beyond the plain picture, in board units.
     QRegion dirtyRegion(const Game &game) const;
     void paintFocusMark(QPainter &painter, Cell cell) const;
-    // The cell whose frame holds `point`, if any.
+    // The cell whose frame holds `point` (board units), if any.
     std::optional<Cell> cellAt(QPoint point) const;
     // Keys that act on the board; false for any other key.
     bool handleKey(const QKeyEvent &event);
@@ -123,8 +161,11 @@ private:
     void notifyAccessibleFocus();
 
     QImage m_picture;
-    QImage m_shown;
-    qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
+    // Made when first wanted at a size: a window dragged larger scales the
+    // picture once per paint, not once per step of the drag.
+    mutable QImage m_shown;
+    mutable qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
+    mutable int m_shownSide = 0; // the board's side on screen m_shown was made for
     const Game *m_game = nullptr;
     Target m_pressed;
     Cell m_focusCell;

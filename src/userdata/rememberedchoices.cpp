@@ -37,6 +37,28 @@ void writeRememberedBoardSize(BoardSize size)
     }
 }
 
+std::optional<QSize> readRememberedWindowSize()
+{
+    try {
+        const Settings settings = openSettings();
+        const QSize size(settings.read(Setting::WindowWidth), settings.read(Setting::WindowHeight));
+        if (size.width() > 0 && size.height() > 0)
+            return size;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+void writeRememberedWindowSize(QSize size)
+{
+    try {
+        Settings settings = openSettings();
+        settings.write(Setting::WindowWidth, size.width());
+        settings.write(Setting::WindowHeight, size.height());
+    } catch (const std::exception &) {
+    }
+}
+
 QString readRememberedPictureFolder()
 {
     try {

@@ -1,10 +1,12 @@
 // Choices that come back at the next start: the board size of the last
-// Start Game and the folder of the last picture chosen, kept in the settings
-// as Setting::Columns, Rows and PictureFolder (userdata/settings.h).
+// Start Game, the folder of the last picture chosen and the window's size,
+// kept in the settings as Setting::Columns, Rows, PictureFolder, WindowWidth
+// and WindowHeight (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,11 @@
 // stored counts are not 2 to 10.
 std::optional<BoardSize> readRememberedBoardSize();
 void writeRememberedBoardSize(BoardSize size);
+
+// The main window's client size at the last quit; nothing when none was
+// remembered or the stored size is not positive.
+std::optional<QSize> readRememberedWindowSize();
+void writeRememberedWindowSize(QSize size);
 
 // The remembered folder while it still exists; empty otherwise.
 QString readRememberedPictureFolder();

@@ -32,6 +32,11 @@ inline constexpr IntegerSetting Columns {"Columns", 0};
 inline constexpr IntegerSetting Rows {"Rows", 0};
 // The folder of the last picture chosen, as an absolute path; empty: none.
 inline constexpr TextSetting PictureFolder {"PictureFolder", ""};
+// The main window's client size when the player last quit, in pixels; 0
+// means none remembered. It opens at that size again, as far as the screen
+// allows (app/windowfit.h).
+inline constexpr IntegerSetting WindowWidth {"WindowWidth", 0};
+inline constexpr IntegerSetting WindowHeight {"WindowHeight", 0};
 // The language chosen in the language window ("German"); empty: none
 // chosen, the desktop's preferred language is taken.
 inline constexpr TextSetting Language {"Language", ""};

@@ -113,7 +113,7 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase();
     void titleAndStartStates();
-    void layoutIsFixed();
+    void layoutAtTheUsualSize();
     void updateCheckRunsOnlyWithATarget();
     void menuItems();
     void loadShowsPictureAndEnablesStart_data();
@@ -171,15 +171,18 @@ void TestMainWindow::titleAndStartStates()
     QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
 }
 
-void TestMainWindow::layoutIsFixed()
+void TestMainWindow::layoutAtTheUsualSize()
 {
     MainWindow window(std::nullopt);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const int menuHeight = window.menuBar()->height();
     QCOMPARE(window.size(), QSize(600, 653 + menuHeight));
-    QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
-    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // Resizable and maximisable, down to a board of 240 x 240 under bars
+    // of their usual heights.
+    QVERIFY(window.maximumSize().width() > 600 && window.maximumSize().height() > 653 + menuHeight);
+    QCOMPARE(window.minimumSize().height(), 34 + 240 + 19 + menuHeight);
+    QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(part<QWidget>(window, "topBar")->height(), 34);
     QCOMPARE(part<QPushButton>(window, "startGameButton")->size(), QSize(107, 28));

@@ -145,6 +145,8 @@ void TestSettingsStore::everyValueUnderItsOwnName_data()
     row("Columns", Setting::Columns, "0");
     row("Rows", Setting::Rows, "0");
     row("PictureFolder", Setting::PictureFolder, "");
+    row("WindowWidth", Setting::WindowWidth, "0");
+    row("WindowHeight", Setting::WindowHeight, "0");
     row("Language", Setting::Language, "");
     row("ShowUpdate", Setting::ShowUpdate, "1");
     row("HowMany", Setting::HowMany, "0");

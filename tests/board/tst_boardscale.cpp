@@ -1,0 +1,260 @@
+// The board at any size: the square it fills in its view, where clicks land,
+// and the picture drawn at the view's device pixels. Built twice, at device
+// pixel ratio 1 and 2 (BOARD_TEST_RATIO).
+#include "board/boardview.h"
+#include "boardfixture.h"
+#include "gamefixture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#ifndef BOARD_TEST_RATIO
+#define BOARD_TEST_RATIO 1
+#endif
+
+namespace {
+// A 4 x 4 board on which every part stands one cell further on, so every
+// cell shows a tile.
+Game everyTileAway()
+{
+    std::vector<Cell> homes;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            homes.push_back(Cell {(column + 1) % 4, row});
+    return gameWithHomes(4, 4, homes);
+}
+
+// The pixels alone, without the ratio they are meant for.
+QImage devicePixelsOf(const QImage &image)
+{
+    QImage pixels = pixelsOf(image);
+    pixels.setDevicePixelRatio(1);
+    return pixels;
+}
+
+QImage stripes()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) * 11) % 256));
+    return image;
+}
+} // namespace
+
+class TestBoardScale : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void clicksReachTheCellsShown_data();
+    void clicksReachTheCellsShown();
+    void pictureDrawnAtDevicePixels_data();
+    void pictureDrawnAtDevicePixels();
+    void marksScaleWithTheBoard_data();
+    void marksScaleWithTheBoard();
+    void picturesDecodedForTheLargestBoard();
+};
+
+void TestBoardScale::initTestCase()
+{
+    QCOMPARE(qApp->devicePixelRatio(), qreal(BOARD_TEST_RATIO));
+}
+
+// The view's size, and the square the board is expected to fill in it: as
+// large as fits, centred.
+static void addSizes()
+{
+    QTest::addColumn<QSize>("viewSize");
+    QTest::addColumn<QRect>("board");
+    QTest::newRow("usual 600") << QSize(600, 600) << QRect(0, 0, 600, 600);
+    QTest::newRow("smallest 240") << QSize(240, 240) << QRect(0, 0, 240, 240);
+    QTest::newRow("odd 457") << QSize(457, 457) << QRect(0, 0, 457, 457);
+    QTest::newRow("wide 1000 x 800") << QSize(1000, 800) << QRect(100, 0, 800, 800);
+    QTest::newRow("tall 500 x 901") << QSize(500, 901) << QRect(0, 200, 500, 500);
+    QTest::newRow("large 1234") << QSize(1234, 1234) << QRect(0, 0, 1234, 1234);
+}
+
+void TestBoardScale::clicksReachTheCellsShown_data()
+{
+    addSizes();
+}
+
+void TestBoardScale::clicksReachTheCellsShown()
+{
+    QFETCH(QSize, viewSize);
+    QFETCH(QRect, board);
+    const Game game = everyTileAway();
+    BoardView view;
+    view.setGame(&game);
+    view.resize(viewSize);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.size(), viewSize);
+    QCOMPARE(view.shownBoardRect(), board);
+
+    QSignalSpy tiles(&view, &BoardView::tileClicked);
+    QSignalSpy picture(&view, &BoardView::pictureClicked);
+    const qreal cellSide = board.width() / 4.0;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            // The middle of the cell as it shows, and a point near its
+            // top-left corner, clear of the frames (each column and row
+            // sits one board unit further on than the one before).
+            const QPointF origin = QPointF(board.topLeft()) + QPointF(column * cellSide, row * cellSide);
+            for (const QPointF at :
+                {origin + QPointF(cellSide / 2, cellSide / 2), origin + QPointF(cellSide / 8, cellSide / 8)}) {
+                tiles.clear();
+                QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
+                QVERIFY2(tiles.size() == 1 && tiles.at(0).at(0).value<Cell>() == (Cell {column, row}),
+                    qPrintable(QStringLiteral("cell %1,%2 at %3,%4").arg(column).arg(row).arg(at.x()).arg(at.y())));
+            }
+        }
+    }
+    // Beside the board nothing is hit.
+    tiles.clear();
+    for (const QPoint beside :
+        {QPoint(board.left() - 1, board.center().y()), QPoint(board.right() + 1, board.center().y()),
+            QPoint(board.center().x(), board.top() - 1), QPoint(board.center().x(), board.bottom() + 1)})
+        if (view.rect().contains(beside))
+            QTest::mouseClick(&view, Qt::LeftButton, {}, beside);
+    QCOMPARE(tiles.size(), 0);
+    QCOMPARE(picture.size(), 0);
+}
+
+void TestBoardScale::pictureDrawnAtDevicePixels_data()
+{
+    addSizes();
+}
+
+void TestBoardScale::pictureDrawnAtDevicePixels()
+{
+    QFETCH(QSize, viewSize);
+    QFETCH(QRect, board);
+    BoardView view;
+    view.setPicture(stripes());
+    view.resize(viewSize);
+    const qreal ratio = view.devicePixelRatioF();
+    const int side = qRound(board.width() * ratio);
+    // Prepared for every size the view takes, at the screen's pixels.
+    QCOMPARE(view.shownPicture().size(), QSize(side, side));
+    QImage stretched = stripes();
+    stretchBitmap(stretched, side, side);
+    QCOMPARE(devicePixelsOf(view.shownPicture()), stretched);
+
+    // Drawn pixel for pixel where the board stands; the window's colour
+    // around it.
+    const QImage drawn = devicePixelsOf(view.grab().toImage());
+    QCOMPARE(drawn.size(), viewSize * ratio);
+    const QRect boardPixels(board.topLeft() * ratio, QSize(side, side));
+    QCOMPARE(drawn.copy(boardPixels), stretched);
+    const QRgb background = view.palette().color(QPalette::Window).rgb();
+    if (board.left() > 0) {
+        QCOMPARE(drawn.pixel(0, 0), background);
+        QCOMPARE(drawn.pixel(drawn.width() - 1, drawn.height() - 1), background);
+    }
+    if (board.top() > 0)
+        QCOMPARE(drawn.pixel(drawn.width() / 2, 0), background);
+}
+
+// The red frame of a pick and the keyboard's mark stand around the cell as
+// shown, whatever the board's size.
+void TestBoardScale::marksScaleWithTheBoard_data()
+{
+    QTest::addColumn<QSize>("viewSize");
+    QTest::newRow("usual") << QSize(600, 600);
+    QTest::newRow("twice, wide") << QSize(1300, 1200);
+    QTest::newRow("smallest") << QSize(240, 240);
+}
+
+void TestBoardScale::marksScaleWithTheBoard()
+{
+    QFETCH(QSize, viewSize);
+    Game game = everyTileAway();
+    BoardView view;
+    view.setPicture(stripes());
+    view.setGame(&game);
+    view.resize(viewSize);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QRect board = view.shownBoardRect();
+    const Cell cell {1, 2};
+    // The cell's frame in board units, brought to the board's size on screen.
+    const qreal scale = board.width() / 600.0;
+    const QRect units = game.geometry().frameRect(cell);
+    const QRect frame(board.left() + qRound(units.left() * scale), board.top() + qRound(units.top() * scale),
+        qRound(units.width() * scale), qRound(units.height() * scale));
+    const auto aroundCell = [&](const QRect &changed) {
+        const QRect outer = frame.adjusted(-2, -2, 2, 2);
+        const QRect inner = frame.adjusted(2, 2, -2, -2);
+        return outer.contains(changed) && changed.contains(inner);
+    };
+
+    const QImage before = pixelsOf(view.grab().toImage());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, frame.center());
+    const Game unpicked = game;
+    QVERIFY(game.pick(cell) == Game::PickResult::FirstPicked);
+    view.gameChanged(unpicked);
+    QCoreApplication::processEvents();
+    const QImage picked = pixelsOf(view.grab().toImage());
+    const qreal ratio = view.devicePixelRatioF();
+    const auto inViewPixels = [ratio](const QRect &devicePixels) {
+        return QRectF(QPointF(devicePixels.topLeft()) / ratio, QSizeF(devicePixels.size()) / ratio).toAlignedRect();
+    };
+    const QRect frameDrawn = inViewPixels(differingArea(before, picked));
+    QVERIFY2(aroundCell(frameDrawn),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(frameDrawn.x())
+                       .arg(frameDrawn.y())
+                       .arg(frameDrawn.width())
+                       .arg(frameDrawn.height())));
+
+    // The keyboard's mark, brought to the cell below and back.
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QVERIFY(view.isFocusMarkShown());
+    QCOMPARE(view.focusCell(), cell);
+    const QRect markDrawn = inViewPixels(differingArea(picked, pixelsOf(view.grab().toImage())));
+    QVERIFY(view.focusMarkRect(cell).contains(markDrawn));
+    QVERIFY(frame.contains(markDrawn));
+}
+
+// Pictures are decoded for the largest board the screen can show: never
+// less than the usual board, and the board as it is when that is larger.
+void TestBoardScale::picturesDecodedForTheLargestBoard()
+{
+    BoardView view;
+    view.resize(300, 300);
+    const qreal ratio = view.devicePixelRatioF();
+    const QSize available = view.screen()->availableSize() * ratio;
+    const QSize largest = view.largestPictureSize();
+    QCOMPARE(largest.width(), largest.height());
+    // At ratio 2 this screen's 2800 device pixels are more than the cap.
+    const int screenSide = std::min({available.width(), available.height(), int(BoardView::MaxPictureSide)});
+    QCOMPARE(largest.width(), std::max(qRound(600 * ratio), screenSide));
+    view.resize(3000, 2900);
+    QCOMPARE(view.largestPictureSize(), QSize(2900, 2900) * ratio);
+}
+
+int main(int argc, char *argv[])
+{
+    // An offscreen screen large enough for the largest view, at the ratio
+    // under test: clicks beyond a screen's edge reach no window.
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(
+        QStringLiteral(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1400, "dpr": %1}]})")
+            .arg(BOARD_TEST_RATIO)
+            .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestBoardScale test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_boardscale.moc"
