@@ -361,8 +361,8 @@ void MainWindow::pastePicture()
 void MainWindow::startGame()
 {
     const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
-    showNotice(QString());
     m_session->deal(geometry, boardView->shownPicture());
+    showNotice(QString());
     // The keys go to the new game: Space on the button would deal again.
     boardView->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,7 @@
 // the preview and the stretch.
 #include "common/errors.h"
 #include "craftedpictures.h"
+#include "picture/partlooks.h"
 #include "picture/picture.h"
 #include "picture/picturetransfer.h"
 #include "testfiles.h"
@@ -190,6 +191,8 @@ private slots:
     void previewFitsItsBox();
     void transparencyShowsWhite();
     void stretchHasNoSmoothing();
+    void partsWithEqualPixelsShareALook_data();
+    void partsWithEqualPixelsShareALook();
 };
 
 void TestPicture::sniffsFormatFromContent_data()
@@ -651,6 +654,34 @@ void TestPicture::stretchHasNoSmoothing()
     wide.fill(Qt::green);
     stretchBitmap(wide, 600, 600);
     QCOMPARE(wide.size(), QSize(600, 600));
+}
+
+void TestPicture::partsWithEqualPixelsShareALook_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("32 bits a pixel") << QImage::Format_RGB32;
+    QTest::newRow("a palette") << QImage::Format_Indexed8;
+    QTest::newRow("16 bits a pixel") << QImage::Format_RGB16;
+}
+
+void TestPicture::partsWithEqualPixelsShareALook()
+{
+    // Red all over but one blue pixel, in whatever form the picture comes.
+    QFETCH(QImage::Format, format);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(27, 3, qRgb(0, 0, 255));
+    picture = picture.convertToFormat(format);
+    const std::vector<QRect> parts {
+        QRect(0, 0, 10, 10), // red
+        QRect(10, 0, 10, 10), // red
+        QRect(20, 0, 10, 10), // the blue pixel
+        QRect(0, 10, 10, 10), // red
+        QRect(0, 0, 5, 5), // red, but smaller
+        QRect(35, 15, 10, 10), // red, cut to 5 x 5 at the picture's corner
+        QRect(20, 0, 10, 10), // the blue pixel again
+    };
+    QCOMPARE(partLooks(picture, parts), (std::vector<int> {0, 0, 1, 0, 2, 2, 1}));
 }
 
 QTEST_GUILESS_MAIN(TestPicture)
