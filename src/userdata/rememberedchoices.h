@@ -1,6 +1,7 @@
 // Choices that come back at the next start: the board size of the last
-// Start Game and the folder of the last picture chosen, kept in the settings
-// as Setting::Columns, Rows and PictureFolder (userdata/settings.h).
+// Start Game, the folder of the last picture chosen and whether a picture
+// that is not square is cut to a square, kept in the settings as
+// Setting::Columns, Rows, PictureFolder and SquarePart (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"
@@ -26,3 +27,8 @@ void writeRememberedPictureFolder(const QString &picturePath);
 // player said not to (Setting::AskBeforeAbandoning).
 bool readAskBeforeAbandoning();
 void writeAskBeforeAbandoning(bool ask);
+
+// Whether a picture that is not square is shown by a square part the player
+// chooses; no (stretched over the board) unless the player said so.
+bool readUseSquarePart();
+void writeUseSquarePart(bool use);

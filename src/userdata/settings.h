@@ -32,6 +32,9 @@ inline constexpr IntegerSetting Columns {"Columns", 0};
 inline constexpr IntegerSetting Rows {"Rows", 0};
 // The folder of the last picture chosen, as an absolute path; empty: none.
 inline constexpr TextSetting PictureFolder {"PictureFolder", ""};
+// How a picture that is not square goes on the board: 0 stretched over it,
+// anything else by a square part the player chooses.
+inline constexpr IntegerSetting SquarePart {"SquarePart", 0};
 // The language chosen in the language window ("German"); empty: none
 // chosen, the desktop's preferred language is taken.
 inline constexpr TextSetting Language {"Language", ""};

@@ -565,13 +565,19 @@ void TestPicture::exifOrientationIsApplied()
 
 void TestPicture::largePicturesDecodeReduced_data()
 {
+    // `keptShape`: the same picture decoded for a square part of it.
     QTest::addColumn<QSize>("stored");
     QTest::addColumn<QSize>("needed");
     QTest::addColumn<QSize>("decoded");
-    QTest::newRow("larger both ways") << QSize(1800, 1200) << QSize(600, 600) << QSize(600, 600);
-    QTest::newRow("wide and short") << QSize(1000, 400) << QSize(600, 600) << QSize(600, 400);
-    QTest::newRow("smaller than needed") << QSize(300, 200) << QSize(600, 600) << QSize(300, 200);
-    QTest::newRow("high-density screen") << QSize(1800, 1200) << QSize(1200, 1200) << QSize(1200, 1200);
+    QTest::addColumn<QSize>("keptShape");
+    QTest::newRow("larger both ways") << QSize(1800, 1200) << QSize(600, 600) << QSize(600, 600) << QSize(900, 600);
+    QTest::newRow("wide and short") << QSize(1000, 400) << QSize(600, 600) << QSize(600, 400) << QSize(1000, 400);
+    QTest::newRow("smaller than needed") << QSize(300, 200) << QSize(600, 600) << QSize(300, 200) << QSize(300, 200);
+    QTest::newRow("high-density screen") << QSize(1800, 1200) << QSize(1200, 1200) << QSize(1200, 1200)
+                                         << QSize(1800, 1200);
+    QTest::newRow("a tall photo") << QSize(3000, 4000) << QSize(600, 600) << QSize(600, 600) << QSize(600, 800);
+    QTest::newRow("a panorama, bounded by its length")
+        << QSize(6000, 900) << QSize(600, 600) << QSize(600, 600) << QSize(4 * 600, 360);
 }
 
 void TestPicture::largePicturesDecodeReduced()
@@ -579,6 +585,7 @@ void TestPicture::largePicturesDecodeReduced()
     QFETCH(QSize, stored);
     QFETCH(QSize, needed);
     QFETCH(QSize, decoded);
+    QFETCH(QSize, keptShape);
     QTemporaryDir dir;
     QImage src(stored, QImage::Format_RGB32);
     src.fill(QColor(30, 120, 200));
@@ -586,12 +593,15 @@ void TestPicture::largePicturesDecodeReduced()
         const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(ext));
         QVERIFY(src.save(path));
         QCOMPARE(decodePicture(path, needed).size(), decoded);
+        QCOMPARE(decodePictureKeepingShape(path, needed).size(), keptShape);
     }
     // A pasted picture is brought to the board the same way.
     QCOMPARE(decodePicture(encoded(src, "png"), needed).size(), decoded);
+    QCOMPARE(decodePictureKeepingShape(encoded(src, "png"), needed).size(), keptShape);
     const QImage pasted = decodePicture(src.convertToFormat(QImage::Format_ARGB32), needed);
     QCOMPARE(pasted.size(), decoded);
     QCOMPARE(pasted.format(), QImage::Format_RGB32);
+    QCOMPARE(decodePictureKeepingShape(src, needed).size(), keptShape);
 }
 
 void TestPicture::fortyEightMegapixelPhotoLoads()
