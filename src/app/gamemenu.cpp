@@ -7,6 +7,7 @@
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
 #include "session/gamesession.h"
+#include "userdata/rememberedchoices.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,6 +33,13 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addCommand(translateText(QStringLiteral("Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
         ->setShortcut(QKeySequence::Paste);
+    // Checked, a picture that is not square is cut to a square part the
+    // player places; the choice holds for later pictures and later starts.
+    QAction *squarePartAction = gameMenu->addAction(translateText(QStringLiteral("Use a Square Part of the Picture")));
+    squarePartAction->setObjectName(QStringLiteral("squarePartAction"));
+    squarePartAction->setCheckable(true);
+    squarePartAction->setChecked(readUseSquarePart());
+    connect(squarePartAction, &QAction::toggled, this, [](bool checked) { writeUseSquarePart(checked); });
 
     // Checked, the whole picture stays shown; the P key shows it while held.
     // The key is held, not pressed: the menu says so where shortcuts stand.

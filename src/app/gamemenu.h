@@ -1,5 +1,5 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Peek, Pause, Best Results... and Exit.
+// Use a Square Part of the Picture, Peek, Pause, Best Results... and Exit.
 #pragma once
 
 #include <QObject>

@@ -18,6 +18,7 @@
 #include "picture/pictureloader.h"
 #include "picture/pictureopendialog.h"
 #include "picture/picturetransfer.h"
+#include "picture/squarepartdialog.h"
 #include "picture/startuppicture.h"
 #include "session/gamesession.h"
 #include "userdata/bestresults.h"
@@ -298,11 +299,17 @@ void MainWindow::loadPicture(const PictureSource &source)
     // can't be read leaves a running game, its clock and its counts exactly
     // as they were.
     const QSize needed = boardView->largestPictureSize();
-    startLoad([this, source, needed](const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
-        const QImage decoded = decodePicture(source, needed, DecodeBounds {DecodeBounds().timeLimitMs, cancelled});
-        return [this, decoded] {
-            showLoadedPicture(decoded);
-            return true;
+    const bool squarePart = readUseSquarePart();
+    startLoad([this, source, needed, squarePart](const PictureLoader::Cancelled &cancelled) -> PictureLoader::Apply {
+        const DecodeBounds bounds {DecodeBounds().timeLimitMs, cancelled};
+        const QImage decoded
+            = squarePart ? decodePictureKeepingShape(source, needed, bounds) : decodePicture(source, needed, bounds);
+        return [this, decoded, squarePart] {
+            // Cancelling the square part cancels the load: nothing changes.
+            const std::optional<QImage> shown = squarePart ? chooseSquarePart(decoded, this) : decoded;
+            if (shown)
+                showLoadedPicture(*shown);
+            return shown.has_value();
         };
     });
 }
@@ -373,8 +380,8 @@ void MainWindow::pastePicture()
 void MainWindow::startGame()
 {
     const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
-    showNotice(QString());
     m_session->deal(geometry, boardView->shownPicture());
+    showNotice(QString());
     // The keys go to the new game: Space on the button would deal again.
     boardView->setFocus(Qt::OtherFocusReason);
 }

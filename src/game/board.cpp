@@ -2,6 +2,7 @@
 #include "game/board.h"
 
 #include <algorithm>
+#include <map>
 
 Board::Board(int columns, int rows)
     : m_columns(columns)
@@ -53,6 +54,58 @@ Board Board::shuffled(int columns, int rows, const RandomSource &random)
         }
     }
     return board;
+}
+
+Board Board::shuffled(int columns, int rows, const RandomSource &random, const Looks &looks)
+{
+    Board board = shuffled(columns, rows, random);
+    board.setLooks(looks);
+    if (board.m_looks.empty())
+        return board;
+    // A part that looks home in cell i, of look L, changes places with the
+    // part of a cell j where neither j's own part nor the part standing
+    // there looks like L: then neither cell looks home afterwards, and no
+    // other cell changes. Such a j exists while L's parts that look home
+    // outnumber twice L's count less the cells, so one pass leaves only the
+    // fewest that must stay.
+    std::vector<Cell> partners;
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            const Cell cell {c, r};
+            if (!board.isHome(cell))
+                continue;
+            const int look = board.lookOf(cell);
+            partners.clear();
+            for (Cell other : board.m_stacking)
+                if (board.lookOf(other) != look && board.lookOf(board.homeOf(other)) != look)
+                    partners.push_back(other);
+            if (!partners.empty())
+                board.swap(cell, partners[std::size_t(random(int(partners.size())))]);
+        }
+    }
+    return board;
+}
+
+int Board::fewestLookingHome(const Looks &looks)
+{
+    std::map<int, int> counts;
+    int most = 0;
+    for (int look : looks)
+        most = std::max(most, ++counts[look]);
+    return std::max(0, 2 * most - int(looks.size()));
+}
+
+bool Board::allLookAlike(const Looks &looks)
+{
+    return !looks.empty() && std::all_of(looks.begin(), looks.end(), [&](int look) { return look == looks.front(); });
+}
+
+void Board::setLooks(Looks looks)
+{
+    if (looks.size() == m_homes.size())
+        m_looks = std::move(looks);
+    else
+        m_looks.clear();
 }
 
 bool Board::isSolved() const

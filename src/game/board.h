@@ -1,5 +1,9 @@
 // Which part of the picture stands in each cell, and the shuffle that deals
 // the parts out at the start of a game.
+//
+// Parts whose pixels are equal share a look: a part standing on a cell whose
+// own part looks the same is as good as home there, since nobody can tell
+// the two apart.
 #pragma once
 
 #include "game/boardgeometry.h"
@@ -9,6 +13,11 @@
 
 // A uniform integer from 0 to n-1 (n >= 1).
 using RandomSource = std::function<int(int)>;
+
+// The look of each part, column by column (column 0 row 0, column 0 row 1,
+// ...): parts with equal pixels share a number. Empty: every part looks
+// different from every other.
+using Looks = std::vector<int>;
 
 // The shuffle draws a cell at random until it finds a free one other than the
 // tile's home. Only after this many draws is a free home accepted: in
@@ -28,6 +37,16 @@ public:
     // are dealt column by column, each drawing a column and then a row from
     // `random`, so a seeded source gives the same board every time.
     static Board shuffled(int columns, int rows, const RandomSource &random);
+    // The same shuffle over parts with `looks` (one per cell), after which
+    // no part stays where it looks home, as far as that can be: when one
+    // look covers more than half the board, only the fewest parts that must
+    // (twice its count less the cells) do. Swaps of two parts drawn from
+    // `random` clear the others.
+    static Board shuffled(int columns, int rows, const RandomSource &random, const Looks &looks);
+    // The fewest parts any deal over `looks` leaves looking home.
+    static int fewestLookingHome(const Looks &looks);
+    // Whether every part of `looks` looks the same: no deal changes the picture.
+    static bool allLookAlike(const Looks &looks);
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -39,8 +58,17 @@ public:
 
     // The home of the part that stands in `cell`.
     Cell homeOf(Cell cell) const { return m_homes[index(cell)]; }
-    bool isHome(Cell cell) const { return homeOf(cell) == cell; }
+    // The look of the part whose home is `home`.
+    int lookOf(Cell home) const { return m_looks.empty() ? int(index(home)) : m_looks[index(home)]; }
+    // The part in `cell` looks as its own part there would: it is home, or
+    // an equal-looking one stands in for it.
+    bool isHome(Cell cell) const { return homeOf(cell) == cell || lookOf(homeOf(cell)) == lookOf(cell); }
+    // Every cell looks as it should: the picture is whole.
     bool isSolved() const;
+    // Gives the parts their looks (one per cell, column by column). Empty,
+    // or a list of another length, gives every part a look of its own.
+    void setLooks(Looks looks);
+    const Looks &looks() const { return m_looks; }
     // The parts standing in the two cells change places.
     void swap(Cell a, Cell b);
 
@@ -65,4 +93,5 @@ private:
     int m_rows = 0;
     std::vector<Cell> m_homes;
     std::vector<Cell> m_stacking;
+    Looks m_looks;
 };

@@ -26,6 +26,26 @@ Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
     return game;
 }
 
+Game Game::deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks)
+{
+    Game game;
+    game.m_geometry = geometry;
+    game.m_board = Board::shuffled(geometry.columns, geometry.rows, random, looks);
+    return game;
+}
+
+void Game::setLooks(const Looks &looks)
+{
+    if (!hasBoard())
+        return;
+    m_board.setLooks(looks);
+    if (m_firstPick && !showsTile(*m_firstPick))
+        m_firstPick.reset();
+    // A glide in flight lands as it would have; the win waits for it.
+    if (!m_glide)
+        m_won = m_board.isSolved();
+}
+
 Glide Game::glideBetween(Cell a, Cell b) const
 {
     Glide glide;

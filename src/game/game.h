@@ -55,6 +55,10 @@ public:
 
     // A new game on a shuffled board; nothing picked, no moves, no seconds.
     static Game deal(const BoardGeometry &geometry, const RandomSource &random);
+    // The same over parts with `looks` (see Board): no part is dealt where
+    // it looks home, as far as the looks allow. Parts that all look alike
+    // make no game; the caller refuses those (Board::allLookAlike).
+    static Game deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks);
 
     bool hasBoard() const { return !m_board.isEmpty(); }
     const BoardGeometry &geometry() const { return m_geometry; }
@@ -80,6 +84,11 @@ public:
     StepResult advanceGlide();
     // One tick of the one-second clock.
     void tickClock();
+
+    // Gives the parts their looks, as a resumed game learns them from its
+    // picture: a board that now looks whole is won, and a first pick on a
+    // tile that now looks home is let go.
+    void setLooks(const Looks &looks);
 
     // A text form that reads back to the same game (see fromText()).
     QString toText() const;

@@ -97,6 +97,18 @@ QSize reducedForBoard(QSize stored, QSize needed)
     return QSize(std::min(stored.width(), needed.width()), std::min(stored.height(), needed.height()));
 }
 
+QSize reducedKeepingShape(QSize stored, QSize needed)
+{
+    if (!stored.isValid() || stored.isEmpty() || !needed.isValid() || needed.isEmpty())
+        return stored;
+    const double side = std::max(needed.width(), needed.height());
+    const double shorter = std::min(stored.width(), stored.height());
+    const double longer = std::max(stored.width(), stored.height());
+    const double scale = std::min({1.0, side / shorter, KeptShapeLongSideLimit * side / longer});
+    return QSize(
+        std::max(1, int(std::lround(stored.width() * scale))), std::max(1, int(std::lround(stored.height() * scale))));
+}
+
 QSize fittedIntoBox(QSize stored, QSize box)
 {
     if (!stored.isValid() || stored.isEmpty() || !box.isValid())
@@ -285,20 +297,32 @@ bool openPlainFile(const QByteArray &nativePath, QFile &file, PictureError::Kind
     return true;
 }
 
-QImage decodePicture(const PictureSource &source, QSize needed, const DecodeBounds &bounds)
+namespace {
+QImage decodeReduced(const PictureSource &source, QSize needed, ReduceRule reduce, const DecodeBounds &bounds)
 {
     if (std::holds_alternative<QString>(source) || std::holds_alternative<PictureFile>(source))
-        return decodeNamedFile(source, needed, reducedForBoard, bounds);
+        return decodeNamedFile(source, needed, reduce, bounds);
     if (const auto *bytes = std::get_if<QByteArray>(&source))
-        return decodeBytes(*bytes, Subject::pasted(), needed, reducedForBoard, bounds);
+        return decodeBytes(*bytes, Subject::pasted(), needed, reduce, bounds);
     const QImage &image = std::get<QImage>(source);
     if (image.isNull())
         Subject::pasted().fail(PictureError::Kind::Damaged);
-    const QSize reduced = reducedForBoard(image.size(), needed);
+    const QSize reduced = reduce(image.size(), needed);
     if (reduced == image.size())
         return toOpaque(image);
     // As the decoders reduce a picture: smoothly, so that nothing flickers.
     return toOpaque(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+} // namespace
+
+QImage decodePicture(const PictureSource &source, QSize needed, const DecodeBounds &bounds)
+{
+    return decodeReduced(source, needed, reducedForBoard, bounds);
+}
+
+QImage decodePictureKeepingShape(const PictureSource &source, QSize needed, const DecodeBounds &bounds)
+{
+    return decodeReduced(source, needed, reducedKeepingShape, bounds);
 }
 
 QImage decodePicturePreview(const QString &path, QSize box, const DecodeBounds &bounds)

@@ -69,6 +69,19 @@ public:
 // widget and no shared state, so it may run on any thread.
 QImage decodePicture(const PictureSource &source, QSize needed, const DecodeBounds &bounds = DecodeBounds());
 
+// A picture reduced this way is never longer than this many times the
+// board's side: a panorama's square part comes out smaller than the board
+// then, rather than the whole taking hundreds of megabytes.
+inline constexpr int KeptShapeLongSideLimit = 4;
+
+// As decodePicture(), but keeping the picture's shape, for a square part to
+// be cut from it: a picture larger than `needed` is reduced until its
+// shorter side is `needed`'s larger one (a square part of it then fills the
+// board), or its longer side KeptShapeLongSideLimit times that, whichever
+// is reached first.
+QImage decodePictureKeepingShape(
+    const PictureSource &source, QSize needed, const DecodeBounds &bounds = DecodeBounds());
+
 // A small picture of the file for a preview: the whole picture fitted into
 // `box` with its proportions kept, never enlarged, decoded at that reduced
 // size wherever the decoder can, within the preview's time. Throws as

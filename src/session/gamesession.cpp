@@ -2,6 +2,8 @@
 #include "session/gamesession.h"
 
 #include "common/random.h"
+#include "localization/languagetexts.h"
+#include "picture/partlooks.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/userfiles.h"
 
@@ -9,6 +11,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -25,6 +28,26 @@ QString messageOf(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("An unexpected error occurred.");
     }
+}
+
+// The looks of the parts as the board cuts them from `shownPicture` (at
+// the screen's pixels), column by column.
+Looks looksOf(const QImage &shownPicture, const BoardGeometry &geometry)
+{
+    if (shownPicture.isNull() || geometry.area.isEmpty())
+        return {};
+    const double xScale = double(shownPicture.width()) / geometry.area.width();
+    const double yScale = double(shownPicture.height()) / geometry.area.height();
+    const auto scaled = [&](QRect part) {
+        const QPoint topLeft(int(std::lround(part.left() * xScale)), int(std::lround(part.top() * yScale)));
+        const QPoint end(int(std::lround((part.right() + 1) * xScale)), int(std::lround((part.bottom() + 1) * yScale)));
+        return QRect(topLeft, end - QPoint(1, 1));
+    };
+    std::vector<QRect> parts;
+    for (int c = 0; c < geometry.columns; ++c)
+        for (int r = 0; r < geometry.rows; ++r)
+            parts.push_back(scaled(geometry.partRect(Cell {c, r})));
+    return partLooks(shownPicture, parts);
 }
 } // namespace
 
@@ -101,9 +124,15 @@ void GameSession::clearForNewPicture()
 
 void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture)
 {
+    // Refused before anything changes: the game on the board goes on.
+    const Looks looks = looksOf(shownPicture, geometry);
+    if (Board::allLookAlike(looks))
+        throw std::runtime_error(
+            translateText(QStringLiteral("This picture can't be played at this size: all its tiles look alike."))
+                .toStdString());
     stopTimers();
     m_clockWaitsForPick = false;
-    replaceGame(Game::deal(geometry, randomInt));
+    replaceGame(Game::deal(geometry, randomInt, looks));
     m_clockTimer->start();
     const BoardSize size {geometry.columns, geometry.rows};
     // Only a change is written, so playing on at one size costs nothing.
@@ -121,8 +150,14 @@ void GameSession::resume(const Game &saved, const QImage &shownPicture, const Sa
     stopTimers();
     m_shownPicture = shownPicture;
     m_savedGame.adoptSave(shownPicture, stamp);
-    replaceGame(saved);
+    Game game = saved;
+    game.setLooks(looksOf(shownPicture, saved.geometry()));
+    replaceGame(game);
     m_clockWaitsForPick = true;
+    // A save from before tiles that look alike counted as home may already
+    // look whole: a win like any other, which also removes the save.
+    if (m_game.isWon())
+        emit won(recordWin(m_game));
 }
 
 void GameSession::pick(Cell cell)

@@ -41,12 +41,17 @@ public:
     // the save goes with its picture. Throws OsError when a file stays.
     void clearForNewPicture();
     // A new shuffle over `geometry`; the clock runs from now. `shownPicture`
-    // is the picture as the board shows it, written ahead for a save. Throws
+    // is the picture as the board shows it, written ahead for a save; tiles
+    // cut from it with equal pixels count as home on each other's cells, and
+    // none is dealt where it looks home while that can be avoided. Throws
+    // std::runtime_error, changing nothing, when all the tiles look alike;
     // OsError when the previous save can't be removed (the game is dealt).
     void deal(const BoardGeometry &geometry, const QImage &shownPicture);
     // Takes up a game saved at the last quit, whose picture file already
     // holds `shownPicture`, the save stamped `stamp` (which this session may
-    // then remove). Its clock waits for the next pick.
+    // then remove). Its clock waits for the next pick. Tiles that look alike
+    // count as home as in a deal; a game that looks whole that way is won
+    // at once.
     void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {});
 
     // The player's picks, as the board reports them. Ignored while paused.

@@ -1,4 +1,5 @@
-// The remembered board size and picture folder, in the settings file.
+// The remembered board size, picture folder and other choices, in the
+// settings file.
 #include "userdata/rememberedchoices.h"
 
 #include "game/boardgeometry.h"
@@ -91,6 +92,23 @@ void writeAskBeforeAbandoning(bool ask)
 {
     try {
         openSettings().write(Setting::AskBeforeAbandoning, ask ? 1 : 0);
+    } catch (const std::exception &) {
+    }
+}
+
+bool readUseSquarePart()
+{
+    try {
+        return openSettings().read(Setting::SquarePart) != 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void writeUseSquarePart(bool use)
+{
+    try {
+        openSettings().write(Setting::SquarePart, use ? 1 : 0);
     } catch (const std::exception &) {
     }
 }

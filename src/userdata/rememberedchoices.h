@@ -1,6 +1,7 @@
 // Choices that come back at the next start: the board size of the last
-// Start Game, the folder of the last picture chosen and the window's size,
-// kept in the settings as Setting::Columns, Rows, PictureFolder, WindowWidth
+// Start Game, the folder of the last picture chosen, whether a picture that
+// is not square is cut to a square, and the window's size, kept in the
+// settings as Setting::Columns, Rows, PictureFolder, SquarePart, WindowWidth
 // and WindowHeight (userdata/settings.h).
 #pragma once
 
@@ -33,3 +34,8 @@ void writeRememberedPictureFolder(const QString &picturePath);
 // player said not to (Setting::AskBeforeAbandoning).
 bool readAskBeforeAbandoning();
 void writeAskBeforeAbandoning(bool ask);
+
+// Whether a picture that is not square is shown by a square part the player
+// chooses; no (stretched over the board) unless the player said so.
+bool readUseSquarePart();
+void writeUseSquarePart(bool use);

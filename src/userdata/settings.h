@@ -37,6 +37,9 @@ inline constexpr TextSetting PictureFolder {"PictureFolder", ""};
 // allows (app/windowfit.h).
 inline constexpr IntegerSetting WindowWidth {"WindowWidth", 0};
 inline constexpr IntegerSetting WindowHeight {"WindowHeight", 0};
+// How a picture that is not square goes on the board: 0 stretched over it,
+// anything else by a square part the player chooses.
+inline constexpr IntegerSetting SquarePart {"SquarePart", 0};
 // The language chosen in the language window ("German"); empty: none
 // chosen, the desktop's preferred language is taken.
 inline constexpr TextSetting Language {"Language", ""};

@@ -55,7 +55,16 @@ run() {
   ending=$1
   work=$(mktemp -d)
   cp "$exe" "$work/tilvaro"
-  /usr/bin/convert -size 60x60 xc:'#ff0000' "$work/picture.png"
+  # Red, but for a pixel of its own shade near the corner of each tile of
+  # the 4 x 4 board, clear of the pixels looked at: tiles that all looked
+  # alike could not be dealt.
+  marks=()
+  for c in 0 1 2 3; do
+    for r in 0 1 2 3; do
+      marks+=(-fill "rgb(255,$((c * 4 + r + 1)),0)" -draw "point $((15 * c + 1)),$((15 * r + 1))")
+    done
+  done
+  /usr/bin/convert -size 60x60 xc:'#ff0000' "${marks[@]}" "$work/picture.png"
   export XDG_RUNTIME_DIR="$work/xdg" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
   export HOME="$work/home" && mkdir -p "$HOME"
   start_private_x "$work" 1024x768

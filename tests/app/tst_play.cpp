@@ -6,6 +6,7 @@
 #include "boardfixture.h"
 #include "common/appidentity.h"
 #include "common/random.h"
+#include "gamefixture.h"
 #include "modalcloser.h"
 #include "pictureload.h"
 #include "privatefolders.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -62,6 +64,19 @@ void stepGlide(MainWindow &window)
 {
     sessionOf(window).advanceGlide();
     QCoreApplication::processEvents();
+}
+
+// A picture of `side` pixels saved as PNG in `dir`, each pixel from `colour`.
+QString savedPicture(
+    const QTemporaryDir &dir, const QString &name, int side, const std::function<QRgb(int, int)> &colour)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, colour(x, y));
+    const QString path = dir.filePath(name);
+    image.save(path);
+    return path;
 }
 
 bool hasRed(const QImage &image, QPoint p)
@@ -108,6 +123,8 @@ private slots:
     void startGameDuringGlideReplacesBoard();
     void countsFromSpinBoxesAreLimited_data();
     void countsFromSpinBoxesAreLimited();
+    void tilesThatLookAlikeWinWhenTheBoardLooksWhole();
+    void tilesAllAlikeAreRefused();
 
 private:
     void deal(int columns, int rows);
@@ -468,6 +485,92 @@ void TestPlay::countsFromSpinBoxesAreLimited()
     click(part<QPushButton>(*m_window, "startGameButton"));
     QCOMPARE(m_window->game().geometry().columns, columns);
     QCOMPARE(m_window->game().geometry().rows, rows);
+}
+
+void TestPlay::tilesThatLookAlikeWinWhenTheBoardLooksWhole()
+{
+    // Two halves of plain colour, 60 pixels stretched over the board: every
+    // red tile looks like every other red one, and so for blue.
+    const QString halves = savedPicture(m_dir, QStringLiteral("halves.png"), 60,
+        [](int x, int) { return x < 30 ? qRgb(200, 30, 30) : qRgb(30, 60, 200); });
+    QVERIFY(loadAndWait(*m_window, halves));
+    deal(4, 4);
+    const Game &game = m_window->game();
+    // None is dealt where it looks home: red all stand right, blue left.
+    QCOMPARE(int(shownCells(game).size()), 16);
+    for (Cell cell : game.board().stackingOrder())
+        QCOMPARE(game.board().homeOf(cell).column < 2, cell.column >= 2);
+    ModalCloser closer;
+    QSignalSpy pictureClicks(part<BoardView>(*m_window, "boardView"), &BoardView::pictureClicked);
+    // Each left cell with its mirror on the right: both tiles melt in,
+    // whichever red or blue part they are.
+    int moves = 0;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const Cell left {column, row};
+            const Cell right {3 - column, row};
+            clickCell(*m_window, left);
+            clickCell(*m_window, right);
+            ++moves;
+            QCOMPARE(finishGlide(*m_window), 34);
+            QCOMPARE(game.isWon(), moves == 8);
+            const int before = int(pictureClicks.size());
+            clickCell(*m_window, left);
+            clickCell(*m_window, right);
+            QCOMPARE(pictureClicks.size(), before + 2);
+        }
+    }
+    QVERIFY(game.isWon());
+    QCOMPARE(game.moves(), 8);
+    // Won though parts stand in each other's places.
+    int elsewhere = 0;
+    for (Cell cell : game.board().stackingOrder())
+        elsewhere += game.board().homeOf(cell) != cell;
+    QVERIFY(elsewhere > 0);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("You win!"));
+    QVERIFY(!part<QTimer>(*m_window, "clockTimer")->isActive());
+    QCOMPARE(boardPixels(*m_window), shownPicture(*m_window));
+    QCOMPARE(boardOnScreen(*m_window), shownPicture(*m_window));
+}
+
+void TestPlay::tilesAllAlikeAreRefused()
+{
+    // A pattern that repeats every 300 pixels: at 2 x 2 every tile is the
+    // same, at 3 x 3 none is.
+    const QString repeating = savedPicture(m_dir, QStringLiteral("repeating.png"), 600,
+        [](int x, int y) { return qRgb(x % 300 * 255 / 299, y % 300 * 255 / 299, 90); });
+    QVERIFY(loadAndWait(*m_window, repeating));
+    deal(3, 3);
+    clickCell(*m_window, Cell {0, 0});
+    clickCell(*m_window, Cell {1, 0});
+    finishGlide(*m_window);
+    const Game playing = m_window->game();
+    QCOMPARE(playing.moves(), 1);
+
+    const QString refusal = QStringLiteral("This picture can't be played at this size: all its tiles look alike.");
+    ModalCloser closer;
+    deal(2, 2);
+    QVERIFY(QTest::qWaitFor([&] { return !closer.seen.isEmpty(); }));
+    QCOMPARE(closer.seen[0].text, refusal);
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
+    // The game on the board goes on as it was.
+    QVERIFY(m_window->game() == playing);
+    QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
+    QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 "));
+
+    // One colour all over is refused at every size.
+    const QString plain
+        = savedPicture(m_dir, QStringLiteral("plain.png"), 40, [](int, int) { return qRgb(250, 250, 250); });
+    QVERIFY(loadAndWait(*m_window, plain));
+    for (const int count : {2, 7, 10}) {
+        const int boxes = int(closer.seen.size());
+        deal(count, count);
+        QVERIFY(QTest::qWaitFor([&] { return closer.seen.size() > boxes; }));
+        QCOMPARE(closer.seen.last().text, refusal);
+        QVERIFY(!m_window->game().hasBoard());
+        QVERIFY(part<QPushButton>(*m_window, "startGameButton")->isEnabled());
+    }
 }
 
 int main(int argc, char **argv)

@@ -15,6 +15,7 @@
 #include <set>
 
 using std::numbers::pi;
+using namespace Qt::StringLiterals;
 
 namespace {
 BoardGeometry boardOf(int columns, int rows)
@@ -46,6 +47,25 @@ Game::StepResult finishGlide(Game &game, int *ticks = nullptr)
     return result;
 }
 
+// Looks column by column from a picture drawn as text, a letter per look and
+// a line per row: {"ab", "aa"} is a 2 x 2 board whose cell (1,0) differs.
+Looks looksDrawn(const QStringList &rows)
+{
+    Looks looks;
+    for (int c = 0; c < rows.first().size(); ++c)
+        for (const QString &row : rows)
+            looks.push_back(row[c].unicode());
+    return looks;
+}
+
+int lookingHomeCount(const Board &board)
+{
+    int count = 0;
+    for (Cell cell : board.stackingOrder())
+        count += board.isHome(cell);
+    return count;
+}
+
 } // namespace
 
 class TestGameModel : public QObject {
@@ -60,6 +80,11 @@ private slots:
     void shuffleIsRepeatableFromSeed();
     void shuffleAcceptsHomeOnlyAfterManyDraws();
     void shuffleEndsSafelyWhenGeneratorKeepsMissing();
+    void looksDecideHome_data();
+    void looksDecideHome();
+    void shuffleAvoidsLookingHome_data();
+    void shuffleAvoidsLookingHome();
+    void looksLearntLaterWinOrDropThePick();
     void directionAngle_data();
     void directionAngle();
     void roundsHalfToEven_data();
@@ -194,6 +219,116 @@ void TestGameModel::shuffleEndsSafelyWhenGeneratorKeepsMissing()
     std::set<Cell> homes(board.homes().begin(), board.homes().end());
     QCOMPARE(int(homes.size()), 4);
     QCOMPARE(draws, 2LL * (AnyFreeCellAfterDraws + 1) + 3 * 2LL * StopDrawingAfter);
+}
+
+void TestGameModel::looksDecideHome_data()
+{
+    // A 2 x 2 board whose top row looks alike (a band of sky), parts placed
+    // as `homes` (column by column), then `first` and `second` swapped.
+    QTest::addColumn<QList<Cell>>("homes");
+    QTest::addColumn<QList<Cell>>("shownBefore");
+    QTest::addColumn<Cell>("first");
+    QTest::addColumn<Cell>("second");
+    QTest::addColumn<bool>("wins");
+    const Cell topLeft {0, 0}, bottomLeft {0, 1}, topRight {1, 0}, bottomRight {1, 1};
+    QTest::newRow("sky parts swapped look whole")
+        << QList<Cell> {topRight, bottomRight, topLeft, bottomLeft} << QList<Cell> {bottomLeft, bottomRight}
+        << bottomLeft << bottomRight << true;
+    QTest::newRow("sky part on the ground shows") << QList<Cell> {bottomLeft, topLeft, topRight, bottomRight}
+                                                  << QList<Cell> {topLeft, bottomLeft} << topLeft << bottomLeft << true;
+    QTest::newRow("a swap that leaves two showing")
+        << QList<Cell> {bottomRight, topRight, bottomLeft, topLeft}
+        << QList<Cell> {topLeft, bottomLeft, topRight, bottomRight} << topLeft << bottomRight << false;
+}
+
+void TestGameModel::looksDecideHome()
+{
+    QFETCH(QList<Cell>, homes);
+    QFETCH(QList<Cell>, shownBefore);
+    QFETCH(Cell, first);
+    QFETCH(Cell, second);
+    QFETCH(bool, wins);
+    Game game = gameWithHomes(2, 2, std::vector<Cell>(homes.begin(), homes.end()));
+    game.setLooks(looksDrawn({u"ss"_s, u"lr"_s}));
+    QCOMPARE(game.board().lookOf(Cell {0, 0}), game.board().lookOf(Cell {1, 0}));
+    QList<Cell> shown;
+    for (Cell cell : shownCells(game))
+        shown << cell;
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, shownBefore);
+    QVERIFY(!game.isWon());
+    QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
+    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
+    QCOMPARE(finishGlide(game), wins ? Game::StepResult::Won : Game::StepResult::Arrived);
+    QCOMPARE(game.isWon(), wins);
+    QCOMPARE(game.board().isSolved(), wins);
+}
+
+void TestGameModel::shuffleAvoidsLookingHome_data()
+{
+    QTest::addColumn<QStringList>("picture");
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<bool>("allAlike");
+    QTest::newRow("every part different") << QStringList {u"abcd"_s, u"efgh"_s, u"ijkl"_s} << 0 << false;
+    QTest::newRow("two halves of a colour each")
+        << QStringList {u"aabb"_s, u"aabb"_s, u"aabb"_s, u"aabb"_s} << 0 << false;
+    QTest::newRow("a band of sky over a picture") << QStringList {u"sssss"_s, u"abcde"_s, u"fghij"_s} << 0 << false;
+    QTest::newRow("half white exactly") << QStringList {u"wwwx"_s, u"wwwy"_s, u"abcd"_s} << 0 << false;
+    QTest::newRow("white just past half") << QStringList {u"www"_s, u"wwa"_s, u"bcd"_s} << 1 << false;
+    QTest::newRow("a white page, one mark") << QStringList {u"wwww"_s, u"wwxw"_s, u"wwww"_s, u"wwww"_s} << 14 << false;
+    QTest::newRow("two sizes of plain") << QStringList {u"wwwwb"_s, u"wwwwb"_s, u"wwwbb"_s, u"gwbbb"_s} << 4 << false;
+    QTest::newRow("one colour") << QStringList {u"ccc"_s, u"ccc"_s} << 6 << true;
+}
+
+void TestGameModel::shuffleAvoidsLookingHome()
+{
+    // Over many seeds: every part dealt once, no more parts looking home
+    // than must, and the same board from the same seed.
+    QFETCH(QStringList, picture);
+    QFETCH(int, fewest);
+    QFETCH(bool, allAlike);
+    const Looks looks = looksDrawn(picture);
+    const int columns = int(picture.first().size());
+    const int rows = int(picture.size());
+    QCOMPARE(Board::fewestLookingHome(looks), fewest);
+    QCOMPARE(Board::allLookAlike(looks), allAlike);
+    for (int seed = 0; seed < 200; ++seed) {
+        const Board board = Board::shuffled(columns, rows, seededRandom(std::uint64_t(seed)), looks);
+        std::set<Cell> homes(board.homes().begin(), board.homes().end());
+        QCOMPARE(int(homes.size()), columns * rows);
+        QCOMPARE(lookingHomeCount(board), fewest);
+        QCOMPARE(board.isSolved(), allAlike);
+        QCOMPARE(board, Board::shuffled(columns, rows, seededRandom(std::uint64_t(seed)), looks));
+    }
+    // The deal of a game gives its board the looks.
+    const Game game = Game::deal(boardOf(columns, rows), seededRandom(1), looks);
+    QCOMPARE(game.board().looks(), looks);
+    QCOMPARE(int(shownCells(game).size()), columns * rows - fewest);
+}
+
+void TestGameModel::looksLearntLaterWinOrDropThePick()
+{
+    // A saved game knows no looks; its picture tells them when it resumes.
+    Game game = threeTilesLeft();
+    QCOMPARE(game.pick(Cell {1, 0}), Game::PickResult::FirstPicked);
+    // The parts of (1,0) and (2,1) look alike: the pick stood on a tile
+    // that now looks home. The part of (0,2) differs from both.
+    Game partly = game;
+    partly.setLooks(looksDrawn({u"bac"_s, u"dea"_s, u"ghi"_s}));
+    QVERIFY(!partly.isWon());
+    QCOMPARE(partly.firstPick(), std::nullopt);
+    QVERIFY(!partly.showsTile(Cell {1, 0}));
+    QVERIFY(partly.showsTile(Cell {2, 1}) && partly.showsTile(Cell {0, 2}));
+    // All three misplaced parts look alike: the picture is whole.
+    Game whole = game;
+    whole.setLooks(looksDrawn({u"abc"_s, u"dez"_s, u"zhi"_s}));
+    QVERIFY(!whole.isWon());
+    whole.setLooks(looksDrawn({u"azc"_s, u"dez"_s, u"zhi"_s}));
+    QVERIFY(whole.isWon() && !whole.isClockRunning());
+    QCOMPARE(whole.pick(Cell {2, 1}), Game::PickResult::Ignored);
+    // Looks of the wrong length are every part its own again.
+    whole.setLooks(Looks {1, 1});
+    QVERIFY(!whole.isWon() && whole.showsTile(Cell {2, 1}));
 }
 
 void TestGameModel::directionAngle_data()

@@ -2,6 +2,7 @@
 // the preview and the stretch.
 #include "common/errors.h"
 #include "craftedpictures.h"
+#include "picture/partlooks.h"
 #include "picture/picture.h"
 #include "picture/picturetransfer.h"
 #include "testfiles.h"
@@ -190,6 +191,8 @@ private slots:
     void previewFitsItsBox();
     void transparencyShowsWhite();
     void stretchHasNoSmoothing();
+    void partsWithEqualPixelsShareALook_data();
+    void partsWithEqualPixelsShareALook();
 };
 
 void TestPicture::sniffsFormatFromContent_data()
@@ -562,13 +565,19 @@ void TestPicture::exifOrientationIsApplied()
 
 void TestPicture::largePicturesDecodeReduced_data()
 {
+    // `keptShape`: the same picture decoded for a square part of it.
     QTest::addColumn<QSize>("stored");
     QTest::addColumn<QSize>("needed");
     QTest::addColumn<QSize>("decoded");
-    QTest::newRow("larger both ways") << QSize(1800, 1200) << QSize(600, 600) << QSize(600, 600);
-    QTest::newRow("wide and short") << QSize(1000, 400) << QSize(600, 600) << QSize(600, 400);
-    QTest::newRow("smaller than needed") << QSize(300, 200) << QSize(600, 600) << QSize(300, 200);
-    QTest::newRow("high-density screen") << QSize(1800, 1200) << QSize(1200, 1200) << QSize(1200, 1200);
+    QTest::addColumn<QSize>("keptShape");
+    QTest::newRow("larger both ways") << QSize(1800, 1200) << QSize(600, 600) << QSize(600, 600) << QSize(900, 600);
+    QTest::newRow("wide and short") << QSize(1000, 400) << QSize(600, 600) << QSize(600, 400) << QSize(1000, 400);
+    QTest::newRow("smaller than needed") << QSize(300, 200) << QSize(600, 600) << QSize(300, 200) << QSize(300, 200);
+    QTest::newRow("high-density screen") << QSize(1800, 1200) << QSize(1200, 1200) << QSize(1200, 1200)
+                                         << QSize(1800, 1200);
+    QTest::newRow("a tall photo") << QSize(3000, 4000) << QSize(600, 600) << QSize(600, 600) << QSize(600, 800);
+    QTest::newRow("a panorama, bounded by its length")
+        << QSize(6000, 900) << QSize(600, 600) << QSize(600, 600) << QSize(4 * 600, 360);
 }
 
 void TestPicture::largePicturesDecodeReduced()
@@ -576,6 +585,7 @@ void TestPicture::largePicturesDecodeReduced()
     QFETCH(QSize, stored);
     QFETCH(QSize, needed);
     QFETCH(QSize, decoded);
+    QFETCH(QSize, keptShape);
     QTemporaryDir dir;
     QImage src(stored, QImage::Format_RGB32);
     src.fill(QColor(30, 120, 200));
@@ -583,12 +593,15 @@ void TestPicture::largePicturesDecodeReduced()
         const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(ext));
         QVERIFY(src.save(path));
         QCOMPARE(decodePicture(path, needed).size(), decoded);
+        QCOMPARE(decodePictureKeepingShape(path, needed).size(), keptShape);
     }
     // A pasted picture is brought to the board the same way.
     QCOMPARE(decodePicture(encoded(src, "png"), needed).size(), decoded);
+    QCOMPARE(decodePictureKeepingShape(encoded(src, "png"), needed).size(), keptShape);
     const QImage pasted = decodePicture(src.convertToFormat(QImage::Format_ARGB32), needed);
     QCOMPARE(pasted.size(), decoded);
     QCOMPARE(pasted.format(), QImage::Format_RGB32);
+    QCOMPARE(decodePictureKeepingShape(src, needed).size(), keptShape);
 }
 
 void TestPicture::fortyEightMegapixelPhotoLoads()
@@ -651,6 +664,34 @@ void TestPicture::stretchHasNoSmoothing()
     wide.fill(Qt::green);
     stretchBitmap(wide, 600, 600);
     QCOMPARE(wide.size(), QSize(600, 600));
+}
+
+void TestPicture::partsWithEqualPixelsShareALook_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("32 bits a pixel") << QImage::Format_RGB32;
+    QTest::newRow("a palette") << QImage::Format_Indexed8;
+    QTest::newRow("16 bits a pixel") << QImage::Format_RGB16;
+}
+
+void TestPicture::partsWithEqualPixelsShareALook()
+{
+    // Red all over but one blue pixel, in whatever form the picture comes.
+    QFETCH(QImage::Format, format);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(27, 3, qRgb(0, 0, 255));
+    picture = picture.convertToFormat(format);
+    const std::vector<QRect> parts {
+        QRect(0, 0, 10, 10), // red
+        QRect(10, 0, 10, 10), // red
+        QRect(20, 0, 10, 10), // the blue pixel
+        QRect(0, 10, 10, 10), // red
+        QRect(0, 0, 5, 5), // red, but smaller
+        QRect(35, 15, 10, 10), // red, cut to 5 x 5 at the picture's corner
+        QRect(20, 0, 10, 10), // the blue pixel again
+    };
+    QCOMPARE(partLooks(picture, parts), (std::vector<int> {0, 0, 1, 0, 2, 2, 1}));
 }
 
 QTEST_GUILESS_MAIN(TestPicture)

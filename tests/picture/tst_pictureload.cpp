@@ -51,10 +51,14 @@ QImage noisePicture(int side)
     return image;
 }
 
+// Mostly `colour`, every pixel a shade apart: its tiles never look alike,
+// so that a game can be dealt on it.
 QImage filled(QColor colour)
 {
     QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(colour);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(colour.red() ^ x, colour.green() ^ y, colour.blue()));
     return image;
 }
 

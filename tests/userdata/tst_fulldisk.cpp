@@ -94,8 +94,11 @@ void TestFullDisk::inSandbox()
     setAppIdentity(identity);
 
     // A save two moves from the win, and records a win beats.
+    // Every pixel its own colour: tiles that looked alike would count as home.
     QImage picture(30, 20, QImage::Format_RGB32);
-    picture.fill(qRgb(40, 90, 160));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 8, y * 12, 160));
     SavedGameWriter(folder).save(threeTilesLeft(4, 30), picture);
     write(folder + u"best-results.txt"_s, Records);
     const QByteArray saved = contentOf(savedGameTextPath(folder));
