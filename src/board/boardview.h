@@ -63,6 +63,15 @@ public:
     void setPeeking(bool peeking);
     bool isPeeking() const { return m_peeking; }
 
+    // A hint: `hint`'s tile and its home cell stand out under a thick dark
+    // and light outline for HintMarkMs, unless the board changes or another
+    // hint comes first.
+    static constexpr int HintMarkMs = 2000;
+    void showHintMark(const Hint &hint);
+    std::optional<Hint> hintMark() const { return m_hintMark; }
+    // Where the outline of a hint's cell is drawn.
+    QRect hintMarkRect(Cell cell) const;
+
     // Covered (a paused game), the board shows only `text` on a plain
     // cover and takes no picks: a click or a key on it asks for the game to
     // go on. An empty text uncovers it.
@@ -108,6 +117,8 @@ private:
     // The screen area a game occupies beyond the plain picture.
     QRegion dirtyRegion(const Game &game) const;
     void paintFocusMark(QPainter &painter, Cell cell) const;
+    void paintHintMark(QPainter &painter, Cell cell) const;
+    void hideHintMark();
     // The cell whose frame holds `point`, if any.
     std::optional<Cell> cellAt(QPoint point) const;
     // Keys that act on the board; false for any other key.
@@ -132,4 +143,6 @@ private:
     std::optional<Cell> m_drawnMark; // where the mark stands on screen
     bool m_peeking = false;
     QString m_coverText;
+    std::optional<Hint> m_hintMark;
+    class QTimer *m_hintMarkTimer = nullptr;
 };
