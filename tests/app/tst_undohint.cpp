@@ -81,6 +81,7 @@ private slots:
     void historyAndHintsComeBackAfterAQuit();
     void hintMarksATileAndItsHome();
     void hintedWinSetsNoBestResult();
+    void keysAreListed();
 
 private:
     // A new main window on the test's data folder, active, with its timers
@@ -309,6 +310,16 @@ void TestUndoHint::hintMarksATileAndItsHome()
     // Gone after its time, the board as it was.
     QVERIFY(QTest::qWaitFor([&] { return !board->hintMark(); }, BoardView::HintMarkMs + 3000));
     QCOMPARE(boardOnScreen(window), boardPixels(window));
+
+    // A long game's status line is shown whole, the window as wide as ever.
+    const QSize size = window.size();
+    for (int k = 0; k < 10000; ++k)
+        sessionOf(window).tickClock();
+    QCoreApplication::processEvents();
+    auto *status = part<QLabel>(window, "statusLabel");
+    QCOMPARE(status->text(), u"Moves: 0 (10000 sec)  Hints: 2"_s);
+    QVERIFY(status->width() >= status->sizeHint().width());
+    QCOMPARE(window.size(), size);
 }
 
 void TestUndoHint::hintedWinSetsNoBestResult()
@@ -332,6 +343,26 @@ void TestUndoHint::hintedWinSetsNoBestResult()
         u"You win!\nMoves: %1\nTime: 0:00\nNo best result: a hint was used."_s.arg(window.game().moves()));
     QVERIFY(!QFile::exists(appIdentity().dataFolder + u"best-results.txt"_s));
     QVERIFY(!QFile::exists(appIdentity().dataFolder + u"saved-game.txt"_s));
+}
+
+void TestUndoHint::keysAreListed()
+{
+    MainWindow &window = openWindow();
+    QStringList rows;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        const QList<QLabel *> keys = dialog->findChildren<QLabel *>(u"shortcutKey"_s);
+        const QList<QLabel *> actions = dialog->findChildren<QLabel *>(u"shortcutAction"_s);
+        for (qsizetype i = 0; i < keys.size() && i < actions.size(); ++i)
+            rows << keys[i]->text() + u" = "_s + actions[i]->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    part<QAction>(window, "keyboardShortcutsAction")->trigger();
+    for (const QString &row :
+        {u"Ctrl+Z = Undo"_s, u"Ctrl+Shift+Z = Redo"_s, u"H = Hint: mark a misplaced tile and its home"_s})
+        QVERIFY2(rows.contains(row), qPrintable(rows.join(u"; "_s)));
 }
 
 QTEST_MAIN(TestUndoHint)
