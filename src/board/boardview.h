@@ -1,7 +1,7 @@
 // The board on screen: the whole picture, and over it every tile that is not
 // home with its sunken frame, the red frame of a first pick, the two tiles
-// of a glide and the keyboard's focus mark. It draws the game it is given and
-// reports clicks and pick keys; the rules live in Game.
+// of a glide, the keyboard's focus mark and a hint's outline. It draws the
+// game it is given and reports clicks and pick keys; the rules live in Game.
 #pragma once
 
 #include "game/boardfocus.h"
