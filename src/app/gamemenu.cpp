@@ -41,6 +41,21 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     squarePartAction->setChecked(readUseSquarePart());
     connect(squarePartAction, &QAction::toggled, this, [](bool checked) { writeUseSquarePart(checked); });
 
+    // Enabled only while they can act: a shortcut of a disabled item does
+    // nothing.
+    m_undoAction = addCommand(translateText(QStringLiteral("Undo")), "undoAction", [this] { m_session->undo(); });
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redoAction = addCommand(translateText(QStringLiteral("Redo")), "redoAction", [this] { m_session->redo(); });
+    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    m_hintAction = addCommand(translateText(QStringLiteral("Hint")), "hintAction", [this] {
+        if (const std::optional<Hint> hint = m_session->takeHint())
+            m_board->showHintMark(*hint);
+    });
+    m_hintAction->setShortcut(QKeySequence(Qt::Key_H));
+    connect(m_session, &GameSession::gameChanged, this, [this] { updateGameActions(); });
+    connect(m_session, &GameSession::pausedChanged, this, [this] { updateGameActions(); });
+    updateGameActions();
+
     // Checked, the whole picture stays shown; the P key shows it while held.
     // The key is held, not pressed: the menu says so where shortcuts stand.
     m_peekAction = gameMenu->addAction(
@@ -76,6 +91,15 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
         = addCommand(translateText(QStringLiteral("Exit")), "exitAction", [] { QCoreApplication::quit(); });
     exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     setIconsOnFirstOpening(gameMenu, {{exitAction, QStringLiteral(":/icons/exit.png")}});
+}
+
+void GameMenu::updateGameActions()
+{
+    const Game &game = m_session->game();
+    const bool playing = !m_session->isPaused();
+    m_undoAction->setEnabled(playing && game.canUndo());
+    m_redoAction->setEnabled(playing && game.canRedo());
+    m_hintAction->setEnabled(playing && game.hint().has_value());
 }
 
 void GameMenu::updatePeek()

@@ -1,5 +1,6 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Use a Square Part of the Picture, Peek, Pause, Best Results... and Exit.
+// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Best
+// Results... and Exit.
 #pragma once
 
 #include <QObject>
@@ -29,9 +30,14 @@ public:
 private:
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
+    // Undo, Redo and Hint are enabled only while they can act.
+    void updateGameActions();
 
     GameSession *m_session;
     BoardView *m_board;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QAction *m_hintAction = nullptr;
     QAction *m_peekAction = nullptr;
     QAction *m_pauseAction = nullptr;
     KeyHold *m_peekKey = nullptr;

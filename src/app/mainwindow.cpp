@@ -177,7 +177,8 @@ void MainWindow::setupStatusBar()
     statusBar()->setFixedHeight(StatusBarHeight);
     statusLabel = new QLabel(formatMovesText(0), statusBar());
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel->setFixedWidth(StatusLabelWidth);
+    // Wider only for a text that would not fit, such as long counts with hints.
+    statusLabel->setMinimumWidth(StatusLabelWidth);
     statusBar()->addWidget(statusLabel);
 
     // Long notices are cut rather than widening the window; the tip

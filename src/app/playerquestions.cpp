@@ -47,6 +47,9 @@ void showKeyboardShortcuts(QWidget *parent)
         {keys(QKeySequence(Qt::CTRL | Qt::Key_N)), translateText(QStringLiteral("Start Game"))},
         {keys(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
         {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_Z)), translateText(QStringLiteral("Undo"))},
+        {keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), translateText(QStringLiteral("Redo"))},
+        {keys(QKeySequence(Qt::Key_H)), translateText(QStringLiteral("Hint: mark a misplaced tile and its home"))},
         {translateText(QStringLiteral("hold P")), translateText(QStringLiteral("Peek at the whole picture"))},
         {keys(QKeySequence(Qt::Key_Pause)), translateText(QStringLiteral("Pause, and go on"))},
         {QStringLiteral("F1"), translateText(QStringLiteral("Online Help"))},
@@ -98,7 +101,9 @@ void showWinBox(const WinRecord &record, QWidget *parent, std::function<void()> 
     QStringList lines {translateText(QStringLiteral("You win!")),
         translateText(QStringLiteral("Moves: %1")).arg(record.moves),
         translateText(QStringLiteral("Time: %1")).arg(bestTimeText(record.seconds))};
-    if (record.improvement.any())
+    if (record.hints > 0)
+        lines << translateText(QStringLiteral("No best result: a hint was used."));
+    else if (record.improvement.any())
         lines << newBestText(record.size, record.improvement);
     auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
         lines.join(QLatin1Char('\n')), QMessageBox::Ok, parent);

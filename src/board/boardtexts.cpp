@@ -13,14 +13,25 @@ QString formatTimeText(int seconds)
     return translateText(QStringLiteral("(%1 sec)")).arg(seconds);
 }
 
+QString formatHintsText(int hints)
+{
+    return translateText(QStringLiteral("Hints: %1")).arg(hints);
+}
+
 QString statusText(const Game &game)
 {
     if (!game.hasBoard())
         return QString();
+    QString text;
     if (game.moves() == 0 && game.seconds() == 0)
-        return formatMovesText(0);
-    return formatMovesText(game.moves()) + QLatin1Char(' ')
-        + (game.seconds() > 0 ? formatTimeText(game.seconds()) : QString());
+        text = formatMovesText(0);
+    else
+        text = formatMovesText(game.moves()) + QLatin1Char(' ')
+            + (game.seconds() > 0 ? formatTimeText(game.seconds()) : QString());
+    if (game.hints() == 0)
+        return text;
+    // Two spaces set the count of hints apart from the moves and time.
+    return text.trimmed() + QLatin1String("  ") + formatHintsText(game.hints());
 }
 
 QString cellAccessibleName(const Game &game, Cell cell)

@@ -9,10 +9,12 @@
 // "Moves: 3" and "(17 sec)", the two parts of the status line.
 QString formatMovesText(int moves);
 QString formatTimeText(int seconds);
+// "Hints: 1", added to the status line once a hint was used.
+QString formatHintsText(int hints);
 
 // "Moves: 0" right after the deal, then "Moves: 3 (17 sec)"; the time part
 // stays empty until the clock's first tick ("Moves: 1 "). Empty without a
-// board.
+// board. "  Hints: 1" follows once a hint was used: "Moves: 3 (17 sec)  Hints: 1".
 QString statusText(const Game &game);
 
 // The cell's name for assistive tools: "Row 2, column 3", with ", home" when

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 
@@ -21,6 +22,11 @@ namespace {
 constexpr int FocusMarkInset = 2;
 constexpr int FocusMarkWidth = 3;
 constexpr qreal FocusMarkDash = 2; // length of the dashes and of the gaps, in band widths
+// The hint's outline: a dark band outside a light one, so that one of the
+// two stands out on any picture, thicker than the focus mark.
+constexpr int HintMarkDarkWidth = 2;
+constexpr int HintMarkLightWidth = 3;
+constexpr QRgb HintMarkLight = qRgb(0xff, 0xe0, 0x3c);
 constexpr qreal HintFontScale = 1.5;
 constexpr int HintMargin = 24;
 constexpr QRgb HintColour = qRgb(0x55, 0x57, 0x53);
@@ -63,6 +69,11 @@ BoardView::BoardView(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Tab and a click both bring the keyboard here.
     setFocusPolicy(Qt::StrongFocus);
+    m_hintMarkTimer = new QTimer(this);
+    m_hintMarkTimer->setObjectName(QStringLiteral("hintMarkTimer"));
+    m_hintMarkTimer->setSingleShot(true);
+    m_hintMarkTimer->setInterval(HintMarkMs);
+    connect(m_hintMarkTimer, &QTimer::timeout, this, [this] { hideHintMark(); });
     installBoardAccessibleFactory();
     setAccessibleName(translateText(QStringLiteral("Board")));
     setAccessibleDescription(translateText(QStringLiteral(
@@ -195,6 +206,7 @@ void BoardView::paintWholePicture(QPainter &painter) const
 void BoardView::setGame(const Game *game)
 {
     m_game = game;
+    hideHintMark();
     m_pressed = Target();
     if (m_game && m_game->hasBoard())
         m_focusCell = clampToBoard(m_focusCell, m_game->geometry());
@@ -234,6 +246,9 @@ void BoardView::gameChanged(const Game &before)
         || before.board().stackingOrder() != m_game->board().stackingOrder()) {
         update();
         m_drawnMark.reset();
+        // Another game: the hint was about the last one.
+        m_hintMark.reset();
+        m_hintMarkTimer->stop();
     } else {
         // Only cells whose part changed, and the pick and glide as they were and are.
         QRegion region = dirtyRegion(before) + dirtyRegion(*m_game);
@@ -245,6 +260,33 @@ void BoardView::gameChanged(const Game &before)
     }
     refreshFocusMark();
     notifyAccessibleChanges(before);
+}
+
+void BoardView::showHintMark(const Hint &hint)
+{
+    hideHintMark();
+    if (!m_game || !m_game->board().contains(hint.tile) || !m_game->board().contains(hint.home))
+        return;
+    m_hintMark = hint;
+    updateBoard(hintMarkRect(hint.tile));
+    updateBoard(hintMarkRect(hint.home));
+    m_hintMarkTimer->start();
+}
+
+void BoardView::hideHintMark()
+{
+    m_hintMarkTimer->stop();
+    if (const std::optional<Hint> shown = std::exchange(m_hintMark, std::nullopt)) {
+        updateBoard(hintMarkRect(shown->tile));
+        updateBoard(hintMarkRect(shown->home));
+    }
+}
+
+QRect BoardView::hintMarkRect(Cell cell) const
+{
+    if (!m_game || !m_game->hasBoard())
+        return QRect();
+    return m_game->geometry().frameRect(cell) & rect();
 }
 
 void BoardView::setPeeking(bool peeking)
@@ -464,6 +506,26 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
     }
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
+    if (m_hintMark)
+        for (Cell cell : {m_hintMark->tile, m_hintMark->home})
+            if (hintMarkRect(cell).intersects(area))
+                paintHintMark(painter, cell);
+}
+
+void BoardView::paintHintMark(QPainter &painter, Cell cell) const
+{
+    const QRect outer = hintMarkRect(cell);
+    const QRect light = outer.adjusted(HintMarkDarkWidth, HintMarkDarkWidth, -HintMarkDarkWidth, -HintMarkDarkWidth);
+    const int inside = HintMarkDarkWidth + HintMarkLightWidth;
+    const QRect hole = outer.adjusted(inside, inside, -inside, -inside);
+    painter.save();
+    painter.setClipRegion(QRegion(outer) - QRegion(light), Qt::IntersectClip);
+    painter.fillRect(outer, Qt::black);
+    painter.restore();
+    painter.save();
+    painter.setClipRegion(QRegion(light) - QRegion(hole), Qt::IntersectClip);
+    painter.fillRect(light, QColor(HintMarkLight));
+    painter.restore();
 }
 
 void BoardView::paintFocusMark(QPainter &painter, Cell cell) const

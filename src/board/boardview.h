@@ -1,7 +1,7 @@
 // The board on screen: the whole picture, and over it every tile that is not
 // home with its sunken frame, the red frame of a first pick, the two tiles
-// of a glide and the keyboard's focus mark. It draws the game it is given and
-// reports clicks and pick keys; the rules live in Game.
+// of a glide, the keyboard's focus mark and a hint's outline. It draws the
+// game it is given and reports clicks and pick keys; the rules live in Game.
 #pragma once
 
 #include "game/boardfocus.h"
@@ -88,6 +88,15 @@ public:
     void setPeeking(bool peeking);
     bool isPeeking() const { return m_peeking; }
 
+    // A hint: `hint`'s tile and its home cell stand out under a thick dark
+    // and light outline for HintMarkMs, unless the board changes or another
+    // hint comes first.
+    static constexpr int HintMarkMs = 2000;
+    void showHintMark(const Hint &hint);
+    std::optional<Hint> hintMark() const { return m_hintMark; }
+    // Where the outline of a hint's cell is drawn.
+    QRect hintMarkRect(Cell cell) const;
+
     // Covered (a paused game), the board shows only `text` on a plain
     // cover and takes no picks: a click or a key on it asks for the game to
     // go on. An empty text uncovers it.
@@ -146,6 +155,8 @@ private:
     // The area a game occupies beyond the plain picture, in board units.
     QRegion dirtyRegion(const Game &game) const;
     void paintFocusMark(QPainter &painter, Cell cell) const;
+    void paintHintMark(QPainter &painter, Cell cell) const;
+    void hideHintMark();
     // The cell whose frame holds `point` (board units), if any.
     std::optional<Cell> cellAt(QPoint point) const;
     // Keys that act on the board; false for any other key.
@@ -173,4 +184,6 @@ private:
     std::optional<Cell> m_drawnMark; // where the mark stands on screen
     bool m_peeking = false;
     QString m_coverText;
+    std::optional<Hint> m_hintMark;
+    class QTimer *m_hintMarkTimer = nullptr;
 };

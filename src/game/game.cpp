@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 QPoint Glide::positionA() const
 {
@@ -17,6 +19,25 @@ QPoint Glide::positionB() const
 {
     return QPoint(roundHalfEven(exactB.x()), roundHalfEven(exactB.y()));
 }
+
+namespace {
+// One step of `glide` along its line; false, leaving it as it is, when what
+// is left of the way is the snap into place. The end test looks at the first
+// tile alone.
+bool stepGlide(Glide &g)
+{
+    const QPoint at = g.positionA();
+    const double left = pointDistance(at.x(), at.y(), g.startB.x(), g.startB.y());
+    const double step = g.speed * g.tickSeconds;
+    if (step >= left)
+        return false;
+    const QPointF delta(std::cos(g.angle) * step, std::sin(g.angle) * step);
+    g.exactA += delta;
+    g.exactB -= delta;
+    ++g.steps;
+    return true;
+}
+} // namespace
 
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
 {
@@ -69,6 +90,10 @@ Game::PickResult Game::pick(Cell cell)
         return PickResult::FirstPicked;
     }
     m_glide = glideBetween(*m_firstPick, cell);
+    m_history.push_back(Swap {*m_firstPick, cell});
+    if (m_history.size() > std::size_t(MaxHistory))
+        m_history.erase(m_history.begin());
+    m_redo.clear();
     m_firstPick.reset();
     ++m_moves;
     return PickResult::GlideStarted;
@@ -86,25 +111,90 @@ Game::StepResult Game::advanceGlide()
 {
     if (!m_glide)
         return StepResult::NoGlide;
-    Glide &g = *m_glide;
-    const QPoint at = g.positionA();
-    const double left = pointDistance(at.x(), at.y(), g.startB.x(), g.startB.y());
-    const double step = g.speed * g.tickSeconds;
-    // Whatever is left of the way is covered by the snap into place, so the
-    // end test looks at the first tile alone.
-    if (step >= left) {
-        m_board.swap(g.a, g.b);
-        m_glide.reset();
-        if (!m_board.isSolved())
-            return StepResult::Arrived;
-        m_won = true;
-        return StepResult::Won;
+    // Whatever is left of the way is covered by the snap into place.
+    if (stepGlide(*m_glide))
+        return StepResult::Stepped;
+    m_board.swap(m_glide->a, m_glide->b);
+    m_glide.reset();
+    if (!m_board.isSolved())
+        return StepResult::Arrived;
+    m_won = true;
+    return StepResult::Won;
+}
+
+void Game::glideSwap(Cell from, Cell to)
+{
+    m_firstPick.reset();
+    const std::optional<Glide> flying = std::exchange(m_glide, std::nullopt);
+    if (!flying) {
+        m_glide = glideBetween(from, to);
+        return;
     }
-    const QPointF delta(std::cos(g.angle) * step, std::sin(g.angle) * step);
-    g.exactA += delta;
-    g.exactB -= delta;
-    ++g.steps;
-    return StepResult::Stepped;
+    // Landed without a look at the win: the next glide is already on its way.
+    m_board.swap(flying->a, flying->b);
+    const bool samePair = (flying->a == from && flying->b == to) || (flying->a == to && flying->b == from);
+    if (!samePair) {
+        m_glide = glideBetween(from, to);
+        return;
+    }
+    // The same two tiles go back the way they came, from about where they
+    // are: the way back, less the steps still ahead on the way out.
+    Glide back = glideBetween(flying->b, flying->a);
+    int total = 0;
+    for (Glide probe = back; stepGlide(probe);)
+        ++total;
+    for (int step = flying->steps; step < total; ++step)
+        stepGlide(back);
+    m_glide = back;
+}
+
+bool Game::undo()
+{
+    if (!canUndo())
+        return false;
+    const Swap swap = m_history.back();
+    m_history.pop_back();
+    m_redo.push_back(swap);
+    if (m_moves > 0)
+        --m_moves;
+    glideSwap(swap.b, swap.a);
+    return true;
+}
+
+bool Game::redo()
+{
+    if (!canRedo())
+        return false;
+    const Swap swap = m_redo.back();
+    m_redo.pop_back();
+    m_history.push_back(swap);
+    ++m_moves;
+    glideSwap(swap.a, swap.b);
+    return true;
+}
+
+std::optional<Hint> Game::hint() const
+{
+    if (!hasBoard() || m_won)
+        return std::nullopt;
+    Board atRest = m_board;
+    if (m_glide)
+        atRest.swap(m_glide->a, m_glide->b);
+    if (m_firstPick && !atRest.isHome(*m_firstPick))
+        return Hint {*m_firstPick, atRest.homeOf(*m_firstPick)};
+    for (int row = 0; row < atRest.rows(); ++row)
+        for (int column = 0; column < atRest.columns(); ++column)
+            if (const Cell cell {column, row}; !atRest.isHome(cell))
+                return Hint {cell, atRest.homeOf(cell)};
+    return std::nullopt;
+}
+
+std::optional<Hint> Game::takeHint()
+{
+    const std::optional<Hint> found = hint();
+    if (found && m_hints < std::numeric_limits<int>::max())
+        ++m_hints;
+    return found;
 }
 
 void Game::tickClock()
@@ -123,9 +213,14 @@ void Game::tickClock()
 //   glide 1,2 3,0 12       first and second pick and the steps taken, or "glide none"
 //   moves 3
 //   seconds 17
+//   hints 1
+//   history 0,1-2,2 1,1-0,0   the swaps since the deal, oldest first, or "history none"
+//   redo 2,0-1,2              the swaps taken back, the next to make again last, or "redo none"
+// The form of version 1 ends at "seconds", without hints and history.
 namespace {
 const QLatin1String FormatTag("tilvaro-game");
-constexpr int FormatVersion = 1;
+constexpr int FormatVersion = 2;
+constexpr int FirstFormatVersion = 1;
 constexpr int MaxAreaSide = 16384;
 constexpr int MaxCount = 1000000000;
 
@@ -153,6 +248,37 @@ std::optional<Cell> parseCell(const QString &text)
     if (!column || !row)
         return std::nullopt;
     return Cell {*column, *row};
+}
+
+QString swapsText(const std::vector<Swap> &swaps)
+{
+    if (swaps.empty())
+        return QStringLiteral("none");
+    QStringList parts;
+    parts.reserve(qsizetype(swaps.size()));
+    for (const Swap &swap : swaps)
+        parts << cellText(swap.a) + QLatin1Char('-') + cellText(swap.b);
+    return parts.join(QLatin1Char(' '));
+}
+
+// Swaps of two distinct cells of `board`.
+std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board)
+{
+    std::vector<Swap> swaps;
+    if (words == QStringList {QStringLiteral("none")})
+        return swaps;
+    if (words.size() > MaxHistory)
+        return std::nullopt;
+    swaps.reserve(std::size_t(words.size()));
+    for (const QString &word : words) {
+        const QStringList cells = word.split(QLatin1Char('-'));
+        const auto a = cells.size() == 2 ? parseCell(cells[0]) : std::nullopt;
+        const auto b = cells.size() == 2 ? parseCell(cells[1]) : std::nullopt;
+        if (!a || !b || *a == *b || !board.contains(*a) || !board.contains(*b))
+            return std::nullopt;
+        swaps.push_back(Swap {*a, *b});
+    }
+    return swaps;
 }
 
 std::optional<std::vector<Cell>> parseCells(const QStringList &words)
@@ -183,6 +309,9 @@ QString Game::toText() const
                        : QStringLiteral("none"));
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
+    lines << QStringLiteral("hints %1").arg(m_hints);
+    lines << QStringLiteral("history ") + swapsText(m_history);
+    lines << QStringLiteral("redo ") + swapsText(m_redo);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -196,9 +325,15 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    const QStringList keys {FormatTag, QStringLiteral("area"), QStringLiteral("board"), QStringLiteral("homes"),
+    // A save of the first version has no hints and no history.
+    const int version = lines.value(0) == QStringLiteral("%1 %2").arg(FormatTag).arg(FormatVersion)
+        ? FormatVersion
+        : FirstFormatVersion;
+    QStringList keys {FormatTag, QStringLiteral("area"), QStringLiteral("board"), QStringLiteral("homes"),
         QStringLiteral("stacking"), QStringLiteral("pick"), QStringLiteral("glide"), QStringLiteral("moves"),
         QStringLiteral("seconds")};
+    if (version == FormatVersion)
+        keys << QStringLiteral("hints") << QStringLiteral("history") << QStringLiteral("redo");
     if (lines.size() != keys.size())
         return fail(QStringLiteral("expected %1 lines, found %2").arg(keys.size()).arg(lines.size()));
     std::vector<QStringList> values;
@@ -222,8 +357,8 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         return out;
     };
 
-    const auto version = numbers(0, 1, 1, MaxCount);
-    if (!version || (*version)[0] != FormatVersion)
+    const auto versionNumber = numbers(0, 1, 1, MaxCount);
+    if (!versionNumber || (*versionNumber)[0] != version)
         return fail(QStringLiteral("unknown format version"));
     const auto area = numbers(1, 2, 1, MaxAreaSide);
     if (!area)
@@ -256,7 +391,9 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         const auto a = glide.size() == 3 ? parseCell(glide[0]) : std::nullopt;
         const auto b = glide.size() == 3 ? parseCell(glide[1]) : std::nullopt;
         const auto steps = glide.size() == 3 ? parseDecimal(glide[2], 0, 1000) : std::nullopt;
-        if (!a || !b || !steps || *a == *b || !game.showsTile(*a) || !game.showsTile(*b) || game.m_firstPick)
+        // An undo glides a tile that is home away again: any two cells.
+        if (!a || !b || !steps || *a == *b || !game.m_board.contains(*a) || !game.m_board.contains(*b)
+            || game.m_firstPick)
             return fail(QStringLiteral("bad glide"));
         // The exact positions are those of replaying the steps, so a resumed
         // glide lands where the original would have.
@@ -274,6 +411,20 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         return fail(QStringLiteral("bad counts"));
     game.m_moves = (*moves)[0];
     game.m_seconds = (*seconds)[0];
+    if (version == FormatVersion) {
+        const auto hints = numbers(9, 1, 0, MaxCount);
+        if (!hints)
+            return fail(QStringLiteral("bad hints"));
+        game.m_hints = (*hints)[0];
+        auto history = parseSwaps(values[10], game.m_board);
+        auto redo = parseSwaps(values[11], game.m_board);
+        // Every swap kept was a move counted.
+        if (!history || !redo || history->size() + redo->size() > std::size_t(MaxHistory)
+            || history->size() > std::size_t(game.m_moves))
+            return fail(QStringLiteral("bad history"));
+        game.m_history = std::move(*history);
+        game.m_redo = std::move(*redo);
+    }
     game.m_won = game.m_board.isSolved();
     if (error)
         error->clear();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // A glide step every 30 ms; every glide takes the same time however far
 // apart the tiles are, arriving on the 34th tick (33 steps, then the snap).
@@ -36,6 +37,24 @@ struct Glide {
     QPoint positionB() const;
     bool operator==(const Glide &) const = default;
 };
+
+// Two cells whose tiles changed places: a move, as undo and redo keep it.
+struct Swap {
+    Cell a;
+    Cell b;
+    bool operator==(const Swap &) const = default;
+};
+
+// What a hint points at: a tile that is not home, and its home cell.
+struct Hint {
+    Cell tile;
+    Cell home;
+    bool operator==(const Hint &) const = default;
+};
+
+// The moves kept for undo, the oldest dropped beyond it: far more than any
+// game takes, and small enough that the saved form stays a small file.
+inline constexpr int MaxHistory = 5000;
 
 class Game {
 public:
@@ -70,6 +89,12 @@ public:
     bool isGliding() const { return m_glide.has_value(); }
     int moves() const { return m_moves; }
     int seconds() const { return m_seconds; }
+    int hints() const { return m_hints; }
+    // The swaps since the deal, oldest first, as the board stands once any
+    // glide has landed; and the swaps taken back, the latest last, that
+    // redo() makes again.
+    const std::vector<Swap> &history() const { return m_history; }
+    const std::vector<Swap> &redoList() const { return m_redo; }
     bool isWon() const { return m_won; }
     // The clock runs from the deal until the win.
     bool isClockRunning() const { return hasBoard() && !m_won; }
@@ -90,6 +115,27 @@ public:
     // tile that now looks home is let go.
     void setLooks(const Looks &looks);
 
+    // Undo takes the last swap back: the two tiles glide back and the move
+    // no longer counts. Redo makes the last swap taken back again, as a
+    // move. A new move drops what redo would have made. Neither is offered
+    // once the game is won. A first pick is let go. While a glide is under
+    // way it lands first; when the swap to take back or make again is that
+    // very glide's, the tiles turn round where they are instead, so that a
+    // quick undo of a move never shows it landing. False when there was
+    // nothing to do.
+    bool canUndo() const { return !m_won && !m_history.empty(); }
+    bool canRedo() const { return !m_won && !m_redo.empty(); }
+    bool undo();
+    bool redo();
+
+    // The tile a hint points at, on the board as it stands once any glide
+    // has landed: the picked tile, else the first tile not home in reading
+    // order (row by row, each left to right). Nothing without a game in
+    // progress.
+    std::optional<Hint> hint() const;
+    // The same, counted as a hint used.
+    std::optional<Hint> takeHint();
+
     // A text form that reads back to the same game (see fromText()).
     QString toText() const;
     // Reads toText()'s form; on any fault returns nothing and says why in
@@ -100,6 +146,9 @@ public:
 
 private:
     Glide glideBetween(Cell a, Cell b) const;
+    // The glide of the tile in `from` to `to` and back, after the one in
+    // flight (see undo()).
+    void glideSwap(Cell from, Cell to);
 
     BoardGeometry m_geometry;
     Board m_board;
@@ -107,5 +156,8 @@ private:
     std::optional<Glide> m_glide;
     int m_moves = 0;
     int m_seconds = 0;
+    int m_hints = 0;
+    std::vector<Swap> m_history;
+    std::vector<Swap> m_redo;
     bool m_won = false;
 };

@@ -169,10 +169,7 @@ void GameSession::pick(Cell cell)
     if (result == Game::PickResult::Ignored)
         return;
     emit gameChanged(before);
-    if (m_clockWaitsForPick) {
-        m_clockWaitsForPick = false;
-        m_clockTimer->start();
-    }
+    startWaitingClock();
     if (result == Game::PickResult::GlideStarted) {
         emit countsChanged();
         m_glideTimer->start();
@@ -186,6 +183,55 @@ void GameSession::dropPick()
     const Game before = m_game;
     if (m_game.dropPick())
         emit gameChanged(before);
+}
+
+void GameSession::startWaitingClock()
+{
+    if (m_clockWaitsForPick) {
+        m_clockWaitsForPick = false;
+        m_clockTimer->start();
+    }
+}
+
+void GameSession::undo()
+{
+    moveThroughHistory(&Game::undo);
+}
+
+void GameSession::redo()
+{
+    moveThroughHistory(&Game::redo);
+}
+
+void GameSession::moveThroughHistory(bool (Game::*step)())
+{
+    if (m_paused)
+        return;
+    const Game before = m_game;
+    if (!(m_game.*step)())
+        return;
+    emit gameChanged(before);
+    emit countsChanged();
+    startWaitingClock();
+    // The landing saves the game, its history with it.
+    m_glideTimer->start();
+}
+
+std::optional<Hint> GameSession::takeHint()
+{
+    if (m_paused)
+        return std::nullopt;
+    const Game before = m_game;
+    const std::optional<Hint> hint = m_game.takeHint();
+    if (!hint)
+        return std::nullopt;
+    emit gameChanged(before);
+    emit countsChanged();
+    startWaitingClock();
+    // Kept at once: a hint must not be lost by a game killed before its next move.
+    if (!m_game.isGliding())
+        saveAfterMove();
+    return hint;
 }
 
 void GameSession::advanceGlide()
@@ -243,6 +289,7 @@ WinRecord GameSession::recordWin(const Game &won)
     record.size = BoardSize {won.geometry().columns, won.geometry().rows};
     record.moves = won.moves();
     record.seconds = won.seconds();
+    record.hints = won.hints();
     // Each on its own: a results file that can't be written must not keep
     // the finished game's save, nor the other way round.
     QStringList failures;
@@ -250,6 +297,11 @@ WinRecord GameSession::recordWin(const Game &won)
         m_savedGame.discardAll();
     } catch (...) {
         failures << messageOf(std::current_exception());
+    }
+    // Help from the game is no result of the player's own.
+    if (record.hints > 0) {
+        record.failure = failures.join(QLatin1Char('\n'));
+        return record;
     }
     try {
         const QString path = bestResultsPath(m_dataFolder);

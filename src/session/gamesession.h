@@ -21,6 +21,7 @@ struct WinRecord {
     BoardSize size;
     int moves = 0; // the winning game's moves
     int seconds = 0; // and time, as the best results count them
+    int hints = 0; // a game won with hints sets no best result
     Improvement improvement;
     bool resultsSetAside = false; // the results file could not be read and was set aside
     QString failure; // what went wrong writing the save or the results; empty when nothing
@@ -57,6 +58,13 @@ public:
     // The player's picks, as the board reports them. Ignored while paused.
     void pick(Cell cell);
     void dropPick();
+    // Undo and redo of the player's moves (see Game::undo()): the tiles
+    // glide, the clock goes on. Ignored while paused.
+    void undo();
+    void redo();
+    // A misplaced tile and its home for the board to mark, counted as a
+    // hint used. Nothing while paused or without a game in progress.
+    std::optional<Hint> takeHint();
 
     // A paused game's clock stands and its glide waits where it is. Only a
     // game in progress pauses; a deal, a new picture or a resume ends a
@@ -91,6 +99,9 @@ private:
     void stopTimers();
     WinRecord recordWin(const Game &won);
     void saveAfterMove();
+    void moveThroughHistory(bool (Game::*step)());
+    // A resumed game's clock runs from the player's first act on it.
+    void startWaitingClock();
     // Runs a timer's work, turning what it throws into failed().
     template <class Work> void reportingFailures(Work &&work);
 

@@ -18,7 +18,8 @@
 #include <utility>
 
 namespace {
-// A saved 10 x 10 game is about 1.3 kB; anything far larger is not ours.
+// A saved 10 x 10 game is about 1.3 kB, and its moves for undo and redo at
+// most 8 bytes each, MaxHistory of them; anything far larger is not ours.
 constexpr qint64 MaxTextBytes = 64 * 1024;
 // The picture is saved at the board's size in device pixels; no screen
 // scales the board by more than this.

@@ -2,8 +2,10 @@
 //
 // Two files in the data folder:
 //   saved-game.txt  the game in Game::toText()'s form (board size, where each
-//                   part stands, the first pick, moves, seconds); its first
-//                   line "tilvaro-game 1" names the format's version
+//                   part stands, the first pick, moves, seconds, hints, and
+//                   the moves that undo and redo go through); its first line
+//                   "tilvaro-game 2" names the format's version, and a save
+//                   of version 1 (without hints and moves) still resumes
 //   saved-game.png  the picture as the board showed it, at the board's size
 //                   in device pixels
 // The text ends with a line "picture <SHA-256 of saved-game.png, in hex>",

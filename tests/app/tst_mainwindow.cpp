@@ -234,7 +234,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
     QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
     const QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 9);
+    QCOMPARE(game.size(), 12);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -247,20 +247,33 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[3], part<QAction>(window, "squarePartAction"));
     QCOMPARE(game[3]->text(), QStringLiteral("Use a Square Part of the Picture"));
     QVERIFY(game[3]->isCheckable() && !game[3]->isChecked()); // stretched, until the player chooses
-    QCOMPARE(game[4], part<QAction>(window, "peekAction"));
+    // Without a game, nothing to take back, make again or hint at.
+    QCOMPARE(game[4], part<QAction>(window, "undoAction"));
+    QCOMPARE(game[4]->text(), QStringLiteral("Undo"));
+    QCOMPARE(game[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!game[4]->isEnabled());
+    QCOMPARE(game[5], part<QAction>(window, "redoAction"));
+    QCOMPARE(game[5]->text(), QStringLiteral("Redo"));
+    QCOMPARE(game[5]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QVERIFY(!game[5]->isEnabled());
+    QCOMPARE(game[6], part<QAction>(window, "hintAction"));
+    QCOMPARE(game[6]->text(), QStringLiteral("Hint"));
+    QCOMPARE(game[6]->shortcut(), QKeySequence(Qt::Key_H));
+    QVERIFY(!game[6]->isEnabled());
+    QCOMPARE(game[7], part<QAction>(window, "peekAction"));
     // The key is held: the menu says so in its shortcut column.
-    QCOMPARE(game[4]->text(), QStringLiteral("Peek\thold P"));
-    QVERIFY(game[4]->isCheckable() && !game[4]->isChecked());
-    QCOMPARE(game[5], part<QAction>(window, "pauseAction"));
-    QCOMPARE(game[5]->text(), QStringLiteral("Pause"));
-    QCOMPARE(game[5]->shortcut(), QKeySequence(Qt::Key_Pause));
-    QVERIFY(game[5]->isCheckable() && !game[5]->isChecked());
-    QCOMPARE(game[6], part<QAction>(window, "bestResultsAction"));
-    QCOMPARE(game[6]->text(), QStringLiteral("Best Results..."));
-    QVERIFY(game[7]->isSeparator());
-    QCOMPARE(game[8], part<QAction>(window, "exitAction"));
-    QCOMPARE(game[8]->text(), QStringLiteral("Exit"));
-    QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(game[7]->text(), QStringLiteral("Peek\thold P"));
+    QVERIFY(game[7]->isCheckable() && !game[7]->isChecked());
+    QCOMPARE(game[8], part<QAction>(window, "pauseAction"));
+    QCOMPARE(game[8]->text(), QStringLiteral("Pause"));
+    QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::Key_Pause));
+    QVERIFY(game[8]->isCheckable() && !game[8]->isChecked());
+    QCOMPARE(game[9], part<QAction>(window, "bestResultsAction"));
+    QCOMPARE(game[9]->text(), QStringLiteral("Best Results..."));
+    QVERIFY(game[10]->isSeparator());
+    QCOMPARE(game[11], part<QAction>(window, "exitAction"));
+    QCOMPARE(game[11]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 8);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));

@@ -77,6 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<Game> again = Game::fromText(text);
     require(again && *again == game, "a resumed game's text reads back to the same game", text);
 
+    // Undo as far as the history goes, then redo as many: the board and the
+    // moves come back, unless a landing on the way won (a history may pass a
+    // finished board).
+    Game rewound = game;
+    std::size_t undone = 0;
+    while (rewound.undo()) {
+        rewound = gameAtRest(std::move(rewound));
+        ++undone;
+        require(isPermutation(rewound.board()), "an undone board holds every part once");
+    }
+    require(rewound.isWon() || (undone == game.history().size() && rewound.moves() == game.moves() - int(undone)),
+        "undo goes back through the whole history, a move at a time");
+    for (std::size_t k = 0; k < undone && rewound.redo(); ++k)
+        rewound = gameAtRest(std::move(rewound));
+    require(rewound.isWon() || (rewound.board() == game.board() && rewound.moves() == game.moves()),
+        "redo after undo comes back to the same board");
+
     // Play on: bring every tile home, each glide to its end, and the win
     // comes exactly once.
     int wins = 0;

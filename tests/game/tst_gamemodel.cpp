@@ -100,6 +100,14 @@ private slots:
     void textFormRoundTrips();
     void textFormRejects_data();
     void textFormRejects();
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void undoDuringAGlideTurnsTheTilesRound();
+    void undoOfTheWinningGlideAndNoUndoAfterAWin();
+    void historyKeepsTheLatestMoves();
+    void hintPointsAtAMisplacedTile_data();
+    void hintPointsAtAMisplacedTile();
+    void historyAndHintsInTheTextForm();
 };
 
 void TestGameModel::geometry_data()
@@ -584,8 +592,21 @@ void TestGameModel::textFormRejects_data()
     QTest::addColumn<QString>("text");
     const QString good = gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).toText();
     QTest::newRow("empty") << QString();
-    QTest::newRow("other version") << QString(good).replace(
-        QStringLiteral("tilvaro-game 1"), QStringLiteral("tilvaro-game 2"));
+    QTest::newRow("later version") << QString(good).replace(
+        QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
+    QTest::newRow("first version with history")
+        << QString(good).replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 1"));
+    QTest::newRow("current version without history") << QString(good).left(good.indexOf(QLatin1String("hints ")));
+    QTest::newRow("history of one cell") << QString(good).replace(
+        QStringLiteral("history none"), QStringLiteral("history 0,0-0,0"));
+    QTest::newRow("history off the board")
+        << QString(good).replace(QStringLiteral("history none"), QStringLiteral("history 0,0-2,0"));
+    QTest::newRow("history longer than the moves")
+        << QString(good).replace(QStringLiteral("history none"), QStringLiteral("history 0,0-0,1"));
+    QTest::newRow("empty history") << QString(good).replace(QStringLiteral("history none"), QStringLiteral("history "));
+    QTest::newRow("redo of three cells") << QString(good).replace(
+        QStringLiteral("redo none"), QStringLiteral("redo 0,0-0,1-1,1"));
+    QTest::newRow("negative hints") << QString(good).replace(QStringLiteral("hints 0"), QStringLiteral("hints -1"));
     QTest::newRow("board too large") << QString(good).replace(
         QStringLiteral("board 2 2"), QStringLiteral("board 11 2"));
     QTest::newRow("negative area") << QString(good).replace(
@@ -615,6 +636,225 @@ void TestGameModel::textFormRejects()
     QString error;
     QVERIFY(!Game::fromText(text, &error).has_value());
     QVERIFY(!error.isEmpty());
+}
+
+void TestGameModel::undoAndRedo_data()
+{
+    // m: a move of the first two tiles shown, in stacking order; u: undo;
+    // r: redo; p: a first pick; s: ten steps of the glide; l: the glide
+    // lands. The last undo or redo says whether it did anything.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("lastDid");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("historyLength");
+    QTest::addColumn<int>("redoLength");
+    QTest::newRow("undo of nothing") << "u" << false << 0 << 0 << 0;
+    QTest::newRow("redo of nothing") << "m l r" << false << 1 << 1 << 0;
+    QTest::newRow("undo a move") << "m l u l" << true << 0 << 0 << 1;
+    QTest::newRow("undo, then redo") << "m l u l r l" << true << 1 << 1 << 0;
+    QTest::newRow("back to the deal") << "m l m l m l u l u l u l" << true << 0 << 0 << 3;
+    QTest::newRow("undo past the deal") << "m l m l u l u l u" << false << 0 << 0 << 2;
+    QTest::newRow("redo all, then once more") << "m l m l u l u l r l r l r" << false << 2 << 2 << 0;
+    QTest::newRow("a new move drops the redo list") << "m l m l u l u l m l" << true << 1 << 1 << 0;
+    QTest::newRow("undo during the move's glide") << "m s u l" << true << 0 << 0 << 1;
+    QTest::newRow("undo during an undo's glide") << "m l m l u s u l" << true << 0 << 0 << 2;
+    QTest::newRow("redo during an undo's glide") << "m l u s r l" << true << 1 << 1 << 0;
+    QTest::newRow("undo lets a first pick go") << "m l p u l" << true << 0 << 0 << 1;
+}
+
+void TestGameModel::undoAndRedo()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, lastDid);
+    QFETCH(int, moves);
+    QFETCH(int, historyLength);
+    QFETCH(int, redoLength);
+    const Game dealt = Game::deal(boardOf(4, 3), seededRandom(21));
+    Game game = dealt;
+    bool did = true;
+    for (const QString &op : script.split(QLatin1Char(' '))) {
+        const std::vector<Cell> shown = shownCells(game);
+        if (op == QLatin1String("m")) {
+            QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
+            QCOMPARE(game.pick(shown[1]), Game::PickResult::GlideStarted);
+        } else if (op == QLatin1String("p")) {
+            QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
+        } else if (op == QLatin1String("u")) {
+            QCOMPARE(game.canUndo(), !game.history().empty());
+            did = game.undo();
+        } else if (op == QLatin1String("r")) {
+            QCOMPARE(game.canRedo(), !game.redoList().empty());
+            did = game.redo();
+        } else if (op == QLatin1String("s")) {
+            for (int k = 0; k < 10; ++k)
+                QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
+        } else {
+            QVERIFY(finishGlide(game) != Game::StepResult::NoGlide);
+        }
+    }
+    QCOMPARE(did, lastDid);
+    QVERIFY(!game.firstPick());
+    QCOMPARE(game.moves(), moves);
+    QCOMPARE(int(game.history().size()), historyLength);
+    QCOMPARE(int(game.redoList().size()), redoLength);
+    // The board is the deal with the history's swaps made in turn, and
+    // making the redo list's, latest first, gives the board before the undos.
+    Board expected = dealt.board();
+    for (const Swap &swap : game.history())
+        expected.swap(swap.a, swap.b);
+    QVERIFY(landed(game).board() == expected);
+    Game redone = landed(game);
+    while (redone.redo())
+        redone = landed(redone);
+    QCOMPARE(redone.moves(), moves + redoLength);
+    QVERIFY(redone.redoList().empty());
+}
+
+void TestGameModel::undoDuringAGlideTurnsTheTilesRound()
+{
+    const Game dealt = Game::deal(boardOf(4, 4), seededRandom(11));
+    Game game = dealt;
+    const std::vector<Cell> shown = shownCells(game);
+    game.pick(shown[0]);
+    game.pick(shown[1]);
+    for (int k = 0; k < 12; ++k)
+        game.advanceGlide();
+    const QPoint atA = game.glide()->positionA();
+    const QPoint atB = game.glide()->positionB();
+    QVERIFY(game.undo());
+    // The tiles go on from about where they were, never jumping to the far
+    // end, and are back after about the steps they had gone.
+    const int stepLength = int(std::ceil(game.glide()->speed * game.glide()->tickSeconds));
+    QVERIFY((game.glide()->positionA() - atA).manhattanLength() <= stepLength);
+    QVERIFY((game.glide()->positionB() - atB).manhattanLength() <= stepLength);
+    int ticks = 0;
+    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
+    QVERIFY(ticks >= 12 && ticks <= 14);
+    QVERIFY(game.board() == dealt.board());
+    QCOMPARE(game.moves(), 0);
+    // Redo right after the undo began: the glide turns round once more and
+    // ends as the move would have.
+    Game again = dealt;
+    again.pick(shown[0]);
+    again.pick(shown[1]);
+    const Game moved = landed(again);
+    again.advanceGlide();
+    QVERIFY(again.undo());
+    QVERIFY(again.redo());
+    QCOMPARE(landed(again).board(), moved.board());
+    QCOMPARE(again.moves(), 1);
+}
+
+void TestGameModel::undoOfTheWinningGlideAndNoUndoAfterAWin()
+{
+    // Two parts swapped, everything else home: one move wins.
+    const Game twoLeft = gameWithHomes(2, 2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    Game game = twoLeft;
+    game.pick(Cell {0, 1});
+    game.pick(Cell {1, 0});
+    game.advanceGlide();
+    // Taken back before it landed: no win on the way.
+    QVERIFY(game.undo());
+    QCOMPARE(finishGlide(game), Game::StepResult::Arrived);
+    QVERIFY(!game.isWon());
+    QVERIFY(game.board() == twoLeft.board());
+    // Made again, it wins, and then nothing is taken back.
+    QVERIFY(game.redo());
+    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QVERIFY(game.isWon());
+    QVERIFY(!game.canUndo() && !game.canRedo());
+    const Game won = game;
+    QVERIFY(!game.undo());
+    QVERIFY(game == won);
+    QVERIFY(!game.hint());
+}
+
+void TestGameModel::historyKeepsTheLatestMoves()
+{
+    // The same two tiles swapped back and forth, past what is kept; neither
+    // swap puts a tile home.
+    Game game = Game::deal(boardOf(4, 3), seededRandom(21));
+    const std::vector<Cell> shown = shownCells(game);
+    const Cell a = shown[0];
+    Cell b = shown[1];
+    for (Cell cell : shown)
+        if (cell != a && game.board().homeOf(cell) != a && game.board().homeOf(a) != cell)
+            b = cell;
+    for (int move = 0; move <= MaxHistory; ++move) {
+        game.pick(a);
+        game.pick(b);
+        finishGlide(game);
+    }
+    QCOMPARE(game.moves(), MaxHistory + 1);
+    QCOMPARE(int(game.history().size()), MaxHistory);
+    int undone = 0;
+    while (game.undo()) {
+        finishGlide(game);
+        ++undone;
+    }
+    QCOMPARE(undone, MaxHistory);
+    QCOMPARE(game.moves(), 1); // the oldest move stays counted
+    // The form holds it all and reads back.
+    QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
+}
+
+void TestGameModel::hintPointsAtAMisplacedTile_data()
+{
+    QTest::addColumn<QList<Cell>>("picks");
+    QTest::addColumn<Cell>("tile");
+    QTest::addColumn<Cell>("home");
+    // threeTilesLeft(): (1,0) holds the part of (2,1), (2,1) that of (0,2),
+    // (0,2) that of (1,0). Reading order: (1,0) first.
+    QTest::newRow("first in reading order") << QList<Cell> {} << Cell {1, 0} << Cell {2, 1};
+    QTest::newRow("the picked tile") << QList<Cell> {{0, 2}} << Cell {0, 2} << Cell {1, 0};
+    // The swap puts (1,0) home.
+    QTest::newRow("the board as the glide will leave it") << QList<Cell> {{1, 0}, {0, 2}} << Cell {2, 1} << Cell {0, 2};
+}
+
+void TestGameModel::hintPointsAtAMisplacedTile()
+{
+    QFETCH(QList<Cell>, picks);
+    QFETCH(Cell, tile);
+    QFETCH(Cell, home);
+    Game game = threeTilesLeft();
+    for (Cell cell : picks)
+        game.pick(cell);
+    const Game before = game;
+    QCOMPARE(game.hint(), std::optional<Hint>(Hint {tile, home}));
+    QVERIFY(game == before); // looking is free
+    QCOMPARE(game.takeHint(), std::optional<Hint>(Hint {tile, home}));
+    QCOMPARE(game.hints(), 1);
+    QCOMPARE(landed(game).board().homeOf(tile), home);
+    QVERIFY(!Game().takeHint());
+}
+
+void TestGameModel::historyAndHintsInTheTextForm()
+{
+    Game game = Game::deal(boardOf(5, 4), seededRandom(9));
+    for (int move = 0; move < 3; ++move) {
+        const std::vector<Cell> shown = shownCells(game);
+        game.pick(shown[0]);
+        game.pick(shown[2]);
+        finishGlide(game);
+    }
+    game.undo();
+    finishGlide(game);
+    game.takeHint();
+    game.takeHint();
+    const QString text = game.toText();
+    QVERIFY(text.startsWith(QLatin1String("tilvaro-game 2\n")));
+    QVERIFY(text.contains(QLatin1String("\nhints 2\nhistory ")));
+    QCOMPARE(Game::fromText(text), std::optional<Game>(game));
+    // Undone after reading back, as before.
+    Game resumed = *Game::fromText(text);
+    QVERIFY(resumed.undo() && game.undo());
+    QCOMPARE(landed(resumed), landed(game));
+    // A save of the first version resumes with no history and no hints.
+    const Game old = gameFromText(gameTextWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, 7, 30));
+    QVERIFY(old.history().empty() && old.redoList().empty());
+    QCOMPARE(old.hints(), 0);
+    QCOMPARE(old.moves(), 7);
+    QVERIFY(!old.canUndo());
 }
 
 QTEST_GUILESS_MAIN(TestGameModel)

@@ -443,7 +443,7 @@ void TestPersistence::damagedSaveIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("saved");
     QTest::newRow("cut short") << QByteArray("tilvaro-game 1\narea 600 600\nboard 4 4\nhomes 0,1 0,");
-    QTest::newRow("of a later version") << QByteArray("tilvaro-game 2\narea 600 600\nboard 4 4\nsomething new\n");
+    QTest::newRow("of a later version") << QByteArray("tilvaro-game 3\narea 600 600\nboard 4 4\nsomething new\n");
 }
 
 void TestPersistence::damagedSaveIsSetAside()

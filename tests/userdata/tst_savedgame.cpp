@@ -163,7 +163,7 @@ void TestSavedGame::unusableSaveIsSetAside()
     else if (fault == u"text cut short")
         text = text.left(text.indexOf(QStringLiteral("stacking")));
     else if (fault == u"a later format")
-        text.replace(QStringLiteral("tilvaro-game 1"), QStringLiteral("tilvaro-game 2"));
+        text.replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
     else if (fault == u"text far too large")
         text += QString(70 * 1024, QLatin1Char('#'));
     else if (fault == u"a game already won")
