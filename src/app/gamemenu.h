@@ -1,5 +1,5 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Peek, Pause, Best Results... and Exit.
+// Peek, Pause, Glide Speed, Best Results... and Exit.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@ class GameSession;
 class KeyHold;
 class QAction;
 class QMainWindow;
+class QMenu;
 
 class GameMenu : public QObject {
     Q_OBJECT
@@ -26,10 +27,17 @@ public:
     // Adds the menu to the window's menu bar.
     GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void addGlideSpeedMenu(QMenu *gameMenu);
+    // The glide's frames at the refresh rate of the window's screen.
+    void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
 
+    QMainWindow *m_window;
     GameSession *m_session;
     BoardView *m_board;
     QAction *m_peekAction = nullptr;

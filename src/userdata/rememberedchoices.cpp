@@ -2,6 +2,7 @@
 #include "userdata/rememberedchoices.h"
 
 #include "game/boardgeometry.h"
+#include "game/game.h"
 #include "userdata/settings.h"
 
 #include <QFileInfo>
@@ -69,6 +70,23 @@ void writeAskBeforeAbandoning(bool ask)
 {
     try {
         openSettings().write(Setting::AskBeforeAbandoning, ask ? 1 : 0);
+    } catch (const std::exception &) {
+    }
+}
+
+int readGlideDuration()
+{
+    try {
+        return openSettings().read(Setting::GlideMilliseconds) == QuickGlideMs ? QuickGlideMs : NormalGlideMs;
+    } catch (const std::exception &) {
+        return NormalGlideMs;
+    }
+}
+
+void writeGlideDuration(int milliseconds)
+{
+    try {
+        openSettings().write(Setting::GlideMilliseconds, milliseconds);
     } catch (const std::exception &) {
     }
 }

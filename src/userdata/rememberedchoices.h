@@ -1,6 +1,7 @@
 // Choices that come back at the next start: the board size of the last
-// Start Game and the folder of the last picture chosen, kept in the settings
-// as Setting::Columns, Rows and PictureFolder (userdata/settings.h).
+// Start Game, the folder of the last picture chosen and the glide speed, kept
+// in the settings as Setting::Columns, Rows, PictureFolder and
+// GlideMilliseconds (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"
@@ -26,3 +27,8 @@ void writeRememberedPictureFolder(const QString &picturePath);
 // player said not to (Setting::AskBeforeAbandoning).
 bool readAskBeforeAbandoning();
 void writeAskBeforeAbandoning(bool ask);
+
+// How long a glide takes: NormalGlideMs unless the player chose
+// QuickGlideMs (Game > Glide Speed).
+int readGlideDuration();
+void writeGlideDuration(int milliseconds);
