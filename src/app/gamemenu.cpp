@@ -10,13 +10,17 @@
 #include "userdata/rememberedchoices.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands)
     : QObject(window)
+    , m_window(window)
     , m_session(session)
     , m_board(board)
 {
@@ -84,6 +88,12 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     });
     connect(m_board, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
 
+    addGlideSpeedMenu(gameMenu);
+    // Glides are drawn at the refresh rate of the screen the window is on,
+    // followed when the window moves to another.
+    followScreenRate();
+    window->installEventFilter(this);
+
     addCommand(
         translateText(QStringLiteral("Best Results...")), "bestResultsAction", std::move(commands.showBestResults));
     gameMenu->addSeparator();
@@ -100,6 +110,41 @@ void GameMenu::updateGameActions()
     m_undoAction->setEnabled(playing && game.canUndo());
     m_redoAction->setEnabled(playing && game.canRedo());
     m_hintAction->setEnabled(playing && game.hint().has_value());
+}
+
+void GameMenu::addGlideSpeedMenu(QMenu *gameMenu)
+{
+    // Two speeds, the chosen one remembered for the next start; a glide in
+    // flight keeps its own.
+    QMenu *speedMenu = gameMenu->addMenu(translateText(QStringLiteral("Glide Speed")));
+    speedMenu->setObjectName(QStringLiteral("glideSpeedMenu"));
+    auto *speeds = new QActionGroup(speedMenu);
+    const auto addSpeed = [&](const QString &text, const char *name, int milliseconds) {
+        QAction *action = speedMenu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(m_session->glideDuration() == milliseconds);
+        speeds->addAction(action);
+        connect(action, &QAction::triggered, this, guarded([this, milliseconds] {
+            m_session->setGlideDuration(milliseconds);
+            writeGlideDuration(milliseconds);
+        }));
+    };
+    addSpeed(translateText(QStringLiteral("Normal")), "normalGlideAction", NormalGlideMs);
+    addSpeed(translateText(QStringLiteral("Quick")), "quickGlideAction", QuickGlideMs);
+}
+
+void GameMenu::followScreenRate()
+{
+    const qreal hertz = m_window->screen() ? m_window->screen()->refreshRate() : 0;
+    m_session->setGlideFrameInterval(hertz >= 10 ? int(1000 / hertz) : 16);
+}
+
+bool GameMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::ScreenChangeInternal)
+        runGuarded([this] { followScreenRate(); });
+    return false;
 }
 
 void GameMenu::updatePeek()

@@ -1,6 +1,6 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Best
-// Results... and Exit.
+// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Glide
+// Speed, Best Results... and Exit.
 #pragma once
 
 #include <QObject>
@@ -12,6 +12,7 @@ class GameSession;
 class KeyHold;
 class QAction;
 class QMainWindow;
+class QMenu;
 
 class GameMenu : public QObject {
     Q_OBJECT
@@ -27,12 +28,19 @@ public:
     // Adds the menu to the window's menu bar.
     GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void addGlideSpeedMenu(QMenu *gameMenu);
+    // The glide's frames at the refresh rate of the window's screen.
+    void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
     void updatePeek();
     // Undo, Redo and Hint are enabled only while they can act.
     void updateGameActions();
 
+    QMainWindow *m_window;
     GameSession *m_session;
     BoardView *m_board;
     QAction *m_undoAction = nullptr;

@@ -557,16 +557,18 @@ BoardView::Target BoardView::targetAt(QPoint point) const
         return Target {Target::Picture, Cell()};
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
-    // The red frame of a first pick lies over everything and swallows the
-    // clicks on its area, so the picked tile can't be picked again.
+    // The red frame of a first pick lies over everything and takes the
+    // clicks on its area, tile and lines: a click there lets the pick go.
     if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).contains(point))
-        return Target();
+        return Target {Target::Tile, *pick};
+    // A pick during a glide waits for it to land, so a click on a moving
+    // tile picks the cell it is heading for.
     const auto &glide = game.glide();
     if (glide) {
         if (QRect(glide->positionB(), g.tileSize()).contains(point))
-            return Target {Target::Tile, glide->b};
-        if (QRect(glide->positionA(), g.tileSize()).contains(point))
             return Target {Target::Tile, glide->a};
+        if (QRect(glide->positionA(), g.tileSize()).contains(point))
+            return Target {Target::Tile, glide->b};
     }
     for (Cell cell : game.board().stackingOrder()) {
         if (!game.showsTile(cell))
@@ -702,10 +704,8 @@ bool BoardView::handleKey(const QKeyEvent &event)
 void BoardView::pickAtFocus()
 {
     const Game &game = *m_game;
-    // As a click would: the red frame keeps its tile from a second pick, and
-    // a cell whose part is home shows the picture.
-    if (game.firstPick() == m_focusCell)
-        return;
+    // As a click would: the picked tile again lets it go, and a cell whose
+    // part is home shows the picture.
     if (game.showsTile(m_focusCell))
         emit tileClicked(m_focusCell);
     else

@@ -104,8 +104,9 @@ public:
     bool isCovered() const { return !m_coverText.isEmpty(); }
 
 signals:
-    // A left click on the tile standing in `cell` (also on a gliding one),
-    // or Space or Enter with the focus mark on it.
+    // A left click on the tile standing in `cell`, or on the red frame of
+    // the pick there, or Space or Enter with the focus mark on it. A click
+    // on a gliding tile reports the cell it is heading for.
     void tileClicked(Cell cell);
     // A left click on the picture where no tile, frame or cover lies, or
     // Space or Enter on a cell whose part is home.

@@ -6,38 +6,36 @@
 
 #include <QStringList>
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
+double Glide::fraction() const
+{
+    return glideFraction(elapsedMs, durationMs);
+}
+
+QPointF Glide::exactA() const
+{
+    return QPointF(startA) + QPointF(startB - startA) * fraction();
+}
+
+QPointF Glide::exactB() const
+{
+    return QPointF(startB) + QPointF(startA - startB) * fraction();
+}
+
 QPoint Glide::positionA() const
 {
-    return QPoint(roundHalfEven(exactA.x()), roundHalfEven(exactA.y()));
+    const QPointF at = exactA();
+    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
 }
 
 QPoint Glide::positionB() const
 {
-    return QPoint(roundHalfEven(exactB.x()), roundHalfEven(exactB.y()));
+    const QPointF at = exactB();
+    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
 }
-
-namespace {
-// One step of `glide` along its line; false, leaving it as it is, when what
-// is left of the way is the snap into place. The end test looks at the first
-// tile alone.
-bool stepGlide(Glide &g)
-{
-    const QPoint at = g.positionA();
-    const double left = pointDistance(at.x(), at.y(), g.startB.x(), g.startB.y());
-    const double step = g.speed * g.tickSeconds;
-    if (step >= left)
-        return false;
-    const QPointF delta(std::cos(g.angle) * step, std::sin(g.angle) * step);
-    g.exactA += delta;
-    g.exactB -= delta;
-    ++g.steps;
-    return true;
-}
-} // namespace
 
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
 {
@@ -74,18 +72,19 @@ Glide Game::glideBetween(Cell a, Cell b) const
     glide.b = b;
     glide.startA = m_geometry.tileRect(a).topLeft();
     glide.startB = m_geometry.tileRect(b).topLeft();
-    glide.speed = pointDistance(glide.startA.x(), glide.startA.y(), glide.startB.x(), glide.startB.y());
-    glide.angle = directionAngle(glide.startB.x() - glide.startA.x(), glide.startB.y() - glide.startA.y());
-    glide.exactA = glide.startA;
-    glide.exactB = glide.startB;
+    glide.durationMs = m_glideDurationMs;
     return glide;
 }
 
 Game::PickResult Game::pick(Cell cell)
 {
-    if (m_glide || !showsTile(cell) || m_firstPick == cell)
+    if (!showsTile(cell))
         return PickResult::Ignored;
-    if (!m_firstPick) {
+    if (m_firstPick == cell) {
+        m_firstPick.reset();
+        return PickResult::Dropped;
+    }
+    if (!m_firstPick || m_glide) {
         m_firstPick = cell;
         return PickResult::FirstPicked;
     }
@@ -107,15 +106,28 @@ bool Game::dropPick()
     return true;
 }
 
-Game::StepResult Game::advanceGlide()
+void Game::setGlideDuration(int milliseconds)
+{
+    m_glideDurationMs = std::clamp(milliseconds, 1, LongestGlideMs);
+}
+
+Game::StepResult Game::advanceGlide(int elapsedMs)
 {
     if (!m_glide)
         return StepResult::NoGlide;
-    // Whatever is left of the way is covered by the snap into place.
-    if (stepGlide(*m_glide))
+    Glide &g = *m_glide;
+    // Counted in 64 bits and capped at the glide's time, so that no step,
+    // however long, wraps around.
+    const qint64 run = qint64(g.elapsedMs) + std::max(elapsedMs, 0);
+    if (run < g.durationMs) {
+        g.elapsedMs = int(run);
         return StepResult::Stepped;
-    m_board.swap(m_glide->a, m_glide->b);
+    }
+    m_board.swap(g.a, g.b);
     m_glide.reset();
+    // A pick kept during the glide stays only where a tile is still shown.
+    if (m_firstPick && !showsTile(*m_firstPick))
+        m_firstPick.reset();
     if (!m_board.isSolved())
         return StepResult::Arrived;
     m_won = true;
@@ -137,14 +149,12 @@ void Game::glideSwap(Cell from, Cell to)
         m_glide = glideBetween(from, to);
         return;
     }
-    // The same two tiles go back the way they came, from about where they
-    // are: the way back, less the steps still ahead on the way out.
+    // The same two tiles go back the way they came, from where they are:
+    // the way back takes as long as the way out had taken so far.
     Glide back = glideBetween(flying->b, flying->a);
-    int total = 0;
-    for (Glide probe = back; stepGlide(probe);)
-        ++total;
-    for (int step = flying->steps; step < total; ++step)
-        stepGlide(back);
+    back.durationMs = flying->durationMs;
+    // Short of the end, as any glide in flight is.
+    back.elapsedMs = std::min(flying->durationMs - flying->elapsedMs, flying->durationMs - 1);
     m_glide = back;
 }
 
@@ -210,7 +220,10 @@ void Game::tickClock()
 //   homes 1,2 0,3 ...      the home of each cell, column by column
 //   stacking 0,1 2,2 ...   the cells in the order their tiles are stacked
 //   pick 1,2               or "pick none"
-//   glide 1,2 3,0 12       first and second pick and the steps taken, or "glide none"
+//   glide 1,2 3,0 360 1000 first and second pick, the milliseconds run and the
+//                          glide's whole time, or "glide none" (a line of three
+//                          words, from before glides were timed, counts steps
+//                          of 30 ms of a one-second glide)
 //   moves 3
 //   seconds 17
 //   hints 1
@@ -305,7 +318,10 @@ QString Game::toText() const
     lines << QStringLiteral("stacking ") + cellsText(m_board.stackingOrder());
     lines << QStringLiteral("pick ") + (m_firstPick ? cellText(*m_firstPick) : QStringLiteral("none"));
     lines << QStringLiteral("glide ")
-            + (m_glide ? QStringLiteral("%1 %2 %3").arg(cellText(m_glide->a), cellText(m_glide->b)).arg(m_glide->steps)
+            + (m_glide ? QStringLiteral("%1 %2 %3 %4")
+                             .arg(cellText(m_glide->a), cellText(m_glide->b))
+                             .arg(m_glide->elapsedMs)
+                             .arg(m_glide->durationMs)
                        : QStringLiteral("none"));
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
@@ -388,22 +404,20 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     }
     const QStringList &glide = values[6];
     if (glide != QStringList {QStringLiteral("none")}) {
-        const auto a = glide.size() == 3 ? parseCell(glide[0]) : std::nullopt;
-        const auto b = glide.size() == 3 ? parseCell(glide[1]) : std::nullopt;
-        const auto steps = glide.size() == 3 ? parseDecimal(glide[2], 0, 1000) : std::nullopt;
-        // An undo glides a tile that is home away again: any two cells.
-        if (!a || !b || !steps || *a == *b || !game.m_board.contains(*a) || !game.m_board.contains(*b)
-            || game.m_firstPick)
+        const bool timed = glide.size() == 4;
+        const bool valid = timed || glide.size() == 3;
+        const auto a = valid ? parseCell(glide[0]) : std::nullopt;
+        const auto b = valid ? parseCell(glide[1]) : std::nullopt;
+        const auto duration = timed ? parseDecimal(glide[3], 1, LongestGlideMs) : std::optional<int>(NormalGlideMs);
+        auto elapsed = valid ? parseDecimal(glide[2], 0, timed ? LongestGlideMs : 1000) : std::nullopt;
+        if (elapsed && !timed)
+            *elapsed *= GlideTickMs;
+        if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
+            || !game.m_board.contains(*b))
             return fail(QStringLiteral("bad glide"));
-        // The exact positions are those of replaying the steps, so a resumed
-        // glide lands where the original would have.
         game.m_glide = game.glideBetween(*a, *b);
-        for (int i = 0; i < *steps; ++i) {
-            Game probe = game;
-            if (probe.advanceGlide() != StepResult::Stepped)
-                return fail(QStringLiteral("bad glide"));
-            game = probe;
-        }
+        game.m_glide->durationMs = *duration;
+        game.m_glide->elapsedMs = *elapsed;
     }
     const auto moves = numbers(7, 1, 0, MaxCount);
     const auto seconds = numbers(8, 1, 0, MaxCount);

@@ -14,25 +14,31 @@
 #include <optional>
 #include <vector>
 
-// A glide step every 30 ms; every glide takes the same time however far
-// apart the tiles are, arriving on the 34th tick (33 steps, then the snap).
+// Every glide takes the same time however far apart the tiles are: a
+// second, or a quarter of one for players who like it brisk.
+inline constexpr int NormalGlideMs = 1000;
+inline constexpr int QuickGlideMs = 250;
+inline constexpr int LongestGlideMs = 60000;
+// The step of Game::advanceGlide() when no time is given: a normal glide
+// arrives on the 34th such step (33 steps, then the snap into place).
 inline constexpr int GlideTickMs = 30;
 
 // Two tiles travelling along a straight line to each other's places: the
-// first pick `a` towards the second `b`, `b` the other way, by the same step.
-// `b` is drawn over `a` where their paths cross.
+// first pick `a` towards the second `b`, `b` the other way, each as far as
+// the time run allows. `b` is drawn over `a` where their paths cross.
 struct Glide {
     Cell a;
     Cell b;
     QPoint startA; // where the tiles stood when the glide began
     QPoint startB;
-    double speed = 0; // pixels per second: the distance, so every glide takes a second
-    double tickSeconds = GlideTickMs / 1000.0;
-    double angle = 0; // direction from a to b
-    QPointF exactA; // exact positions; the tiles are shown rounded half to even
-    QPointF exactB;
-    int steps = 0;
+    int durationMs = NormalGlideMs;
+    int elapsedMs = 0; // the time the glide has run, below durationMs while it is in flight
 
+    // How far along the way the tiles are, 0 at the start to 1 on arrival.
+    double fraction() const;
+    // Exact positions; the tiles are shown rounded half to even.
+    QPointF exactA() const;
+    QPointF exactB() const;
     QPoint positionA() const;
     QPoint positionB() const;
     bool operator==(const Glide &) const = default;
@@ -59,8 +65,9 @@ inline constexpr int MaxHistory = 5000;
 class Game {
 public:
     enum class PickResult {
-        Ignored, // during a glide, on a cell whose tile is home, or on the tile already picked
-        FirstPicked,
+        Ignored, // on a cell whose tile is home, or off the board
+        FirstPicked, // during a glide too: the pick waits for it to land
+        Dropped, // the tile already picked, let go
         GlideStarted, // counts as a move
     };
     enum class StepResult {
@@ -100,13 +107,19 @@ public:
     bool isClockRunning() const { return hasBoard() && !m_won; }
 
     // The player picks the tile in `cell`: the first pick is remembered, the
-    // second starts the glide of the two.
+    // second starts the glide of the two, and the picked tile again lets it
+    // go. While a glide is in flight a pick is kept, the latest one, as the
+    // first pick once the glide lands (dropped if its cell is home by then).
     PickResult pick(Cell cell);
     // The player lets go of a first pick. False when there is none to drop
     // (nothing picked yet, or the picks have already become a glide).
     bool dropPick();
-    // One tick of the glide timer.
-    StepResult advanceGlide();
+    // Sets the time glides started from now on take.
+    void setGlideDuration(int milliseconds);
+    int glideDuration() const { return m_glideDurationMs; }
+    // Runs the glide on by `elapsedMs` of its time; a glide that has run its
+    // whole time lands. A step of no time (or less) moves nothing.
+    StepResult advanceGlide(int elapsedMs = GlideTickMs);
     // One tick of the one-second clock.
     void tickClock();
 
@@ -154,6 +167,7 @@ private:
     Board m_board;
     std::optional<Cell> m_firstPick;
     std::optional<Glide> m_glide;
+    int m_glideDurationMs = NormalGlideMs;
     int m_moves = 0;
     int m_seconds = 0;
     int m_hints = 0;

@@ -45,6 +45,15 @@ double directionAngle(double dx, double dy)
     return 3 * pi / 2 + t;
 }
 
+double glideFraction(long long elapsedMs, int durationMs)
+{
+    if (durationMs <= 0 || elapsedMs >= durationMs)
+        return 1;
+    if (elapsedMs <= 0)
+        return 0;
+    return double(elapsedMs) / durationMs;
+}
+
 int roundHalfEven(double v)
 {
     return int(std::nearbyint(v)); // the default rounding mode is to nearest, ties to even

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -18,6 +19,8 @@
 
 namespace {
 constexpr int ClockTickMs = 1000;
+// A display of 60 frames a second, when no other is known.
+constexpr int DefaultFrameMs = 16;
 
 QString messageOf(std::exception_ptr error)
 {
@@ -55,6 +58,7 @@ GameSession::GameSession(const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_glideTimer(new QTimer(this))
     , m_clockTimer(new QTimer(this))
+    , m_glideDurationMs(readGlideDuration())
     , m_rememberedSize(readRememberedBoardSize())
     , m_dataFolder(dataFolder)
     , m_savedGame(dataFolder)
@@ -64,9 +68,9 @@ GameSession::GameSession(const QString &dataFolder, QObject *parent)
     m_clockTimer->setInterval(ClockTickMs);
     connect(m_clockTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { tickClock(); }); });
     m_glideTimer->setObjectName(QStringLiteral("glideTimer"));
-    m_glideTimer->setInterval(GlideTickMs);
+    m_glideTimer->setInterval(DefaultFrameMs);
     m_glideTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_glideTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { advanceGlide(); }); });
+    connect(m_glideTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { showGlideFrame(); }); });
 }
 
 GameSession::~GameSession() = default;
@@ -107,8 +111,9 @@ void GameSession::setPaused(bool paused)
     } else {
         if (!m_clockWaitsForPick)
             m_clockTimer->start();
+        // The glide goes on from where it stood: the paused time is not run.
         if (m_game.isGliding())
-            m_glideTimer->start();
+            startGlideFrames();
     }
     emit pausedChanged(paused);
 }
@@ -132,7 +137,9 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
                 .toStdString());
     stopTimers();
     m_clockWaitsForPick = false;
-    replaceGame(Game::deal(geometry, randomInt, looks));
+    Game dealt = Game::deal(geometry, randomInt, looks);
+    dealt.setGlideDuration(m_glideDurationMs);
+    replaceGame(std::move(dealt));
     m_clockTimer->start();
     const BoardSize size {geometry.columns, geometry.rows};
     // Only a change is written, so playing on at one size costs nothing.
@@ -152,7 +159,8 @@ void GameSession::resume(const Game &saved, const QImage &shownPicture, const Sa
     m_savedGame.adoptSave(shownPicture, stamp);
     Game game = saved;
     game.setLooks(looksOf(shownPicture, saved.geometry()));
-    replaceGame(game);
+    game.setGlideDuration(m_glideDurationMs);
+    replaceGame(std::move(game));
     m_clockWaitsForPick = true;
     // A save from before tiles that look alike counted as home may already
     // look whole: a win like any other, which also removes the save.
@@ -172,7 +180,7 @@ void GameSession::pick(Cell cell)
     startWaitingClock();
     if (result == Game::PickResult::GlideStarted) {
         emit countsChanged();
-        m_glideTimer->start();
+        startGlideFrames();
     }
 }
 
@@ -214,7 +222,7 @@ void GameSession::moveThroughHistory(bool (Game::*step)())
     emit countsChanged();
     startWaitingClock();
     // The landing saves the game, its history with it.
-    m_glideTimer->start();
+    startGlideFrames();
 }
 
 std::optional<Hint> GameSession::takeHint()
@@ -234,10 +242,36 @@ std::optional<Hint> GameSession::takeHint()
     return hint;
 }
 
-void GameSession::advanceGlide()
+void GameSession::setGlideDuration(int milliseconds)
+{
+    m_glideDurationMs = milliseconds;
+    // A glide in flight keeps its time; the next one takes the new.
+    m_game.setGlideDuration(milliseconds);
+}
+
+void GameSession::setGlideFrameInterval(int milliseconds)
+{
+    m_glideTimer->setInterval(std::clamp(milliseconds, 1, 100));
+}
+
+void GameSession::startGlideFrames()
+{
+    m_glideTimer->start();
+    m_glideClock.start();
+    m_glideClockShownMs = 0;
+}
+
+void GameSession::showGlideFrame()
+{
+    const qint64 now = m_glideClock.elapsed();
+    const qint64 sinceLastFrame = now - std::exchange(m_glideClockShownMs, now);
+    advanceGlide(int(std::clamp<qint64>(sinceLastFrame, 0, LongestGlideMs)));
+}
+
+void GameSession::advanceGlide(int elapsedMs)
 {
     const Game before = m_game;
-    const Game::StepResult result = m_game.advanceGlide();
+    const Game::StepResult result = m_game.advanceGlide(elapsedMs);
     if (result != Game::StepResult::Stepped)
         m_glideTimer->stop();
     emit gameChanged(before);

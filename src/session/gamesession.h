@@ -8,6 +8,7 @@
 #include "userdata/bestresults.h"
 #include "userdata/savedgame.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -56,6 +57,8 @@ public:
     void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {});
 
     // The player's picks, as the board reports them. Ignored while paused.
+    // A pick during a glide waits for it to land; the picked tile again lets
+    // the pick go.
     void pick(Cell cell);
     void dropPick();
     // Undo and redo of the player's moves (see Game::undo()): the tiles
@@ -79,8 +82,20 @@ public:
     // at most the glide in flight.
     void saveForLater();
 
-    // One tick of each timer; public so that tests step them without waiting.
-    void advanceGlide();
+    // How long the glides started from now on take (NormalGlideMs or
+    // QuickGlideMs, as the player chose).
+    void setGlideDuration(int milliseconds);
+    int glideDuration() const { return m_glideDurationMs; }
+    // The time between two frames of a glide: the display's refresh
+    // interval.
+    void setGlideFrameInterval(int milliseconds);
+
+    // Runs the glide on by `elapsedMs` of its time, and the clock by a
+    // second; public so that tests step them without waiting. The glide
+    // timer runs the glide by the time measured since its last frame, so
+    // that a late frame shows the tiles further on and the glide still
+    // lands on time.
+    void advanceGlide(int elapsedMs = GlideTickMs);
     void tickClock();
 
 signals:
@@ -97,6 +112,8 @@ signals:
 private:
     void replaceGame(Game game);
     void stopTimers();
+    void startGlideFrames();
+    void showGlideFrame();
     WinRecord recordWin(const Game &won);
     void saveAfterMove();
     void moveThroughHistory(bool (Game::*step)());
@@ -108,6 +125,9 @@ private:
     Game m_game;
     QTimer *m_glideTimer;
     QTimer *m_clockTimer;
+    QElapsedTimer m_glideClock; // monotonic; restarted as the glide timer starts
+    qint64 m_glideClockShownMs = 0; // the glide clock's reading at the last frame
+    int m_glideDurationMs = NormalGlideMs;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported

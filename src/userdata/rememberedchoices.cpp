@@ -3,6 +3,7 @@
 #include "userdata/rememberedchoices.h"
 
 #include "game/boardgeometry.h"
+#include "game/game.h"
 #include "userdata/settings.h"
 
 #include <QFileInfo>
@@ -109,6 +110,23 @@ void writeUseSquarePart(bool use)
 {
     try {
         openSettings().write(Setting::SquarePart, use ? 1 : 0);
+    } catch (const std::exception &) {
+    }
+}
+
+int readGlideDuration()
+{
+    try {
+        return openSettings().read(Setting::GlideMilliseconds) == QuickGlideMs ? QuickGlideMs : NormalGlideMs;
+    } catch (const std::exception &) {
+        return NormalGlideMs;
+    }
+}
+
+void writeGlideDuration(int milliseconds)
+{
+    try {
+        openSettings().write(Setting::GlideMilliseconds, milliseconds);
     } catch (const std::exception &) {
     }
 }

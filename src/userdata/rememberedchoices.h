@@ -1,8 +1,8 @@
 // Choices that come back at the next start: the board size of the last
 // Start Game, the folder of the last picture chosen, whether a picture that
-// is not square is cut to a square, and the window's size, kept in the
-// settings as Setting::Columns, Rows, PictureFolder, SquarePart, WindowWidth
-// and WindowHeight (userdata/settings.h).
+// is not square is cut to a square, the window's size and the glide speed,
+// kept in the settings as Setting::Columns, Rows, PictureFolder, SquarePart,
+// WindowWidth, WindowHeight and GlideMilliseconds (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"
@@ -39,3 +39,8 @@ void writeAskBeforeAbandoning(bool ask);
 // chooses; no (stretched over the board) unless the player said so.
 bool readUseSquarePart();
 void writeUseSquarePart(bool use);
+
+// How long a glide takes: NormalGlideMs unless the player chose
+// QuickGlideMs (Game > Glide Speed).
+int readGlideDuration();
+void writeGlideDuration(int milliseconds);

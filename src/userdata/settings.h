@@ -49,6 +49,10 @@ inline constexpr TextSetting Language {"Language", ""};
 // anything else yes.
 inline constexpr IntegerSetting AskBeforeAbandoning {"AskBeforeAbandoning", 1};
 
+// How long a glide takes, in milliseconds: 1000 (Normal) or 250 (Quick).
+// Any other value reads as Normal (userdata/rememberedchoices.h).
+inline constexpr IntegerSetting GlideMilliseconds {"GlideMilliseconds", 1000};
+
 // Whether the update notice may show: 0 off, anything else on.
 inline constexpr IntegerSetting ShowUpdate {"ShowUpdate", 1};
 // Runs of the installed version, counted by the update check.

@@ -388,6 +388,25 @@ void TestDesktopHabits::pauseHoldsAGlide()
     QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
     finishGlide(*m_window);
     QCOMPARE(m_window->game().moves(), 1);
+
+    // On the glide timer's own frames, timed by the clock: a pause longer
+    // than a whole glide is not run, and the glide lands once it has run
+    // its second.
+    part<QTimer>(*m_window, "glideTimer")->setInterval(16);
+    clickCell(*m_window, tiles[2]);
+    clickCell(*m_window, tiles[3]);
+    QTest::qWait(100);
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QVERIFY(m_window->game().isGliding());
+    const Glide held = *m_window->game().glide();
+    QVERIFY(held.elapsedMs > 0);
+    QTest::qWait(NormalGlideMs + 200);
+    QCOMPARE(*m_window->game().glide(), held);
+    QTest::keyClick(m_window, Qt::Key_Pause);
+    QTest::qWait(30);
+    QVERIFY(m_window->game().isGliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->game().isGliding(), 5000);
+    QCOMPARE(m_window->game().moves(), 2);
 }
 
 void TestDesktopHabits::minimisingPauses()

@@ -17,6 +17,7 @@
 #include "windowparts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QColorSpace>
 #include <QLabel>
 #include <QMenu>
@@ -163,7 +164,8 @@ void TestMainWindow::titleAndStartStates()
     QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
     QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
     QCOMPARE(part<QTimer>(window, "clockTimer")->interval(), 1000);
-    QCOMPARE(part<QTimer>(window, "glideTimer")->interval(), 30);
+    // A glide is drawn at the screen's rate: the test screen's 60 Hz.
+    QCOMPARE(part<QTimer>(window, "glideTimer")->interval(), 16);
 
     // Start Game from the menu does nothing while the button is disabled.
     part<QAction>(window, "startGameAction")->trigger();
@@ -234,7 +236,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
     QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
     const QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 12);
+    QCOMPARE(game.size(), 13);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -268,12 +270,24 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[8]->text(), QStringLiteral("Pause"));
     QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::Key_Pause));
     QVERIFY(game[8]->isCheckable() && !game[8]->isChecked());
-    QCOMPARE(game[9], part<QAction>(window, "bestResultsAction"));
-    QCOMPARE(game[9]->text(), QStringLiteral("Best Results..."));
-    QVERIFY(game[10]->isSeparator());
-    QCOMPARE(game[11], part<QAction>(window, "exitAction"));
-    QCOMPARE(game[11]->text(), QStringLiteral("Exit"));
-    QCOMPARE(game[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Two speeds, one at a time.
+    QCOMPARE(game[9]->menu(), part<QMenu>(window, "glideSpeedMenu"));
+    QCOMPARE(game[9]->text(), QStringLiteral("Glide Speed"));
+    const QList<QAction *> speeds = game[9]->menu()->actions();
+    QCOMPARE(speeds.size(), 2);
+    QCOMPARE(speeds[0], part<QAction>(window, "normalGlideAction"));
+    QCOMPARE(speeds[0]->text(), QStringLiteral("Normal"));
+    QCOMPARE(speeds[1], part<QAction>(window, "quickGlideAction"));
+    QCOMPARE(speeds[1]->text(), QStringLiteral("Quick"));
+    QVERIFY(speeds[0]->actionGroup() && speeds[0]->actionGroup() == speeds[1]->actionGroup());
+    QVERIFY(speeds[0]->actionGroup()->isExclusive());
+    QVERIFY(speeds[0]->isChecked() && !speeds[1]->isChecked());
+    QCOMPARE(game[10], part<QAction>(window, "bestResultsAction"));
+    QCOMPARE(game[10]->text(), QStringLiteral("Best Results..."));
+    QVERIFY(game[11]->isSeparator());
+    QCOMPARE(game[12], part<QAction>(window, "exitAction"));
+    QCOMPARE(game[12]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[12]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 8);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));

@@ -111,11 +111,12 @@ private slots:
     void cleanup();
     void startGameDealsTheChosenBoard_data();
     void startGameDealsTheChosenBoard();
-    void firstPickFramesTileAndSwallowsRepeatClick();
+    void firstPickFramesTileAndRepeatClickLetsGo();
     void frameLinesSwallowClicks();
     void adjacentGlideStepsAndSwaps();
     void cornerGlideDrawsBOverA();
-    void clicksDuringGlideAreIgnored();
+    void pickDuringGlideWaitsForLanding();
+    void glideSpeedIsRememberedAndTimesTheGlide();
     void clockAndMoveStatus();
     void wholeGameThroughClicksWinsOnce_data();
     void wholeGameThroughClicksWinsOnce();
@@ -198,7 +199,7 @@ void TestPlay::startGameDealsTheChosenBoard()
     QCOMPARE(boardOnScreen(*m_window), pixels);
 }
 
-void TestPlay::firstPickFramesTileAndSwallowsRepeatClick()
+void TestPlay::firstPickFramesTileAndRepeatClickLetsGo()
 {
     deal(4, 4);
     const Cell a {0, 0};
@@ -218,16 +219,19 @@ void TestPlay::firstPickFramesTileAndSwallowsRepeatClick()
     verifyTilesShowTheirParts(*m_window, pixels);
     QCOMPARE(boardOnScreen(*m_window), pixels);
 
-    // The frame takes the clicks on its area, on the tile and on its lines:
-    // nothing reaches the game.
-    for (QPoint p : {centreOf(*m_window, a), QPoint(frame.left(), frame.center().y()), frame.bottomRight()})
+    // A click on the frame's area, on the tile or on its lines, lets the
+    // pick go; no move is made.
+    for (QPoint p : {centreOf(*m_window, a), QPoint(frame.left(), frame.center().y()), frame.bottomRight()}) {
         clickAt(*m_window, p);
-    QCOMPARE(tileClicks.size(), 1);
-    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+        QVERIFY(!m_window->game().firstPick());
+        QVERIFY(!hasRed(boardPixels(*m_window), frame.topLeft()));
+        clickCell(*m_window, a);
+        QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+    }
     QCOMPARE(m_window->game().moves(), 0);
     QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
 
-    // The pick is still there: the next tile makes the move.
+    // The pick is there: the next tile makes the move.
     clickCell(*m_window, Cell {1, 0});
     QCOMPARE(m_window->game().moves(), 1);
     QVERIFY(part<QTimer>(*m_window, "glideTimer")->isActive());
@@ -324,20 +328,81 @@ void TestPlay::cornerGlideDrawsBOverA()
     QCOMPARE(boardOnScreen(*m_window), pixels);
 }
 
-void TestPlay::clicksDuringGlideAreIgnored()
+void TestPlay::pickDuringGlideWaitsForLanding()
 {
     deal(4, 4);
+    const Cell a {0, 0}, b {1, 0}, other {2, 2};
+    QVERIFY(m_window->game().showsTile(other));
+    clickCell(*m_window, a);
+    clickCell(*m_window, b);
+    stepGlide(*m_window);
+    const Glide glide = *m_window->game().glide();
+    const BoardGeometry &g = m_window->game().geometry();
+
+    // A tile picked in flight is framed and kept; the glide goes on, no
+    // move counted. The same tile again lets it go.
+    clickCell(*m_window, other);
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(other));
+    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(other).topLeft()));
+    clickCell(*m_window, other);
+    QVERIFY(!m_window->game().firstPick());
+    QVERIFY(!hasRed(boardPixels(*m_window), g.frameRect(other).topLeft()));
+    QCOMPARE(*m_window->game().glide(), glide);
+    QCOMPARE(m_window->game().moves(), 1);
+
+    // The moving tile B, clicked where it is now, is picked where it lands:
+    // in A's cell. The latest pick is the one kept.
+    clickCell(*m_window, other);
+    clickAt(*m_window, QRect(glide.positionB(), g.tileSize()).center());
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+    QCOMPARE(*m_window->game().glide(), glide);
+
+    // It lands, and the pick stays on B's tile (unless it landed home);
+    // the next click moves it.
+    finishGlide(*m_window);
+    QVERIFY(!m_window->game().isGliding());
+    if (!m_window->game().showsTile(a)) {
+        QVERIFY(!m_window->game().firstPick());
+        return;
+    }
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
+    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(a).topLeft()));
+    const Cell bTile = a;
+    const auto homeOfB = m_window->game().board().homeOf(bTile);
+    clickCell(*m_window, other);
+    QCOMPARE(m_window->game().moves(), 2);
+    QVERIFY(m_window->game().isGliding());
+    finishGlide(*m_window);
+    QCOMPARE(m_window->game().board().homeOf(other), homeOfB);
+}
+
+void TestPlay::glideSpeedIsRememberedAndTimesTheGlide()
+{
+    // Quick, chosen in the menu, times the next glide at a quarter second
+    // and comes back in a new window.
+    deal(4, 4);
+    QAction *normal = part<QAction>(*m_window, "normalGlideAction");
+    QAction *quick = part<QAction>(*m_window, "quickGlideAction");
+    QVERIFY(normal->isChecked() && !quick->isChecked());
+    quick->trigger();
+    QVERIFY(quick->isChecked() && !normal->isChecked());
     clickCell(*m_window, Cell {0, 0});
     clickCell(*m_window, Cell {1, 0});
-    stepGlide(*m_window);
-    const Game gliding = m_window->game();
-    // Another tile, and the moving tile where it is now.
-    clickCell(*m_window, Cell {2, 2});
-    clickAt(*m_window, QRect(gliding.glide()->positionB(), gliding.geometry().tileSize()).center());
-    QVERIFY(m_window->game() == gliding);
-    const QImage pixels = boardPixels(*m_window);
-    QVERIFY(!hasRed(pixels, gliding.geometry().frameRect(Cell {2, 2}).topLeft()));
-    QCOMPARE(boardOnScreen(*m_window), pixels);
+    QCOMPARE(m_window->game().glide()->durationMs, QuickGlideMs);
+    sessionOf(*m_window).advanceGlide(QuickGlideMs - 1);
+    QVERIFY(m_window->game().isGliding());
+    sessionOf(*m_window).advanceGlide(1);
+    QVERIFY(!m_window->game().isGliding());
+
+    {
+        MainWindow again(std::nullopt);
+        QVERIFY(part<QAction>(again, "quickGlideAction")->isChecked());
+        QCOMPARE(sessionOf(again).glideDuration(), QuickGlideMs);
+        part<QAction>(again, "normalGlideAction")->trigger();
+    }
+    MainWindow third(std::nullopt);
+    QVERIFY(part<QAction>(third, "normalGlideAction")->isChecked());
+    QCOMPARE(sessionOf(third).glideDuration(), NormalGlideMs);
 }
 
 void TestPlay::clockAndMoveStatus()

@@ -391,11 +391,11 @@ void TestSoak::playModelGame(BoardSize size, Dice &dice)
                 continue;
             }
             if (roll < 20) {
-                // The same tile twice: the second pick is no move.
+                // The same tile twice: the second pick lets it go, no move.
                 const Cell cell = dice.oneOf(tiles);
                 QCOMPARE(game.pick(cell), Game::PickResult::FirstPicked);
-                QCOMPARE(game.pick(cell), Game::PickResult::Ignored);
-                QCOMPARE(game.firstPick(), std::optional<Cell>(cell));
+                QCOMPARE(game.pick(cell), Game::PickResult::Dropped);
+                QVERIFY(!game.firstPick());
                 QCOMPARE(game.moves(), before.moves());
                 continue;
             }
@@ -449,11 +449,22 @@ void TestSoak::playModelGlide(Game &game, Dice &dice, int &wins)
     const Board before = game.board();
     for (int tick = 1;; ++tick) {
         if (dice.chance(3)) {
-            // Picks while tiles glide are nobody's business.
+            // A pick while tiles glide waits for the landing; the glide and
+            // the moves go on as they were.
             const Game gliding = game;
             const Cell cell {dice.below(before.columns()), dice.below(before.rows())};
-            QCOMPARE(game.pick(cell), Game::PickResult::Ignored);
-            QVERIFY(game == gliding);
+            const Game::PickResult picked = game.pick(cell);
+            QVERIFY(game.glide() == gliding.glide());
+            QCOMPARE(game.moves(), gliding.moves());
+            if (!gliding.showsTile(cell)) {
+                QCOMPARE(picked, Game::PickResult::Ignored);
+            } else if (gliding.firstPick() == cell) {
+                QCOMPARE(picked, Game::PickResult::Dropped);
+                QVERIFY(!game.firstPick());
+            } else {
+                QCOMPARE(picked, Game::PickResult::FirstPicked);
+                QCOMPARE(game.firstPick(), std::optional<Cell>(cell));
+            }
         }
         if (dice.chance(3)) {
             const int seconds = game.seconds();
@@ -478,6 +489,9 @@ void TestSoak::playModelGlide(Game &game, Dice &dice, int &wins)
         }
         QCOMPARE(tick, GlideTicks);
         QVERIFY(!game.isGliding());
+        // A pick kept through the glide stays only on a tile.
+        if (const auto kept = game.firstPick())
+            QVERIFY(game.showsTile(*kept));
         if (result == Game::StepResult::Won) {
             ++wins;
             QVERIFY(game.isWon() && game.board().isSolved());
@@ -562,9 +576,11 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
                 continue;
             }
             if (roll < 20) {
+                // The same tile twice: picked and let go, no move.
                 clickCell(window, a);
                 clickCell(window, a);
-                QCOMPARE(window.game().firstPick(), std::optional<Cell>(a));
+                QVERIFY(!window.game().firstPick());
+                QCOMPARE(window.game().moves(), before.moves());
                 QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
                 continue;
             }
@@ -677,8 +693,12 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
         if (dice.chance(3)) {
             const Game gliding = window.game();
             const std::vector<Cell> any {gliding.glide()->a, gliding.glide()->b, Cell {0, 0}};
+            // A click in flight is kept for the landing; the glide and the
+            // counts go on as they were.
             clickCell(window, dice.oneOf(any));
-            QVERIFY(window.game() == gliding);
+            QVERIFY(window.game().glide() == gliding.glide());
+            QCOMPARE(window.game().moves(), gliding.moves());
+            QVERIFY(window.game().board() == gliding.board());
         }
         sessionOf(window).advanceGlide();
         ++m_tally.glideTicks;

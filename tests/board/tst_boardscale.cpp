@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #ifndef BOARD_TEST_RATIO
 #define BOARD_TEST_RATIO 1

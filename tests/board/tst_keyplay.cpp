@@ -286,6 +286,11 @@ void TestKeyPlay::escapeDropsTheFirstPick()
     QCOMPARE(boardOnScreen(*m_window), unpicked);
     type(Qt::Key_Escape); // nothing left to drop
     QVERIFY(!m_window->game().firstPick());
+    // Space on the picked tile lets it go too, as a click there does.
+    type(Qt::Key_Space);
+    type(Qt::Key_Space);
+    QVERIFY(!m_window->game().firstPick());
+    QCOMPARE(boardPixels(*m_window), unpicked);
 
     // The dropped tile can be picked again; Ctrl+Right jumps to the next tile
     // (a deal leaves only the last part home, so (1,0) holds one), which
@@ -316,7 +321,7 @@ void TestKeyPlay::peekShowsTheWholePicture()
     auto *peekKey = m_window->findChild<KeyHold *>();
     QVERIFY(peekKey);
     QSignalSpy holds(peekKey, &KeyHold::heldChanged);
-    // A glide under way, and a first pick waiting.
+    // A glide under way, and a pick waiting for it to land.
     type(Qt::Key_Space);
     type(Qt::Key_Right);
     type(Qt::Key_Space);
@@ -365,6 +370,8 @@ void TestKeyPlay::peekShowsTheWholePicture()
     // The game goes on underneath: the glide ends, the clock runs; picks by
     // key or click are not taken.
     QCOMPARE(finishGlide(*m_window), 33);
+    // The pick made during the glide waits on its tile.
+    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(Cell {1, 1}));
     sessionOf(*m_window).tickClock();
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
     QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
@@ -387,8 +394,12 @@ void TestKeyPlay::peekShowsTheWholePicture()
     const QImage board = boardPixels(*m_window);
     QVERIFY(board != picture);
     QCOMPARE(boardOnScreen(*m_window), board);
-    // Picks are taken again.
+    // Picks are taken again: the mark is on the waiting pick, which Space
+    // lets go and picks afresh.
     view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(view->focusCell(), (Cell {1, 1}));
+    type(Qt::Key_Space);
+    QVERIFY(!m_window->game().firstPick());
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(view->focusCell()));
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -93,6 +94,10 @@ private slots:
     void dropPick_data();
     void dropPick();
     void adjacentGlideStepsAndSwaps();
+    void glidePositionFollowsTime_data();
+    void glidePositionFollowsTime();
+    void pickDuringGlideWaitsForLanding_data();
+    void pickDuringGlideWaitsForLanding();
     void cornerGlideCrossesInTheMiddle();
     void statusAndClock();
     void moveThatSolvesTwoAndTheWin();
@@ -407,13 +412,18 @@ void TestGameModel::pickRules()
     QCOMPARE(game.pick(Cell {5, 5}), Game::PickResult::Ignored); // off the board
     QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked);
     QCOMPARE(game.firstPick(), std::optional<Cell>(Cell {0, 0}));
-    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored); // the picked tile again
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Dropped); // the picked tile again lets it go
+    QVERIFY(!game.firstPick());
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked);
     QCOMPARE(game.moves(), 0);
     QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::GlideStarted);
     QCOMPARE(game.moves(), 1);
     QVERIFY(!game.firstPick());
-    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored); // during the glide
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked); // during the glide: kept
     QCOMPARE(game.moves(), 1);
+    // The landing wins: nothing is left to pick, and the kept pick goes.
+    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QVERIFY(!game.firstPick());
     QCOMPARE(Game().pick(Cell {0, 0}), Game::PickResult::Ignored); // no board
 }
 
@@ -465,7 +475,7 @@ void TestGameModel::adjacentGlideStepsAndSwaps()
     const Glide &glide = *game.glide();
     QCOMPARE(glide.startA, QPoint(1, 152));
     QCOMPARE(glide.startB, QPoint(152, 152));
-    QVERIFY(std::fabs(glide.speed * glide.tickSeconds - 4.53) < 1e-9);
+    QCOMPARE(glide.durationMs, NormalGlideMs);
     QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
     QCOMPARE(game.glide()->positionA(), QPoint(6, 152)); // 1 + 4.53
     QCOMPARE(game.glide()->positionB(), QPoint(147, 152)); // 152 - 4.53
@@ -477,6 +487,102 @@ void TestGameModel::adjacentGlideStepsAndSwaps()
     QCOMPARE(game.board().homeOf(b), homeA);
 }
 
+void TestGameModel::glidePositionFollowsTime_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QList<int>>("steps"); // milliseconds of each advance
+    QTest::addColumn<bool>("landed");
+    QTest::addColumn<QPoint>("positionA");
+    QTest::addColumn<QPoint>("positionB");
+    // Side by side, 151 pixels apart: A from 1,152 to the right, B back.
+    QTest::newRow("start") << NormalGlideMs << QList<int> {0} << false << QPoint(1, 152) << QPoint(152, 152);
+    QTest::newRow("clock going back") << NormalGlideMs << QList<int> {-50} << false << QPoint(1, 152)
+                                      << QPoint(152, 152);
+    QTest::newRow("one tick, 4.53 pixels")
+        << NormalGlideMs << QList<int> {30} << false << QPoint(6, 152) << QPoint(147, 152);
+    QTest::newRow("middle, halves to even")
+        << NormalGlideMs << QList<int> {500} << false << QPoint(76, 152) << QPoint(76, 152);
+    QTest::newRow("middle in uneven frames")
+        << NormalGlideMs << QList<int> {16, 17, 400, 67} << false << QPoint(76, 152) << QPoint(76, 152);
+    QTest::newRow("quick middle") << QuickGlideMs << QList<int> {125} << false << QPoint(76, 152) << QPoint(76, 152);
+    QTest::newRow("a quick glide's time, normal")
+        << NormalGlideMs << QList<int> {250} << false << QPoint(39, 152) << QPoint(114, 152);
+    QTest::newRow("just before the end") << NormalGlideMs << QList<int> {999} << false << QPoint(152, 152)
+                                         << QPoint(1, 152);
+    QTest::newRow("end") << NormalGlideMs << QList<int> {1000} << true << QPoint() << QPoint();
+    QTest::newRow("quick end") << QuickGlideMs << QList<int> {100, 150} << true << QPoint() << QPoint();
+    QTest::newRow("past the end") << NormalGlideMs << QList<int> {900, std::numeric_limits<int>::max()} << true
+                                  << QPoint() << QPoint();
+}
+
+void TestGameModel::glidePositionFollowsTime()
+{
+    QFETCH(int, duration);
+    QFETCH(QList<int>, steps);
+    QFETCH(bool, landed);
+    QFETCH(QPoint, positionA);
+    QFETCH(QPoint, positionB);
+    // (0,1) and (1,1) hold each other's parts, and so do (2,3) and (3,3).
+    Game game = gameWithHomes(4, 4,
+        {{0, 0}, {1, 1}, {0, 2}, {0, 3}, {1, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 2}, {3, 3}, {3, 0}, {3, 1},
+            {3, 2}, {2, 3}});
+    game.setGlideDuration(duration);
+    const Cell a {0, 1}, b {1, 1};
+    game.pick(a);
+    QCOMPARE(game.pick(b), Game::PickResult::GlideStarted);
+    Game::StepResult result = Game::StepResult::NoGlide;
+    for (int step : steps)
+        result = game.advanceGlide(step);
+    if (!landed) {
+        QCOMPARE(result, Game::StepResult::Stepped);
+        QCOMPARE(game.glide()->positionA(), positionA);
+        QCOMPARE(game.glide()->positionB(), positionB);
+        return;
+    }
+    // Landed: the two have changed places, each home now.
+    QCOMPARE(result, Game::StepResult::Arrived);
+    QVERIFY(!game.isGliding());
+    QVERIFY(game.board().isHome(a) && game.board().isHome(b));
+    QCOMPARE(game.advanceGlide(), Game::StepResult::NoGlide);
+}
+
+void TestGameModel::pickDuringGlideWaitsForLanding_data()
+{
+    QTest::addColumn<QList<Cell>>("picks"); // made while (1,0) and (0,2) glide
+    QTest::addColumn<QList<Cell>>("pickAfterLanding"); // none or one
+    // The glide puts (1,0) home and leaves tiles at (0,2) and (2,1).
+    QTest::newRow("another tile") << QList<Cell> {{2, 1}} << QList<Cell> {{2, 1}};
+    QTest::newRow("a gliding cell that stays a tile") << QList<Cell> {{0, 2}} << QList<Cell> {{0, 2}};
+    QTest::newRow("a gliding cell that lands home") << QList<Cell> {{1, 0}} << QList<Cell> {};
+    QTest::newRow("the latest of two") << QList<Cell> {{2, 1}, {0, 2}} << QList<Cell> {{0, 2}};
+    QTest::newRow("picked and let go") << QList<Cell> {{2, 1}, {2, 1}} << QList<Cell> {};
+    QTest::newRow("a home cell") << QList<Cell> {{0, 0}} << QList<Cell> {};
+}
+
+void TestGameModel::pickDuringGlideWaitsForLanding()
+{
+    QFETCH(QList<Cell>, picks);
+    QFETCH(QList<Cell>, pickAfterLanding);
+    Game game = threeTilesLeft();
+    game.pick(Cell {1, 0});
+    QCOMPARE(game.pick(Cell {0, 2}), Game::PickResult::GlideStarted);
+    game.advanceGlide(400);
+    const Glide glide = *game.glide();
+    for (Cell cell : picks)
+        game.pick(cell);
+    // The glide goes on as it was, no move counted.
+    QCOMPARE(*game.glide(), glide);
+    QCOMPARE(game.moves(), 1);
+    QCOMPARE(game.advanceGlide(600), Game::StepResult::Arrived);
+    QCOMPARE(game.firstPick(), pickAfterLanding.isEmpty() ? std::nullopt : std::optional(pickAfterLanding.first()));
+    // A kept pick is a first pick like any other: the next one moves.
+    if (const auto kept = game.firstPick()) {
+        const Cell other = *kept == Cell {2, 1} ? Cell {0, 2} : Cell {2, 1};
+        QCOMPARE(game.pick(other), Game::PickResult::GlideStarted);
+        QCOMPARE(game.moves(), 2);
+    }
+}
+
 void TestGameModel::cornerGlideCrossesInTheMiddle()
 {
     Game game = Game::deal(boardOf(4, 4), seededRandom(11));
@@ -485,11 +591,15 @@ void TestGameModel::cornerGlideCrossesInTheMiddle()
         QSKIP("this seed left a corner home");
     game.pick(a);
     game.pick(b);
-    QVERIFY(std::fabs(game.glide()->angle - pi / 4) < 1e-12);
-    for (int k = 0; k < 17; ++k)
+    game.advanceGlide();
+    // Along the diagonal: as far down as across.
+    const QPoint moved = game.glide()->positionA() - game.glide()->startA;
+    QVERIFY(moved.x() > 0);
+    QCOMPARE(moved.y(), moved.x());
+    for (int k = 1; k < 17; ++k)
         game.advanceGlide();
     QVERIFY(game.glide()->positionA().x() > game.glide()->positionB().x());
-    QCOMPARE(game.glide()->steps, 17);
+    QCOMPARE(game.glide()->elapsedMs, 17 * GlideTickMs);
 }
 
 void TestGameModel::statusAndClock()
@@ -585,6 +695,14 @@ void TestGameModel::textFormRoundTrips()
     QCOMPARE(finishGlide(resumed), finishGlide(game));
     QCOMPARE(resumed, game);
     QCOMPARE(Game::fromText(Game().toText()).has_value(), false); // no board: nothing to save
+    // A glide line of steps, as written before glides were timed: 30 ms each.
+    const QString stepped = gameTextWithHomes(2, 2,
+        {{0, 1}, {0, 0}, {1, 0},
+            {1, 1}}).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 12"));
+    const auto steppedBack = Game::fromText(stepped);
+    QVERIFY(steppedBack && steppedBack->glide());
+    QCOMPARE(steppedBack->glide()->elapsedMs, 360);
+    QCOMPARE(steppedBack->glide()->durationMs, NormalGlideMs);
 }
 
 void TestGameModel::textFormRejects_data()
@@ -623,7 +741,11 @@ void TestGameModel::textFormRejects_data()
     QTest::newRow("glide onto itself") << QString(good).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,0 1"));
     QTest::newRow("glide past its end") << QString(good).replace(
-        QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 40"));
+        QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 1000 1000"));
+    QTest::newRow("glide of no time") << QString(good).replace(
+        QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 0 0"));
+    QTest::newRow("steps past a glide's end")
+        << QString(good).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 34"));
     QTest::newRow("negative moves") << QString(good).replace(QStringLiteral("moves 0"), QStringLiteral("moves -1"));
     QTest::newRow("junk at end") << good + QStringLiteral("extra\n");
     QTest::newRow("fields swapped") << QString(good).replace(
@@ -724,7 +846,8 @@ void TestGameModel::undoDuringAGlideTurnsTheTilesRound()
     QVERIFY(game.undo());
     // The tiles go on from about where they were, never jumping to the far
     // end, and are back after about the steps they had gone.
-    const int stepLength = int(std::ceil(game.glide()->speed * game.glide()->tickSeconds));
+    // Timed glides turn round at the very point they had reached.
+    const int stepLength = 1;
     QVERIFY((game.glide()->positionA() - atA).manhattanLength() <= stepLength);
     QVERIFY((game.glide()->positionB() - atB).manhattanLength() <= stepLength);
     int ticks = 0;

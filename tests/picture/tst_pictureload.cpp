@@ -144,7 +144,9 @@ void TestPictureLoad::windowAnswersWhileDecoding()
     QVERIFY(loads.applied(0));
     // The picture replaced the game dealt meanwhile, as any load does.
     QVERIFY(!window.game().hasBoard());
-    QCOMPARE(part<BoardView>(window, "boardView")->picture().size(), QSize(600, 600));
+    // Decoded for the largest board the screen can show.
+    const BoardView *board = part<BoardView>(window, "boardView");
+    QCOMPARE(board->picture().size(), board->largestPictureSize());
     QVERIFY(window.cursor().shape() != Qt::BusyCursor);
     // Decoded on this thread, the stall would be about the whole load;
     // measured against the load itself, in the same run, so that a busy

@@ -4,6 +4,7 @@
 // later windows.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "board/boardview.h"
 #include "boardfixture.h"
 #include "common/appidentity.h"
 #include "picture/picture.h"
@@ -19,8 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <functional>
 
@@ -44,11 +45,16 @@ QImage onTheBoard(const QImage &picture, const QRect &part)
     return pixelsOf(shown);
 }
 
-// The board's picture for the file at `path` stretched over the board.
-QImage stretchedOnTheBoard(const QString &path)
+// The board's picture for the file at `path` stretched over the board of
+// `window`: decoded for the largest board its screen can show, then brought
+// to the board's size on screen as the board does it.
+QImage stretchedOnTheBoard(const QString &path, const MainWindow &window)
 {
-    const QImage decoded = decodePicture(path, QSize(BoardView::BoardSide, BoardView::BoardSide));
-    return onTheBoard(decoded, decoded.rect());
+    const BoardView *board = part<BoardView>(window, "boardView");
+    BoardView probe;
+    probe.resize(board->size());
+    probe.setPicture(decodePicture(path, board->largestPictureSize()));
+    return pixelsOf(probe.shownPicture());
 }
 
 QImage boardPicture(const MainWindow &window)
@@ -220,7 +226,7 @@ void TestSquarePart::cancelKeepsTheGameAndPicture()
     QTest::mouseClick(part<QPushButton>(*window, "startGameButton"), Qt::LeftButton);
     const Game playing = window->game();
     const QImage shown = boardPicture(*window);
-    QCOMPARE(shown, stretchedOnTheBoard(m_tallPath)); // by default
+    QCOMPARE(shown, stretchedOnTheBoard(m_tallPath, *window)); // by default
 
     squarePartAction(*window)->trigger();
     SquarePartPlayer player(
@@ -269,7 +275,7 @@ void TestSquarePart::choiceIsKeptForLaterWindows()
     QVERIFY(!squarePartAction(*third)->isChecked());
     QVERIFY(loadAndWait(*third, m_widePath));
     QCOMPARE(player.seen, 1);
-    QCOMPARE(boardPicture(*third), stretchedOnTheBoard(m_widePath));
+    QCOMPARE(boardPicture(*third), stretchedOnTheBoard(m_widePath, *third));
 }
 
 int main(int argc, char **argv)
