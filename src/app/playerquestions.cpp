@@ -62,6 +62,8 @@ void showKeyboardShortcuts(QWidget *parent)
         {translateText(QStringLiteral("Esc")), translateText(QStringLiteral("Let the picked tile go"))},
         {translateText(QStringLiteral("Click")),
             translateText(QStringLiteral("Pick a tile, then the tile to swap it with"))},
+        {translateText(QStringLiteral("Click the picked tile")),
+            translateText(QStringLiteral("Let the picked tile go"))},
         {translateText(QStringLiteral("Drop a picture file")), translateText(QStringLiteral("Load that picture"))},
     };
 
