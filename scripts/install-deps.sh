@@ -11,6 +11,8 @@ set -euo pipefail
 packages=(
   # Build. qt6-base-dev brings libgl-dev, which Qt's CMake files require.
   build-essential cmake qt6-base-dev
+  # The start reads the font configuration ahead through fontconfig.
+  libfontconfig-dev
   # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
   # DejaVu Sans Mono.
   fonts-dejavu-core fonts-dejavu-extra

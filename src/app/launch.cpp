@@ -15,6 +15,7 @@
 #include "common/random.h"
 #include "common/windowhelpers.h"
 #include "startup/commandline.h"
+#include "startup/fontwarmup.h"
 #include "startup/homefolders.h"
 #include "startup/languagestartup.h"
 #include "startup/platformchoice.h"
@@ -148,6 +149,9 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     if (const CommandLine early = readCommandLine(argumentsOf(argc, argv));
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return *answerOnTerminal(early, argv[0]);
+    // Read while the application object connects to the display, which
+    // needs no fonts.
+    FontConfigWarmUp fontConfig;
     settleHomeFolders();
     const bool platformChosen = choosePlatform();
     TilvaroApplication app(argc, argv);
@@ -181,5 +185,7 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     InstanceChannel channel(instanceChannelName(appIdentity().dataFolder));
     if (channel.start(line.picture) == InstanceChannel::Start::HandedOver)
         return 0;
+    // The window's first texts are measured with the fonts it chose.
+    fontConfig.wait();
     return finishProcess(runMainWindow(app, watch, channel, line.picture));
 }

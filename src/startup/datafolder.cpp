@@ -22,6 +22,17 @@ QString withSlash(QString folder)
 
 bool isFolderWritable(const QString &folder)
 {
+    // An unnamed file tells without leaving a name behind or drawing one at
+    // random (the random source takes a while to start, and this runs
+    // before the window). Folders whose file system has no unnamed files
+    // are asked with a named one.
+    const int unnamed = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        return true;
+    }
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOTDIR)
+        return false;
     // A name of this process's own: a file somebody left under a fixed name
     // would otherwise count as "not writable" and move the data folder.
     // O_EXCL: a name taken all the same is tried again, and only the file

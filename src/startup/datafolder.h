@@ -3,9 +3,10 @@
 
 #include <QString>
 
-// True when a new file can be created in the folder: creates a file of a name
-// of this process's own (pid and a random part) exclusively and removes it
-// again. No other file in the folder is touched or counts.
+// True when a new file can be created in the folder: creates an unnamed
+// file there, or where the file system has none, a file of a name of this
+// process's own (pid and a random part) exclusively and removes it again. No
+// other file in the folder is touched or counts.
 bool isFolderWritable(const QString &folder);
 
 // The folder of the running executable's per-user files: the executable's own

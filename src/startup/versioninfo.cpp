@@ -115,24 +115,12 @@ QJsonObject loadNote(const QString &fileName)
     throw OsError(ENODATA, "The file has no version information: " + fileName.toStdString());
 }
 
-} // namespace
+constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
 
-QList<QByteArray> findPackageNotes(const unsigned char *data, std::size_t size)
+// The strings of the note's first translation; throws, leaving `strings`
+// untouched, when it has no translation table.
+void readStringsFromNote(const QJsonObject &root, const QString &fileName, VersionStrings &strings)
 {
-    if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0)
-        return {};
-    if (data[EI_DATA] != ELFDATA2LSB) // the notes we write are host-endian (x86, arm little-endian)
-        return {};
-    if (data[EI_CLASS] == ELFCLASS64)
-        return walkSections<Elf64_Ehdr, Elf64_Shdr>(data, size);
-    if (data[EI_CLASS] == ELFCLASS32)
-        return walkSections<Elf32_Ehdr, Elf32_Shdr>(data, size);
-    return {};
-}
-
-void readVersionData(const QString &fileName, VersionStrings &strings)
-{
-    const QJsonObject root = loadNote(fileName);
     const QJsonArray translations = root.value(QLatin1String("translations")).toArray();
     if (translations.isEmpty() || !translations.first().isObject())
         throw OsError(ENODATA, "The version information has no translation table: " + fileName.toStdString());
@@ -164,18 +152,43 @@ void readVersionData(const QString &fileName, VersionStrings &strings)
     }
 }
 
+// major << 16 | minor of the note's file version; AllOnes when it has none.
+std::uint32_t fileVersionFromNote(const QJsonObject &root)
+{
+    const QJsonArray parts = root.value(QLatin1String("fileVersion")).toArray();
+    if (parts.size() < 2)
+        return AllOnes;
+    const qint64 major = parts.at(0).toInteger(-1);
+    const qint64 minor = parts.at(1).toInteger(-1);
+    if (major < 0 || major > 0xFFFF || minor < 0 || minor > 0xFFFF)
+        return AllOnes;
+    return std::uint32_t(major << 16 | minor);
+}
+
+} // namespace
+
+QList<QByteArray> findPackageNotes(const unsigned char *data, std::size_t size)
+{
+    if (size < EI_NIDENT || std::memcmp(data, ELFMAG, SELFMAG) != 0)
+        return {};
+    if (data[EI_DATA] != ELFDATA2LSB) // the notes we write are host-endian (x86, arm little-endian)
+        return {};
+    if (data[EI_CLASS] == ELFCLASS64)
+        return walkSections<Elf64_Ehdr, Elf64_Shdr>(data, size);
+    if (data[EI_CLASS] == ELFCLASS32)
+        return walkSections<Elf32_Ehdr, Elf32_Shdr>(data, size);
+    return {};
+}
+
+void readVersionData(const QString &fileName, VersionStrings &strings)
+{
+    readStringsFromNote(loadNote(fileName), fileName, strings);
+}
+
 std::uint32_t readFileVersionMajorMinor(const QString &fileName)
 {
-    constexpr std::uint32_t AllOnes = 0xFFFFFFFFu;
     try {
-        const QJsonArray parts = loadNote(fileName).value(QLatin1String("fileVersion")).toArray();
-        if (parts.size() < 2)
-            return AllOnes;
-        const qint64 major = parts.at(0).toInteger(-1);
-        const qint64 minor = parts.at(1).toInteger(-1);
-        if (major < 0 || major > 0xFFFF || minor < 0 || minor > 0xFFFF)
-            return AllOnes;
-        return std::uint32_t(major << 16 | minor);
+        return fileVersionFromNote(loadNote(fileName));
     } catch (const std::exception &) {
         return AllOnes;
     }
@@ -188,16 +201,20 @@ QString formatAppVersion(std::uint32_t fileVersionMS)
 
 AppIdentity readAppIdentity(const QString &executable, const QString &executableFolder)
 {
+    // The note is read once for both its strings and its version.
     VersionStrings strings;
+    std::uint32_t fileVersion = AllOnes;
     try {
-        readVersionData(executable, strings);
+        const QJsonObject note = loadNote(executable);
+        fileVersion = fileVersionFromNote(note);
+        readStringsFromNote(note, executable, strings);
     } catch (const std::exception &) {
         // Without a readable note the names stay empty; the game still works.
     }
     AppIdentity identity;
     identity.companyName = strings.companyName;
     identity.productName = strings.productName;
-    identity.version = formatAppVersion(readFileVersionMajorMinor(executable));
+    identity.version = formatAppVersion(fileVersion);
     identity.title = identity.companyName + QStringLiteral(" - ") + identity.productName;
     identity.dataFolder = chooseDataFolder(
         executableFolder, identity.companyName, identity.productName, QFileInfo(executable).fileName());

@@ -9,6 +9,7 @@
 #include "online/requestfields.h"
 #include "online/updatechecker.h"
 #include "online/updatenotice.h"
+#include "privatefolders.h"
 #include "startup/versioninfo.h"
 #include "testserver.h"
 #include "userdata/settingsstore.h"
@@ -40,13 +41,19 @@ private slots:
     void menuWaitsForTheCheck();
     void noticeWhenDue_data();
     void noticeWhenDue();
+
+private:
+    QTemporaryDir m_folders;
 };
 
 void TestUpdateMenu::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings and data of this test's own: the tests that run beside it
+    // share the program's title, and so the settings file name.
+    QVERIFY(m_folders.isValid());
     applySapphireKamri(*qApp);
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    setAppIdentity(withPrivateFolders(
+        readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()), m_folders));
 }
 
 void TestUpdateMenu::menuWaitsForTheCheck()

@@ -9,6 +9,7 @@
 #include "online/requestfields.h"
 #include "online/scrambledaddress.h"
 #include "online/updatechecker.h"
+#include "privatefolders.h"
 #include "testserver.h"
 #include "userdata/settingsstore.h"
 
@@ -129,10 +130,12 @@ private:
 
 void TestUpdateChecker::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Other tests that run beside this one use the same program title, and
+    // so the same settings file name.
+    QVERIFY(m_folder.isValid());
+    usePrivateSettings(m_folder);
     QVERIFY(
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).contains(QStringLiteral(".qttest")));
-    QVERIFY(m_folder.isValid());
     m_machineId = m_folder.filePath(QStringLiteral("machine-id"));
     writeFile(m_machineId, MachineId);
 

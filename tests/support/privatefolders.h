@@ -10,16 +10,23 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-// `identity` with its data folder in `dir`; HOME points into `dir` too.
-inline AppIdentity withPrivateFolders(AppIdentity identity, const QTemporaryDir &dir)
+// QStandardPaths' test mode under a home of the test's own in `dir`: the
+// settings file is the test's alone.
+inline void usePrivateSettings(const QTemporaryDir &dir)
 {
     const QString home = dir.filePath(QStringLiteral("home"));
-    const QString data = dir.filePath(QStringLiteral("data"));
     QDir().mkpath(home);
-    QDir().mkpath(data);
     // The test-mode settings folder is read from HOME on every lookup.
     qputenv("HOME", QFile::encodeName(home));
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// `identity` with its data folder in `dir`; HOME points into `dir` too.
+inline AppIdentity withPrivateFolders(AppIdentity identity, const QTemporaryDir &dir)
+{
+    usePrivateSettings(dir);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
     identity.dataFolder = data + QLatin1Char('/');
     return identity;
 }
