@@ -159,6 +159,8 @@ void MainWindow::setupWidgets()
     boardView = new BoardView(central);
     boardView->setObjectName(QStringLiteral("boardView"));
     boardView->setGame(&m_session->game());
+    // The start looks for a picture (or a saved game) once the window is up.
+    boardView->setAwaitingPicture(true);
     column->addWidget(boardView);
     setCentralWidget(central);
 
@@ -331,6 +333,7 @@ void MainWindow::finishLoad(const PictureLoader::Apply &apply)
     bool applied = false;
     if (apply)
         runGuarded([&] { applied = apply(); });
+    boardView->setAwaitingPicture(isLoadingPicture());
     emit pictureLoadFinished(applied);
 }
 

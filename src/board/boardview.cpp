@@ -289,6 +289,15 @@ QRect BoardView::hintMarkRect(Cell cell) const
     return m_game->geometry().frameRect(cell) & rect();
 }
 
+void BoardView::setAwaitingPicture(bool awaiting)
+{
+    if (awaiting == m_awaitingPicture)
+        return;
+    m_awaitingPicture = awaiting;
+    if (m_picture.isNull())
+        update();
+}
+
 void BoardView::setPeeking(bool peeking)
 {
     if (peeking == m_peeking)
@@ -466,7 +475,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
     }
     paintWholePicture(painter);
     if (!m_game || !m_game->hasBoard()) {
-        if (m_picture.isNull())
+        if (m_picture.isNull() && !m_awaitingPicture)
             paintHint(painter);
         return;
     }

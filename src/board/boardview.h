@@ -31,8 +31,12 @@ public:
     // The picture shown under the tiles: stretched over the board at the
     // screen's device pixels (enlarged without smoothing, reduced smoothly).
     // A null picture shows white, with emptyBoardHint() across its middle
-    // while no game is on it.
+    // while no game is on it and no picture is on its way.
     void setPicture(const QImage &picture);
+    // While a picture is being read (the one a start finds among them), the
+    // empty board stays plain white: the hint would only flash before the
+    // picture comes.
+    void setAwaitingPicture(bool awaiting);
     const QImage &picture() const { return m_picture; }
     // The picture as drawn, brought to the board's size on screen at the
     // device pixel ratio; tiles are cut from exactly these pixels. Made
@@ -184,6 +188,7 @@ private:
     bool m_keyboardUsed = false; // the keyboard acted on the board after the last click
     std::optional<Cell> m_drawnMark; // where the mark stands on screen
     bool m_peeking = false;
+    bool m_awaitingPicture = false;
     QString m_coverText;
     std::optional<Hint> m_hintMark;
     class QTimer *m_hintMarkTimer = nullptr;

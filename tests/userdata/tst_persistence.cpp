@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -181,6 +182,7 @@ private slots:
     void newGameOrWinRemovesSave();
     void rememberedChoices();
     void bestResultsDialogShowsAndClears();
+    void emptyBoardAsksOnlyOnceTheStartFoundNothing();
 
 private:
     // A new main window, shown as at start; the test ticks its timers.
@@ -677,4 +679,28 @@ int main(int argc, char **argv)
     TestPersistence t;
     return QTest::qExec(&t, argc, argv);
 }
+void TestPersistence::emptyBoardAsksOnlyOnceTheStartFoundNothing()
+{
+    // Neither a save nor a picture in the data folder, nor one beside the
+    // program: the board asks for a picture, but not before the start has
+    // looked (the hint would flash on every start that finds one).
+    QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png")));
+    auto &window = *m_windows.emplace_back(std::make_unique<MainWindow>(std::nullopt));
+    auto *board = part<BoardView>(window, "boardView");
+    const auto colours = [&] {
+        const QImage shot = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QSet<QRgb> seen;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                seen.insert(shot.pixel(x, y));
+        return seen;
+    };
+    QCOMPARE(colours(), QSet<QRgb> {qRgb(255, 255, 255)});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(waitForLoads(window));
+    QVERIFY(!part<QPushButton>(window, "startGameButton")->isEnabled());
+    QVERIFY(colours().size() > 1);
+}
+
 #include "tst_persistence.moc"
