@@ -8,7 +8,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct KnownLanguage {
@@ -116,13 +120,28 @@ QStringList installedLanguageFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
+    // Read with the system's own calls: this runs on every start, before
+    // the window, and a wildcard filter would first compile a regular
+    // expression.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    const QByteArray suffix(LanguageFileSuffix);
     QStringList files;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral("*") + QLatin1String(LanguageFileSuffix)}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (entry.size() <= MaxLanguageFileBytes && entry.fileName().endsWith(QLatin1String(LanguageFileSuffix)))
-            files.append(entry.fileName());
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        // Hidden files are no languages, as a folder listing leaves them out.
+        if (name.size() <= suffix.size() || !name.endsWith(suffix) || name.startsWith('.'))
+            continue;
+        // A link counts as the file it leads to, as in a folder listing.
+        struct stat info { };
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)
+            || info.st_size > MaxLanguageFileBytes || ::faccessat(::dirfd(dir), entry->d_name, R_OK, 0) != 0)
+            continue;
+        files.append(QFile::decodeName(name));
     }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end());
     return files;
 }
 

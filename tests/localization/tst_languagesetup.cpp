@@ -136,6 +136,9 @@ void TestLanguageSetup::strayFilesAreNotLanguages()
     QVERIFY(folder.isValid());
     writeFile(folder.filePath(u"German.lang.txt"_s), "{OK}OK\n");
     writeFile(folder.filePath(u"notes.txt"_s), "not a language");
+    writeFile(folder.filePath(u".Hidden.lang.txt"_s), "{OK}OK\n");
+    QVERIFY(QFile::link(folder.filePath(u"German.lang.txt"_s), folder.filePath(u"Linked.lang.txt"_s)));
+    QVERIFY(QFile::link(folder.filePath(u"gone"_s), folder.filePath(u"Broken.lang.txt"_s)));
     QVERIFY(QDir().mkpath(folder.filePath(u"Folder.lang.txt"_s)));
     // A 1 GiB file (sparse, so the test writes nothing) is neither listed nor read.
     QFile huge(folder.filePath(u"Huge.lang.txt"_s));
@@ -147,7 +150,7 @@ void TestLanguageSetup::strayFilesAreNotLanguages()
     writeFile(folder.filePath(u"Binary.lang.txt"_s), QByteArray("\xff\xfe\x00\x01{OK}\xc3", 9));
 
     const QStringList files = installedLanguageFiles(folder.path());
-    QCOMPARE(files, QStringList({u"Binary.lang.txt"_s, u"German.lang.txt"_s}));
+    QCOMPARE(files, QStringList({u"Binary.lang.txt"_s, u"German.lang.txt"_s, u"Linked.lang.txt"_s}));
     QCOMPARE(installedLanguageFiles(QString()), QStringList());
     QCOMPARE(installedLanguageFiles(folder.filePath(u"missing"_s)), QStringList());
 
