@@ -153,14 +153,14 @@ void TestMainWindow::titleAndStartStates()
     QVERIFY(!window.game().hasBoard());
     QVERIFY(!part<QPushButton>(window, "startGameButton")->isEnabled());
     QCOMPARE(part<QLabel>(window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
-    // No picture yet: a white board with one line across its middle.
+    // No picture yet, and the start has not looked for one (it does once
+    // the window is up): a plain white board, without the line that asks
+    // for a picture (tst_persistence shows it once the start found none).
     QVERIFY(part<BoardView>(window, "boardView")->shownPicture().isNull());
     const QImage board = boardPixels(window);
-    QImage white(600, 250, QImage::Format_RGB32);
+    QImage white(board.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
-    QCOMPARE(board.copy(0, 0, 600, 250), white);
-    QCOMPARE(board.copy(0, 350, 600, 250), white);
-    QVERIFY(board.copy(0, 250, 600, 100) != white.copy(0, 0, 600, 100));
+    QCOMPARE(board.convertToFormat(QImage::Format_RGB32), white);
     QVERIFY(!part<QTimer>(window, "clockTimer")->isActive());
     QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
     QCOMPARE(part<QTimer>(window, "clockTimer")->interval(), 1000);
