@@ -7,8 +7,16 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
+
+namespace {
+// One more, short of the count the saved form can hold.
+void countUp(int &count)
+{
+    if (count < MaxGameCount)
+        ++count;
+}
+} // namespace
 
 double Glide::fraction() const
 {
@@ -94,7 +102,7 @@ Game::PickResult Game::pick(Cell cell)
         m_history.erase(m_history.begin());
     m_redo.clear();
     m_firstPick.reset();
-    ++m_moves;
+    countUp(m_moves);
     return PickResult::GlideStarted;
 }
 
@@ -178,7 +186,7 @@ bool Game::redo()
     const Swap swap = m_redo.back();
     m_redo.pop_back();
     m_history.push_back(swap);
-    ++m_moves;
+    countUp(m_moves);
     glideSwap(swap.a, swap.b);
     return true;
 }
@@ -202,15 +210,15 @@ std::optional<Hint> Game::hint() const
 std::optional<Hint> Game::takeHint()
 {
     const std::optional<Hint> found = hint();
-    if (found && m_hints < std::numeric_limits<int>::max())
-        ++m_hints;
+    if (found)
+        countUp(m_hints);
     return found;
 }
 
 void Game::tickClock()
 {
     if (isClockRunning())
-        ++m_seconds;
+        countUp(m_seconds);
 }
 
 // The saved form, a line per field:
@@ -235,7 +243,7 @@ const QLatin1String FormatTag("tilvaro-game");
 constexpr int FormatVersion = 2;
 constexpr int FirstFormatVersion = 1;
 constexpr int MaxAreaSide = 16384;
-constexpr int MaxCount = 1000000000;
+constexpr int MaxCount = MaxGameCount;
 
 QString cellText(Cell cell)
 {

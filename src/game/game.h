@@ -61,6 +61,9 @@ struct Hint {
 // The moves kept for undo, the oldest dropped beyond it: far more than any
 // game takes, and small enough that the saved form stays a small file.
 inline constexpr int MaxHistory = 5000;
+// Moves, seconds and hints stop at this count: the saved form reads no more,
+// so a game counted past it would not resume.
+inline constexpr int MaxGameCount = 1000000000;
 
 class Game {
 public:

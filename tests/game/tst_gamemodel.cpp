@@ -113,6 +113,7 @@ private slots:
     void hintPointsAtAMisplacedTile_data();
     void hintPointsAtAMisplacedTile();
     void historyAndHintsInTheTextForm();
+    void countsStopWhereTheTextFormDoes();
 };
 
 void TestGameModel::geometry_data()
@@ -978,6 +979,39 @@ void TestGameModel::historyAndHintsInTheTextForm()
     QCOMPARE(old.hints(), 0);
     QCOMPARE(old.moves(), 7);
     QVERIFY(!old.canUndo());
+}
+
+void TestGameModel::countsStopWhereTheTextFormDoes()
+{
+    // A game one short of the largest count the saved form reads, hints too.
+    QString text = Game::deal(boardOf(5, 5), seededRandom(4)).toText();
+    for (const char *count : {"moves", "seconds", "hints"})
+        text.replace(QStringLiteral("\n%1 0\n").arg(QLatin1String(count)),
+            QStringLiteral("\n%1 %2\n").arg(QLatin1String(count)).arg(MaxGameCount - 1));
+    Game game = gameFromText(text);
+    QCOMPARE(game.hints(), MaxGameCount - 1);
+    // Two moves, two seconds and two hints more: each stops at the largest.
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<Cell> shown = shownCells(game);
+        game.pick(shown[0]);
+        game.pick(shown[1]);
+        finishGlide(game);
+        QVERIFY(!game.isWon());
+        game.tickClock();
+        QVERIFY(game.takeHint());
+    }
+    QCOMPARE(game.moves(), MaxGameCount);
+    QCOMPARE(game.seconds(), MaxGameCount);
+    QCOMPARE(game.hints(), MaxGameCount);
+    // And the game still reads back: it resumes at the next start.
+    QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
+    // Undo counts down from there, redo back up to it.
+    QVERIFY(game.undo());
+    finishGlide(game);
+    QCOMPARE(game.moves(), MaxGameCount - 1);
+    QVERIFY(game.redo());
+    finishGlide(game);
+    QCOMPARE(game.moves(), MaxGameCount);
 }
 
 QTEST_GUILESS_MAIN(TestGameModel)
