@@ -2,6 +2,7 @@
 // start speaks to. The first start runs on the test's thread, as the window
 // does; a second start runs on a thread of its own, as another process would.
 #include "app/singleinstance.h"
+#include "common/quitsignals.h"
 #include "eventloopwatch.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <sys/socket.h>
@@ -381,12 +383,20 @@ void TestSingleInstance::unwantedSpeakersHoldNothing()
         speaking.join();
         ::close(speaker);
     });
-    // Meanwhile the window answers at its usual pace, and a real start gets
-    // through.
+    // Meanwhile the window answers at its usual pace: a real start gets
+    // through, and the desktop's SIGTERM (the game put away at logout) is
+    // taken at once.
     EventLoopWatch watch;
+    QuitSignals quitSignals;
+    QSignalSpy quit(&quitSignals, &QuitSignals::quitRequested);
     QCOMPARE(startElsewhere(folders.place(), QByteArray("/real.png")), InstanceChannel::Start::HandedOver);
     QTRY_COMPARE(handed.size(), 1);
     QCOMPARE(handed.at(0).at(0).toByteArray(), QByteArray("/real.png"));
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(::getpid(), SIGTERM);
+    QTRY_COMPARE(quit.size(), 1);
+    QCOMPARE_LT(sinceSignal.elapsed(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(dropped || closedByPeer(speaker, 0), QuickTiming.messageMs + 2000);
     // Anything it could have handed over would have been posted by now.
     QCoreApplication::processEvents();
