@@ -15,6 +15,7 @@
 #include "common/random.h"
 #include "common/windowhelpers.h"
 #include "startup/commandline.h"
+#include "startup/datafolder.h"
 #include "startup/fontwarmup.h"
 #include "startup/homefolders.h"
 #include "startup/languagestartup.h"
@@ -248,7 +249,8 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     done("style");
 
     // Read once, before any other thread can look at it.
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    const ProgramLocation program = locateProgram();
+    setAppIdentity(readAppIdentity(program.executable, program.folder));
     seedRandomFromClock();
     QTranslator qtTexts;
     startInPreferredLanguage(qtTexts);

@@ -259,7 +259,7 @@ void MainWindow::loadStartupPicture()
     // The player's own picture first, then the game's.
     const QStringList pictures {
         appIdentity().dataFolder + QStringLiteral("picture.png"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png"),
+        appIdentity().programFolder + QStringLiteral("picture.png"),
     };
     const QString dataFolder = appIdentity().dataFolder;
     const QSize needed = boardView->largestPictureSize();

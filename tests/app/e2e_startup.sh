@@ -14,8 +14,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 other_xvfb_pid=""
 game_pid=""
+odd_pids=()
 cleanup() {
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  for pid in "${odd_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$other_xvfb_pid" ]; then kill "$other_xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -108,6 +110,35 @@ kill "$other_xvfb_pid" 2>/dev/null || true
 other_xvfb_pid=""
 kill -0 "$game_pid" 2>/dev/null || fail "the first window went away"
 echo "too long a path, another display: no second window"
+
+# Two installs in folders whose names are not UTF-8 (and read alike as
+# text): each has its title, its own picture and its own data folder, so
+# each opens its own window.
+main_win=$win
+main_windows() { { xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null || true; } | wc -l; }
+count=1
+for name in $'install \xff' $'install \xfe'; do
+  mkdir "$work/$name"
+  cp "$work/tilvaro" "$work/picture.png" "$work/$name/"
+  (cd "$work/$name" && exec ./tilvaro) &
+  odd_pids+=($!)
+  count=$((count + 1))
+  windows_open() { (($(main_windows) == count)); }
+  wait_for 60 windows_open || fail "the install in a folder named $name opened no window of its own titled as it is"
+  find_install_window() {
+    win=$(xdotool search --pid "${odd_pids[-1]}" --name '^Tambrix - Tilvaro$' 2>/dev/null | head -n 1) || true
+    [ -n "$win" ]
+  }
+  wait_for 30 find_install_window || fail "the install's window is not its own"
+  wait_for 60 board_shows_picture || fail "the install in $name does not show its own picture (board centre: $pixel)"
+  [ -e "$work/$name/window.lock" ] || fail "the install in $name does not keep its files in its own folder"
+done
+for pid in "${odd_pids[@]}"; do kill "$pid"; done
+installs_ended() { for pid in "${odd_pids[@]}"; do ! kill -0 "$pid" 2>/dev/null || return 1; done; }
+wait_for 30 installs_ended || fail "the installs did not end"
+odd_pids=()
+win=$main_win
+echo "installs in folders named in no text: apart"
 
 # Game > Exit, with the mouse and keys, as a player does: open the menu, wait
 # until its popup is on screen, then pick its last entry.
