@@ -241,7 +241,12 @@ public:
         ++m_channel->m_connections;
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readMore(); });
-        QTimer::singleShot(deadlineMs, this, [this] { finish(std::nullopt); });
+        // A timer of its own, gone with the connection: starts may come
+        // by the thousand within one deadline.
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this] { finish(std::nullopt); });
+        deadline->start(deadlineMs);
     }
     ~Connection() override
     {
