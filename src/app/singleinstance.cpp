@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // Message: 'R' (come forward) or 'P' and a path's bytes; the writer's
@@ -24,7 +26,7 @@ namespace {
 constexpr qsizetype MaxMessageBytes = 1 + MaxPicturePathBytes;
 constexpr qsizetype MaxAnswerBytes = 16;
 // Starts speaking at once; more than a few is somebody knocking on purpose.
-constexpr int MaxOpenConnections = 8;
+constexpr size_t MaxOpenConnections = 8;
 constexpr int Backlog = 16;
 constexpr int RetryPauseMs = 20;
 
@@ -238,7 +240,7 @@ public:
         , m_fd(fd)
         , m_channel(channel)
     {
-        ++m_channel->m_connections;
+        m_channel->m_connections.push_back(this);
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readMore(); });
         // A timer of its own, gone with the connection: starts may come
@@ -248,11 +250,7 @@ public:
         connect(deadline, &QTimer::timeout, this, [this] { finish(std::nullopt); });
         deadline->start(deadlineMs);
     }
-    ~Connection() override
-    {
-        --m_channel->m_connections;
-        ::close(m_fd);
-    }
+    ~Connection() override { ::close(m_fd); }
 
 private:
     void readMore()
@@ -280,6 +278,7 @@ private:
             return;
         m_done = true;
         m_notifier->setEnabled(false);
+        std::erase(m_channel->m_connections, this);
         // The answer fits the empty buffer of a socket whose other side
         // only reads now. A start that has given up and gone gets none, and
         // its picture is not opened: it has told its player so already.
@@ -305,8 +304,7 @@ InstanceChannel::InstanceChannel(WindowPlace place, ChannelTiming timing, QObjec
 
 InstanceChannel::~InstanceChannel()
 {
-    // The connections first: they count themselves off here.
-    for (Connection *connection : findChildren<Connection *>(Qt::FindDirectChildrenOnly))
+    for (Connection *connection : std::exchange(m_connections, {}))
         delete connection;
     if (m_listener >= 0)
         ::close(m_listener);
@@ -424,7 +422,7 @@ void InstanceChannel::acceptPending()
                 continue;
             return;
         }
-        if (!peerIsThisUser(peer) || m_connections >= MaxOpenConnections) {
+        if (!peerIsThisUser(peer) || m_connections.size() >= MaxOpenConnections) {
             ::close(peer);
             continue;
         }

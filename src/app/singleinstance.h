@@ -18,6 +18,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -126,5 +127,6 @@ private:
     int m_listener = -1;
     bool m_ownsSocketFile = false;
     QSocketNotifier *m_notifier = nullptr;
-    int m_connections = 0;
+    // Those still being read; a finished one deletes itself later.
+    std::vector<Connection *> m_connections;
 };
