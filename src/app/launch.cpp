@@ -15,6 +15,7 @@
 #include "common/random.h"
 #include "common/windowhelpers.h"
 #include "startup/commandline.h"
+#include "startup/datafolder.h"
 #include "startup/fontwarmup.h"
 #include "startup/homefolders.h"
 #include "startup/languagestartup.h"
@@ -29,10 +30,14 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 MainWindow *WindowAtExit = nullptr;
@@ -81,10 +86,12 @@ int runMainWindow(
     if (watch.stepDone)
         watch.stepDone("constructed");
     putGameAwayWhenEnded(app, mainWindow);
-    // Asked for before the window is shown, it takes the place of the saved
-    // game and the start-up picture (which stay for the next start).
+    // Opened as a later start's picture would be, once the start has put
+    // the saved game (or the start-up picture) on the board: the saved game
+    // is asked about, not lost, and a picture that can't be opened leaves
+    // the board as a plain start sets it.
     if (picture)
-        mainWindow.loadPicture(PictureFile {*picture});
+        mainWindow.openPictureFromOutside(*picture);
     QObject::connect(
         &channel, &InstanceChannel::activationRequested, &mainWindow, [&mainWindow] { mainWindow.comeForward(); });
     QObject::connect(&channel, &InstanceChannel::pictureHandedOver, &mainWindow,
@@ -112,12 +119,83 @@ QList<QByteArray> argumentsOf(int argc, char **argv)
     return arguments;
 }
 
-// A path that means the same from another process's working folder.
+// A path that means the same from another process's working folder. The
+// folder's own bytes: its name need not be UTF-8.
 QByteArray absolutePath(const QByteArray &path)
 {
     if (path.startsWith('/'))
         return path;
-    return QFile::encodeName(QDir::currentPath()) + '/' + path;
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    QByteArray absolute(folder);
+    if (!absolute.endsWith('/'))
+        absolute += '/';
+    return absolute + path;
+}
+
+// The display Qt is told on the command line ("-display :1"), read before
+// Qt takes its options away.
+QByteArray displayOption(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            return QByteArray(argv[i + 1]);
+    return QByteArray();
+}
+
+// Where this start's window would show. An X display is named without its
+// screen (":0.0" and ":0" are one server); a Wayland display by its socket's
+// name in the user's runtime folder. A platform without a display of its
+// own stands for the login session.
+WindowPlace windowPlace(const QByteArray &displayOption)
+{
+    WindowPlace place;
+    const QByteArray folder = QFile::encodeName(appIdentity().dataFolder);
+    // Two ways to the same folder (a link, "..") are one folder.
+    char resolved[PATH_MAX];
+    place.dataFolder = ::realpath(folder.constData(), resolved) ? QByteArray(resolved) + '/' : folder;
+    const QByteArray platform = QGuiApplication::platformName().toUtf8();
+    QByteArray display;
+    if (platform == "xcb") {
+        display = displayOption.isEmpty() ? qgetenv("DISPLAY") : displayOption;
+        if (display.startsWith("unix:"))
+            display.remove(0, 4);
+        const qsizetype colon = display.lastIndexOf(':');
+        if (const qsizetype dot = display.indexOf('.', colon); colon >= 0 && dot > colon)
+            display.truncate(dot);
+    } else if (platform == "wayland") {
+        display = qgetenv("WAYLAND_DISPLAY");
+        if (display.isEmpty())
+            display = "wayland-0";
+    } else {
+        place.session = qgetenv("XDG_SESSION_ID");
+    }
+    place.display = platform + ':' + display;
+    place.runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
+    return place;
+}
+
+// What a start that opens no window tells its terminal; the status to end
+// with, or none when it goes on to open its window.
+std::optional<int> reportStart(InstanceChannel::Start start, const char *program)
+{
+    const QByteArray folder = QFile::encodeName(appIdentity().dataFolder);
+    switch (start) {
+    case InstanceChannel::Start::First: return std::nullopt;
+    case InstanceChannel::Start::HandedOver: return 0;
+    case InstanceChannel::Start::Unanswered:
+        std::fprintf(stderr, "%s: the game is already open on the data folder %s, but its window does not answer.\n",
+            program, folder.constData());
+        return 1;
+    case InstanceChannel::Start::OpenElsewhere:
+        std::fprintf(stderr,
+            "%s: the game is already open on the data folder %s on another display or in another session; "
+            "one window at a time can use it.\n",
+            program, folder.constData());
+        return 1;
+    }
+    return 1;
 }
 
 // --help and --version answer on the terminal, without a display.
@@ -154,6 +232,7 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     FontConfigWarmUp fontConfig;
     settleHomeFolders();
     const bool platformChosen = choosePlatform();
+    const QByteArray display = displayOption(argc, argv);
     TilvaroApplication app(argc, argv);
     if (platformChosen)
         qunsetenv("QT_QPA_PLATFORM");
@@ -170,7 +249,8 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     done("style");
 
     // Read once, before any other thread can look at it.
-    setAppIdentity(readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()));
+    const ProgramLocation program = locateProgram();
+    setAppIdentity(readAppIdentity(program.executable, program.folder));
     seedRandomFromClock();
     QTranslator qtTexts;
     startInPreferredLanguage(qtTexts);
@@ -182,9 +262,16 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
         return *status;
     if (line.picture)
         line.picture = absolutePath(*line.picture);
-    InstanceChannel channel(instanceChannelName(appIdentity().dataFolder));
-    if (channel.start(line.picture) == InstanceChannel::Start::HandedOver)
-        return 0;
+    if (line.picture && line.picture->size() > MaxPicturePathBytes) {
+        std::fprintf(stderr, "%s: the picture's path is too long (%lld bytes; at most %lld).\n", argv[0],
+            qlonglong(line.picture->size()), qlonglong(MaxPicturePathBytes));
+        return 2;
+    }
+    // The window stays the only one on its data folder until it ends: the
+    // channel holds the folder's lock.
+    InstanceChannel channel(windowPlace(display));
+    if (const std::optional<int> status = reportStart(channel.start(line.picture), argv[0]))
+        return *status;
     // The window's first texts are measured with the fonts it chose.
     fontConfig.wait();
     return finishProcess(runMainWindow(app, watch, channel, line.picture));

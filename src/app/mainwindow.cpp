@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -45,6 +46,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // Fixed layout, in pixels at 96 dpi.
@@ -81,6 +83,10 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
         }));
     });
     m_loader = new PictureLoader([this](const PictureLoader::Apply &apply) { finishLoad(apply); }, this);
+    m_outsidePictureWait = new QTimer(this);
+    m_outsidePictureWait->setSingleShot(true);
+    m_outsidePictureWait->setInterval(100);
+    connect(m_outsidePictureWait, &QTimer::timeout, this, guarded([this] { openOutsidePictureWhenFree(); }));
     m_session = new GameSession(appIdentity().dataFolder, this);
     setupWidgets();
     setupStatusBar();
@@ -253,7 +259,7 @@ void MainWindow::loadStartupPicture()
     // The player's own picture first, then the game's.
     const QStringList pictures {
         appIdentity().dataFolder + QStringLiteral("picture.png"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/picture.png"),
+        appIdentity().programFolder + QStringLiteral("picture.png"),
     };
     const QString dataFolder = appIdentity().dataFolder;
     const QSize needed = boardView->largestPictureSize();
@@ -335,6 +341,8 @@ void MainWindow::finishLoad(const PictureLoader::Apply &apply)
         runGuarded([&] { applied = apply(); });
     boardView->setAwaitingPicture(isLoadingPicture());
     emit pictureLoadFinished(applied);
+    if (m_outsidePicture)
+        QTimer::singleShot(0, this, guarded([this] { openOutsidePictureWhenFree(); }));
 }
 
 void MainWindow::showLoadedPicture(const QImage &decoded)
@@ -368,8 +376,31 @@ void MainWindow::comeForward()
 
 void MainWindow::openPictureFromOutside(const QByteArray &nativePath)
 {
-    if (mayAbandonGame(game(), this))
-        loadPicture(PictureFile {nativePath});
+    m_outsidePicture = nativePath;
+    QTimer::singleShot(0, this, guarded([this] { openOutsidePictureWhenFree(); }));
+}
+
+void MainWindow::openOutsidePictureWhenFree()
+{
+    // A question already open covers a later picture too.
+    if (!m_outsidePicture || m_askingAboutOutsidePicture)
+        return;
+    // The game to ask about is the one the start is still putting on the
+    // board: finishLoad() comes back here.
+    if (m_startupLoad == StartupLoad::BeforeShow || isLoadingPicture())
+        return;
+    if (QApplication::activeModalWidget()) {
+        m_outsidePictureWait->start();
+        return;
+    }
+    m_askingAboutOutsidePicture = true;
+    // Whatever the answer, or an error in asking, it is for the latest
+    // picture handed over while the question was open.
+    const auto asked = qScopeGuard([this] { m_askingAboutOutsidePicture = false; });
+    const bool yes = mayAbandonGame(game(), this);
+    const std::optional<QByteArray> picture = std::exchange(m_outsidePicture, std::nullopt);
+    if (yes && picture)
+        loadPicture(PictureFile {*picture});
 }
 
 void MainWindow::pastePicture()

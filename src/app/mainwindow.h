@@ -51,7 +51,11 @@ public:
     void comeForward();
     // A picture named on the command line of this start or of a later one:
     // loaded as any other, after asking when a game with moves would be
-    // lost. `nativePath` is the system's bytes of the path.
+    // lost. `nativePath` is the system's bytes of the path. It waits for any
+    // load under way (the one at start, of the saved game, included) and
+    // for any box the player has open; meanwhile, and while its question is
+    // open, a later one takes its place: one question at most, and the
+    // latest picture wins.
     void openPictureFromOutside(const QByteArray &nativePath);
     // Whether a load (the one at start included) has yet to finish.
     bool isLoadingPicture() const { return m_startupLoad == StartupLoad::AfterFirstPaint || m_loader->isBusy(); }
@@ -115,6 +119,8 @@ private:
     // "You win!", then what the win did to the best results.
     void showWin(const WinRecord &record);
     void showNotice(const QString &text);
+    // The picture from outside, once nothing is in its way.
+    void openOutsidePictureWhenFree();
 
     GameSession *m_session = nullptr;
     // The load at start waits for the first paint; any load begun by then
@@ -130,4 +136,10 @@ private:
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
 
     PictureLoader *m_loader = nullptr;
+
+    // The latest picture from outside not yet opened or refused.
+    std::optional<QByteArray> m_outsidePicture;
+    bool m_askingAboutOutsidePicture = false;
+    // Looks again while a box of the player's holds the picture back.
+    QTimer *m_outsidePictureWait = nullptr;
 };

@@ -12,6 +12,7 @@ struct AppIdentity {
     QString title; // company, " - ", product: the main window's caption and the settings key's name
     QString version; // "major.minor" of the file version
     QString dataFolder; // always ends in '/'
+    QString programFolder; // the executable's folder, ending in '/': the game's own picture and languages
 };
 
 // Set once at start, before any other thread runs, and read-only afterwards

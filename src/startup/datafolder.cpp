@@ -3,15 +3,23 @@
 
 #include "common/appidentity.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+// Whether the bytes come back unchanged from Qt's text for them.
+bool spellsAsText(const QByteArray &bytes)
+{
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 QString withSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -77,4 +85,34 @@ QString chooseDataFolder(
     // new account may not have the base folder yet, so create the whole path.
     QDir().mkpath(productFolder);
     return productFolder + QLatin1Char('/');
+}
+
+QString reachableFolder(const QByteArray &folder)
+{
+    if (spellsAsText(folder))
+        return QFile::decodeName(folder);
+    // Held for the life of the process: the paths through it are handed
+    // to every part of the game, on any thread.
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+ProgramLocation locateProgram()
+{
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", link, sizeof link - 1);
+    if (length <= 0 || link[0] != '/')
+        return {QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath()};
+    const QByteArray executable(link, length);
+    if (spellsAsText(executable))
+        return {QFile::decodeName(executable), QFile::decodeName(executable.left(executable.lastIndexOf('/')))};
+    const qsizetype slash = executable.lastIndexOf('/');
+    const QByteArray name = executable.mid(slash + 1);
+    const QString folder = reachableFolder(slash > 0 ? executable.left(slash) : QByteArray("/"));
+    if (folder.isEmpty())
+        return {QStringLiteral("/proc/self/exe"), QCoreApplication::applicationDirPath()};
+    return {spellsAsText(name) ? folder + QLatin1Char('/') + QFile::decodeName(name) : QStringLiteral("/proc/self/exe"),
+        folder};
 }

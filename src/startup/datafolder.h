@@ -17,3 +17,21 @@ bool isFolderWritable(const QString &folder);
 // "Tilvaro". Always ends in '/'.
 QString chooseDataFolder(
     const QString &exeFolder, const QString &company, const QString &product, const QString &programName);
+
+// A path to `folder` (the system's bytes of an absolute path) that Qt's
+// file functions can use: the folder's own path when its bytes read as
+// UTF-8 text, else a path through a descriptor of the folder held open for
+// the rest of the process ("/proc/self/fd/N"): Qt spells every path as
+// text, and a name that is not UTF-8 has no spelling. Empty when such a
+// folder can't be opened.
+QString reachableFolder(const QByteArray &folder);
+
+// The running executable and its folder, as reachableFolder() gives them
+// (the executable through "/proc/self/exe" where its own name has no
+// spelling); the folder without its final '/'. Qt's own answers where the
+// system does not say.
+struct ProgramLocation {
+    QString executable;
+    QString folder;
+};
+ProgramLocation locateProgram();

@@ -1,6 +1,7 @@
 // Starting in the player's language.
 #include "startup/languagestartup.h"
 
+#include "common/appidentity.h"
 #include "common/buildconfig.h"
 #include "localization/languagechoice.h"
 #include "localization/languagesetup.h"
@@ -29,8 +30,8 @@ void storeLanguageChoice(const QString &language)
 void startInPreferredLanguage(QTranslator &qtTexts)
 {
     try {
-        const QString folder = findLanguageFolder(
-            QCoreApplication::applicationDirPath(), QString::fromUtf8(BuildConfig::LanguagesFromProgram));
+        const QString folder
+            = findLanguageFolder(appIdentity().programFolder, QString::fromUtf8(BuildConfig::LanguagesFromProgram));
         const QStringList files = installedLanguageFiles(folder);
         QStringList names;
         for (const QString &file : files)

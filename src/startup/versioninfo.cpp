@@ -216,6 +216,8 @@ AppIdentity readAppIdentity(const QString &executable, const QString &executable
     identity.productName = strings.productName;
     identity.version = formatAppVersion(fileVersion);
     identity.title = identity.companyName + QStringLiteral(" - ") + identity.productName;
+    identity.programFolder
+        = executableFolder.endsWith(QLatin1Char('/')) ? executableFolder : executableFolder + QLatin1Char('/');
     identity.dataFolder = chooseDataFolder(
         executableFolder, identity.companyName, identity.productName, QFileInfo(executable).fileName());
     return identity;

@@ -12,10 +12,14 @@ set -euo pipefail
 exe=$1
 work=$(mktemp -d)
 xvfb_pid=""
+other_xvfb_pid=""
 game_pid=""
+odd_pids=()
 cleanup() {
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  for pid in "${odd_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$other_xvfb_pid" ]; then kill "$other_xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,6 +81,64 @@ wait_for 60 board_shows_blue || fail "the open window did not take the handed pi
 windows=$(xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows main windows are open"
 echo "second start: handed over"
+
+# A path longer than the system can open is refused on the terminal, and
+# opens no window of its own.
+long_status=0
+timeout 30 ./tilvaro "$(printf 'a%.0s' {1..20000}).png" 2>"$work/long.err" || long_status=$?
+[ "$long_status" -eq 2 ] || fail "a start with a 20,000-byte path ended with status $long_status"
+grep -q "too long" "$work/long.err" || fail "a too-long path was not named as such: $(cat "$work/long.err")"
+
+# A start on another display neither hands its picture to a window it
+# can't see nor opens a second window on the same data folder: it says so
+# and ends.
+first_display=$DISPLAY first_xauthority=$XAUTHORITY first_xvfb_pid=$xvfb_pid
+mkdir "$work/other-x"
+start_private_x "$work/other-x" 640x480
+other_xvfb_pid=$xvfb_pid other_display=$DISPLAY other_xauthority=$XAUTHORITY
+xvfb_pid=$first_xvfb_pid
+export DISPLAY=$first_display XAUTHORITY=$first_xauthority
+other_status=0
+DISPLAY=$other_display XAUTHORITY=$other_xauthority timeout 30 ./tilvaro "other picture.png" \
+  2>"$work/other.err" || other_status=$?
+[ "$other_status" -eq 1 ] || fail "a start on another display ended with status $other_status"
+grep -q "another display" "$work/other.err" || fail "the other display's start said: $(cat "$work/other.err")"
+other_windows=$({ DISPLAY=$other_display XAUTHORITY=$other_xauthority \
+  xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null || true; } | wc -l)
+[ "$other_windows" -eq 0 ] || fail "a window opened on the other display"
+kill "$other_xvfb_pid" 2>/dev/null || true
+other_xvfb_pid=""
+kill -0 "$game_pid" 2>/dev/null || fail "the first window went away"
+echo "too long a path, another display: no second window"
+
+# Two installs in folders whose names are not UTF-8 (and read alike as
+# text): each has its title, its own picture and its own data folder, so
+# each opens its own window.
+main_win=$win
+main_windows() { { xdotool search --name '^Tambrix - Tilvaro$' 2>/dev/null || true; } | wc -l; }
+count=1
+for name in $'install \xff' $'install \xfe'; do
+  mkdir "$work/$name"
+  cp "$work/tilvaro" "$work/picture.png" "$work/$name/"
+  (cd "$work/$name" && exec ./tilvaro) &
+  odd_pids+=($!)
+  count=$((count + 1))
+  windows_open() { (($(main_windows) == count)); }
+  wait_for 60 windows_open || fail "the install in a folder named $name opened no window of its own titled as it is"
+  find_install_window() {
+    win=$(xdotool search --pid "${odd_pids[-1]}" --name '^Tambrix - Tilvaro$' 2>/dev/null | head -n 1) || true
+    [ -n "$win" ]
+  }
+  wait_for 30 find_install_window || fail "the install's window is not its own"
+  wait_for 60 board_shows_picture || fail "the install in $name does not show its own picture (board centre: $pixel)"
+  [ -e "$work/$name/window.lock" ] || fail "the install in $name does not keep its files in its own folder"
+done
+for pid in "${odd_pids[@]}"; do kill "$pid"; done
+installs_ended() { for pid in "${odd_pids[@]}"; do ! kill -0 "$pid" 2>/dev/null || return 1; done; }
+wait_for 30 installs_ended || fail "the installs did not end"
+odd_pids=()
+win=$main_win
+echo "installs in folders named in no text: apart"
 
 # Game > Exit, with the mouse and keys, as a player does: open the menu, wait
 # until its popup is on screen, then pick its last entry.

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class TestDataFolder : public QObject {
@@ -22,6 +26,7 @@ private slots:
     void dataFolderFallsBackToPerUserFolder();
     void appVersion_data();
     void appVersion();
+    void folderNamedInNoTextIsReached();
 };
 
 void TestDataFolder::writableFolderLeavesNoProbe()
@@ -112,6 +117,33 @@ void TestDataFolder::appVersion()
     QFETCH(quint32, ms);
     QFETCH(QString, text);
     QCOMPARE(formatAppVersion(ms), text);
+}
+
+void TestDataFolder::folderNamedInNoTextIsReached()
+{
+    // Two folders whose names read alike as text: each is reached as
+    // itself, and is the data folder of a program in it.
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    for (const QByteArray &name : {QByteArray("/g\xff"), QByteArray("/g\xfe")}) {
+        QVERIFY(::mkdir((base + name).constData(), 0700) == 0);
+        QFile mark(QFile::decodeName(base + name + "/mark"));
+        QVERIFY(!mark.exists());
+        const int fd = ::open((base + name + "/mark").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+        ::close(fd);
+        const QString folder = reachableFolder(base + name);
+        QFile reached(folder + QStringLiteral("/mark"));
+        QVERIFY(reached.open(QIODevice::ReadOnly));
+        QCOMPARE(reached.readAll(), name);
+        const QString data = chooseDataFolder(folder, QStringLiteral("Co"), QStringLiteral("Pr"), QStringLiteral("p"));
+        QCOMPARE(data, folder + QLatin1Char('/'));
+    }
+    // A name that reads as text stays as it is; a folder not there is
+    // reached nowhere.
+    QCOMPARE(reachableFolder(base), dir.path());
+    QCOMPARE(reachableFolder(base + "/missing \xff"), QString());
 }
 
 QTEST_GUILESS_MAIN(TestDataFolder)
