@@ -206,6 +206,25 @@ double meanDifference(const QImage &a, const QImage &b)
     return double(sum) / (3.0 * x.width() * x.height());
 }
 
+// What Qt's reader makes of the whole picture, laid over white and smoothed
+// down to `reduced`.
+QImage wholeDecodeReduced(const QByteArray &bytes, QSize reduced)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    QImageReader whole(&buffer);
+    whole.setAllocationLimit(0);
+    const QImage image = whole.read();
+    if (image.isNull())
+        return image;
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return opaque.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // The sentence each kind of failure ends in.
 QString reasonFor(PictureError::Kind kind)
 {
@@ -249,6 +268,8 @@ private slots:
     void twentyFourMegapixelPngLoadsAtTheBoardsSize();
     void reducedAsRowsArriveLikeTheWholePicture_data();
     void reducedAsRowsArriveLikeTheWholePicture();
+    void seedsWiderThanTheBoardDecodeAsQtDoes_data();
+    void seedsWiderThanTheBoardDecodeAsQtDoes();
     void hundredMegapixelPicturesStayWithinMemory_data();
     void hundredMegapixelPicturesStayWithinMemory();
     void previewFitsItsBox_data();
@@ -778,20 +799,12 @@ void TestPicture::reducedAsRowsArriveLikeTheWholePicture()
         QVERIFY(writeBmpInRows(path, size, bits, name.contains(QLatin1String("top-down")), pixels));
     }
 
-    QImageReader whole(path);
-    whole.setAllocationLimit(0);
-    QImage expected = whole.read();
-    QVERIFY2(!expected.isNull(), qPrintable(whole.errorString()));
-    {
-        QImage opaque(expected.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, expected);
-        painter.end();
-        expected = opaque;
-    }
-    const QSize reduced(std::min(size.width(), needed.width()), std::min(size.height(), needed.height()));
-    expected = expected.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QSize reduced = size.boundedTo(needed);
+    const QImage expected = wholeDecodeReduced(bytes, reduced);
+    QVERIFY(!expected.isNull());
     const QImage decoded = decodePicture(path, needed);
     QCOMPARE(decoded.size(), reduced);
     QCOMPARE(decoded.format(), QImage::Format_RGB32);
@@ -800,15 +813,37 @@ void TestPicture::reducedAsRowsArriveLikeTheWholePicture()
     // tens; the filters and a 5-bit channel's scaling by a level or three.
     QVERIFY2(difference < 5.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
     // Cut off in its rows, it is refused, never shown half made.
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     try {
         decodePicture(bytes.left(bytes.size() * 3 / 4), needed);
         QFAIL("expected a PictureError");
     } catch (const PictureError &e) {
         QCOMPARE(e.kind(), Kind::Damaged);
     }
+}
+
+void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes_data()
+{
+    // Pictures another program wrote (its bitmap headers, its palettes),
+    // one side beyond the board's.
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto &[target, name] : {std::pair {"picture_png", "p-interlaced-700x3.png"},
+             std::pair {"picture_png", "p-rgba-640x4.png"}, std::pair {"picture_gif", "g-interlaced-640x5.gif"},
+             std::pair {"picture_gif", "g-transparent-3x650.gif"}, std::pair {"picture_bmp", "b-rgb565-610x3.bmp"},
+             std::pair {"picture_bmp", "b-alpha32-610x2.bmp"}, std::pair {"picture_bmp", "b-palette-620x2.bmp"}})
+        QTest::newRow(name) << fuzzFinding(target, name);
+}
+
+void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    const QSize needed(600, 600);
+    const QImage decoded = decodePicture(bytes, needed);
+    const QImage expected = wholeDecodeReduced(bytes, decoded.size());
+    QVERIFY(!expected.isNull());
+    QVERIFY(decoded.width() == 600 || decoded.height() == 600);
+    const double difference = meanDifference(decoded, expected);
+    QVERIFY2(difference < 5.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
 }
 
 void TestPicture::hundredMegapixelPicturesStayWithinMemory_data()
