@@ -42,6 +42,10 @@ inline constexpr qint64 MaxFullSizePixels = qint64(4096) * 4096;
 // reducing that many takes a few seconds here; the decode's time limit
 // still bounds any file.
 inline constexpr qint64 MaxRowDecodedPixels = qint64(100) * 1000 * 1000;
+// And the longest side of those: a row is held whole (with its sums, some
+// megabytes at most), and a picture of 100 million pixels by one is no
+// picture anyone takes, but one that would take gigabytes.
+inline constexpr qint64 MaxRowDecodedSide = 65535;
 
 // A JPEG decodes at an eighth of each side where a smaller picture is
 // wanted, so far larger photos load (16384 x 16384); but every block is

@@ -435,6 +435,11 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("progressive jpeg declaring 16000 x 10000")
         << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
     QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
+    // Within 100 megapixels, but a row would take hundreds of megabytes.
+    QTest::newRow("bitmap declaring 100000000 x 1") << bmpHeaderDeclaring(100000000, 1) << false << Kind::TooLarge;
+    QByteArray wide = pngClaimingChunk("IEND", 0);
+    wide.replace(16, 8, QByteArray("\x05\xF5\xE1\x00\0\0\0\x01", 8));
+    QTest::newRow("png declaring 100000000 x 1") << wide << false << Kind::TooLarge;
     // Run-length coded rows are decoded whole: those keep the old bound.
     QByteArray rle = bmpHeaderDeclaring(5000, 4000);
     rle[28] = 8;
@@ -473,11 +478,11 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     finding("picture_gif", "canvas-60000x500-frame-1x1.gif", true, Kind::Damaged);
     finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
     finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
-    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::Damaged);
+    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::TooLarge);
     // A whole top-down bitmap larger than the board comes at the board's size.
     QTest::newRow("top-down bitmap 2000 x 700")
         << bmpHeaderDeclaring(2000, -700) + QByteArray(2000 * 3 * 700, '\x80') << true << Kind::Damaged;
-    finding("picture_bmp", "slow-2097407x12-1bit.bmp", false, Kind::Damaged);
+    finding("picture_bmp", "slow-2097407x12-1bit.bmp", false, Kind::TooLarge);
 
     // Made to hold a decoder for minutes or gigabytes: a progressive JPEG
     // whose scan header comes 40,000 times (560 KB), a JPEG start followed
