@@ -862,7 +862,8 @@ void TestPicture::hundredMegapixelPicturesStayWithinMemory_data()
 
 void TestPicture::hundredMegapixelPicturesStayWithinMemory()
 {
-    // Whole, any of these would take 400 MB; the board needs 1.4 MB.
+    // Whole, any of these would take 400 MB; the largest board the game
+    // decodes for (2048 x 2048) needs 16 MiB.
     QFETCH(QString, format);
     if (!resetPeakMemory())
         QSKIP("the peak memory means nothing here");
@@ -889,11 +890,11 @@ void TestPicture::hundredMegapixelPicturesStayWithinMemory()
     malloc_trim(0);
     QVERIFY(resetPeakMemory());
     const qint64 before = peakMemoryMiB();
-    const QImage board = decodePicture(path, QSize(1024, 1024));
+    const QImage board = decodePicture(path, QSize(2048, 2048));
     const qint64 above = peakMemoryMiB() - before;
-    QCOMPARE(board.size(), QSize(1024, 1024));
+    QCOMPARE(board.size(), QSize(2048, 2048));
     // The ramps reach their ends (a GIF's palette steps them by 17).
-    QVERIFY(qRed(board.pixel(1023, 500)) > 224 && qGreen(board.pixel(500, 1023)) > 224);
+    QVERIFY(qRed(board.pixel(2047, 500)) > 224 && qGreen(board.pixel(500, 2047)) > 224);
     qInfo("peak %lld MiB above the start of the decode", above);
     QVERIFY2(above < 64, qPrintable(QStringLiteral("%1 MiB").arg(above)));
 }
