@@ -232,7 +232,7 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
     // reduce it (400 MB for 100 megapixels): those are read a row at a time
     // whenever the board wants less, or the whole would be large.
     const bool largeWhole = qint64(stored.width()) * stored.height() > MaxFullSizePixels;
-    if ((reduced != stored || largeWhole) && decodesInRows(device, format)) {
+    if ((reduced != stored || largeWhole) && decodesInRows(format)) {
         QImage img = decodeInRows(device, format, stored, reduced);
         failIfStopped();
         if (img.isNull())

@@ -542,12 +542,9 @@ PictureLayout inspectBmp(DeviceReader &reader)
     if (head.size() < FileHeaderSize + 40)
         return {Verdict::Damaged, QSize()};
     const qint64 height = qint32(littleEndian32(head, 22));
-    // Run-length coded rows are decoded whole; the others a row at a time.
-    constexpr std::uint32_t Rle8 = 1, Rle4 = 2;
-    const std::uint32_t compression = littleEndian32(head, 30);
-    const qint64 limit = compression == Rle8 || compression == Rle4 ? MaxFullSizePixels : MaxRowDecodedPixels;
     // A negative height stores the rows top to bottom.
-    return judged(qint32(littleEndian32(head, 18)), height < 0 ? -height : height, limit, MaxRowDecodedSide);
+    return judged(
+        qint32(littleEndian32(head, 18)), height < 0 ? -height : height, MaxRowDecodedPixels, MaxRowDecodedSide);
 }
 } // namespace
 

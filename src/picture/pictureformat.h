@@ -32,9 +32,9 @@ bool isPictureCutOff(QIODevice &device, PictureFormat format);
 // Decoders are told to allocate no more than this for one image.
 inline constexpr int PictureAllocationLimitMiB = 128;
 
-// The most pixels a decoder may make at full size (4096 x 4096; 64 MiB at
-// four bytes each): a run-length coded bitmap, whose rows jump about, is
-// decoded whole.
+// The most pixels a PNG, GIF or bitmap is decoded whole for, by Qt's
+// readers, when the board wants all of it (4096 x 4096; 64 MiB at four
+// bytes each); larger ones are read a row at a time.
 inline constexpr qint64 MaxFullSizePixels = qint64(4096) * 4096;
 
 // The most pixels of a PNG, a GIF's canvas or a bitmap read a row at a time

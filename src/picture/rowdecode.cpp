@@ -429,6 +429,118 @@ struct Channel {
     }
 };
 
+// Reads a device a block at a time, handing it out a byte at a time.
+class ByteSource {
+public:
+    explicit ByteSource(QIODevice &device)
+        : m_device(device)
+    {
+    }
+    // The next byte, or -1 once the data ends or a read fails.
+    int next()
+    {
+        if (m_at == m_block.size()) {
+            m_block = m_device.read(64 * 1024);
+            m_at = 0;
+            if (m_block.isEmpty())
+                return -1;
+        }
+        return std::uint8_t(m_block[m_at++]);
+    }
+
+private:
+    QIODevice &m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
+};
+
+// The run-length coded rows of a bitmap of 8 (or `fourBits`) bits a pixel:
+// runs of one index (of two, alternating), stretches of indices as they
+// are, ends of lines, jumps ahead and the end of the bitmap. Pixels a line
+// leaves out or a jump passes show the first colour; runs past a line's end
+// are cut there. Null when the data ends before the bitmap does.
+QImage decodeRunLength(
+    QIODevice &device, QSize stored, QSize reduced, const std::array<QRgb, 256> &palette, bool fourBits, bool topDown)
+{
+    const int width = stored.width();
+    const int height = stored.height();
+    PixelReducer reducer(stored, reduced, true);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width), 0);
+    std::vector<QRgb> row(static_cast<std::size_t>(width));
+    int line = 0; // lines finished, in the order stored
+    int x = 0;
+    const auto pictureRow = [&](int storedLine) { return topDown ? storedLine : height - 1 - storedLine; };
+    const auto finishLine = [&] {
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            row[i] = palette[indices[i]];
+        reducer.addPixels(pictureRow(line), 0, 1, row.data(), width);
+        std::fill(indices.begin(), indices.end(), 0);
+        ++line;
+        x = 0;
+    };
+    const auto blankLinesTo = [&](int end) {
+        for (; line < std::min(end, height); ++line)
+            reducer.addRowOf(pictureRow(line), palette[0]);
+    };
+    const auto put = [&](int index) {
+        if (x < width)
+            indices[std::size_t(x++)] = std::uint8_t(index);
+    };
+    ByteSource in(device);
+    while (line < height) {
+        const int count = in.next();
+        const int value = in.next();
+        if (count < 0 || value < 0)
+            return QImage();
+        if (count > 0) {
+            for (int i = 0; i < count && x < width; ++i)
+                put(fourBits ? ((i % 2) ? value & 0x0F : value >> 4) : value);
+            continue;
+        }
+        switch (value) {
+        case 0: finishLine(); break;
+        case 1:
+            finishLine();
+            blankLinesTo(height);
+            break;
+        case 2: {
+            const int across = in.next();
+            const int down = in.next();
+            if (across < 0 || down < 0)
+                return QImage();
+            const int column = std::min(width, x + across);
+            if (down > 0) {
+                const int target = line + down;
+                finishLine();
+                blankLinesTo(target);
+            }
+            x = column;
+            break;
+        }
+        default: {
+            // `value` indices as they are, padded to whole pairs of bytes.
+            const int bytes = fourBits ? (value + 1) / 2 : value;
+            for (int i = 0; i < bytes; ++i) {
+                const int byte = in.next();
+                if (byte < 0)
+                    return QImage();
+                if (!fourBits) {
+                    put(byte);
+                    continue;
+                }
+                put(byte >> 4);
+                if (2 * i + 1 < value)
+                    put(byte & 0x0F);
+            }
+            if (bytes % 2 && in.next() < 0)
+                return QImage();
+            break;
+        }
+        }
+    }
+    return reducer.result();
+}
+
 QImage decodeBmp(QIODevice &device, QSize stored, QSize reduced)
 {
     constexpr qsizetype LargestInfoSize = 124;
@@ -468,8 +580,11 @@ QImage decodeBmp(QIODevice &device, QSize stored, QSize reduced)
             tableAt += compression == BmpAlphaBitFields ? 16 : 12;
         if (!red.isSound() || !green.isSound() || !blue.isSound() || !alpha.isSound())
             return QImage();
+    } else if (compression == BmpRle8 || compression == BmpRle4) {
+        if (bitsPerPixel != (compression == BmpRle8 ? 8 : 4))
+            return QImage();
     } else if (compression != BmpPlain) {
-        return QImage(); // run-length coded ones are read whole elsewhere; others nobody reads
+        return QImage(); // a JPEG or PNG inside, which nobody reads
     } else if (bitsPerPixel == 16) {
         red = Channel(0x7C00);
         green = Channel(0x03E0);
@@ -506,6 +621,8 @@ QImage decodeBmp(QIODevice &device, QSize stored, QSize reduced)
     const qint64 rowBytes = (qint64(width) * bitsPerPixel + 31) / 32 * 4;
     if (!device.seek(pixelsAt))
         return QImage();
+    if (compression == BmpRle8 || compression == BmpRle4)
+        return decodeRunLength(device, stored, reduced, palette, compression == BmpRle4, topDown);
     PixelReducer reducer(stored, reduced, true);
     std::vector<char> data(static_cast<std::size_t>(rowBytes));
     std::vector<QRgb> row(static_cast<std::size_t>(width));
@@ -549,23 +666,12 @@ QImage decodeBmp(QIODevice &device, QSize stored, QSize reduced)
 }
 } // namespace
 
-bool decodesInRows(QIODevice &device, PictureFormat format)
+bool decodesInRows(PictureFormat format)
 {
     switch (format) {
     case PictureFormat::Png:
     case PictureFormat::Gif: return true;
-    case PictureFormat::Bmp: {
-        if (!device.seek(0))
-            return false;
-        // The old core header knows no compression.
-        const QByteArray head = device.read(BmpFileHeaderSize + 20);
-        if (head.size() >= BmpFileHeaderSize + 4 && littleEndian(head, 14, 4) == 12)
-            return true;
-        if (head.size() < BmpFileHeaderSize + 20)
-            return false;
-        const std::uint32_t compression = littleEndian(head, 30, 4);
-        return compression != BmpRle8 && compression != BmpRle4;
-    }
+    case PictureFormat::Bmp: return true;
     case PictureFormat::Jpeg:
     case PictureFormat::None: break;
     }

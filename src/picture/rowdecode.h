@@ -9,10 +9,9 @@
 
 class QIODevice;
 
-// Whether decodeInRows() reads pictures of this format on this `device`:
-// PNG and GIF always, a bitmap unless it is run-length coded (its rows
-// jump about; the full-size decoder reads those).
-bool decodesInRows(QIODevice &device, PictureFormat format);
+// Whether decodeInRows() reads pictures of this format: PNG, GIF and
+// bitmaps (run-length coded ones too).
+bool decodesInRows(PictureFormat format);
 
 // The picture of `format` on the random-access `device`, whose image the
 // structural checks found to be `stored` (a GIF's canvas), brought down to

@@ -440,11 +440,11 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QByteArray wide = pngClaimingChunk("IEND", 0);
     wide.replace(16, 8, QByteArray("\x05\xF5\xE1\x00\0\0\0\x01", 8));
     QTest::newRow("png declaring 100000000 x 1") << wide << false << Kind::TooLarge;
-    // Run-length coded rows are decoded whole: those keep the old bound.
+    // Run-length coded: its data might be small, but it is not there.
     QByteArray rle = bmpHeaderDeclaring(5000, 4000);
     rle[28] = 8;
     rle[30] = 1;
-    QTest::newRow("run-length bitmap declaring 5000 x 4000") << rle << false << Kind::TooLarge;
+    QTest::newRow("run-length bitmap declaring 5000 x 4000, without data") << rle << false << Kind::Damaged;
     QTest::newRow("gif frame far outside a small screen")
         << gifWithFrame(QSize(16, 16), QRect(60000, 60000, 1, 1)) << false << Kind::Damaged;
     // The decoder's canvas is the screen, unless that is missing or much
@@ -749,7 +749,8 @@ void TestPicture::reducedAsRowsArriveLikeTheWholePicture_data()
         {"png rgb", "png rgba", "png 16-bit grey", "png palette with transparency", "png interlaced rgba",
             "png interlaced, smaller than a pass", "gif", "gif interlaced", "gif with a transparent colour",
             "gif frame within a larger canvas", "bitmap 24-bit", "bitmap 24-bit top-down", "bitmap 8-bit palette",
-            "bitmap 1-bit", "bitmap 16-bit masks", "bitmap 32-bit with alpha", "bitmap reduced one way only"})
+            "bitmap 1-bit", "bitmap 16-bit masks", "bitmap 32-bit with alpha", "bitmap reduced one way only",
+            "bitmap run-length 8-bit", "bitmap run-length 4-bit"})
         QTest::newRow(name) << QString::fromLatin1(name)
                             << (std::strstr(name, "one way") ? QSize(600, 120) : QSize(64, 64));
 }
@@ -793,6 +794,15 @@ void TestPicture::reducedAsRowsArriveLikeTheWholePicture()
         const int transparent = name.contains(QLatin1String("transparent")) ? rampIndex(250, 150, size) : -1;
         QVERIFY(writeGifInRows(path, size, QRect(QPoint(0, 0), size), rampPalette(),
             name.contains(QLatin1String("interlaced")), transparent, 0, indices));
+    } else if (name.contains(QLatin1String("run-length"))) {
+        const bool fourBits = name.contains(QLatin1String("4-bit"));
+        std::vector<QRgb> palette = rampPalette();
+        if (fourBits)
+            palette.resize(16);
+        QVERIFY(writeRunLengthBmp(path, size, fourBits, palette, [&](int y, unsigned char *row) {
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = fourBits ? rampIndex(x, y, size) % 16 : rampIndex(x, y, size);
+        }));
     } else if (name.contains(QLatin1String("palette")) || name.contains(QLatin1String("1-bit"))) {
         const QImage image = smoothPicture(size, false)
                                  .convertToFormat(name.contains(QLatin1String("1-bit")) ? QImage::Format_Mono
@@ -834,21 +844,27 @@ void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes_data()
     for (const auto &[target, name] : {std::pair {"picture_png", "p-interlaced-700x3.png"},
              std::pair {"picture_png", "p-rgba-640x4.png"}, std::pair {"picture_gif", "g-interlaced-640x5.gif"},
              std::pair {"picture_gif", "g-transparent-3x650.gif"}, std::pair {"picture_bmp", "b-rgb565-610x3.bmp"},
-             std::pair {"picture_bmp", "b-alpha32-610x2.bmp"}, std::pair {"picture_bmp", "b-palette-620x2.bmp"}})
+             std::pair {"picture_bmp", "b-alpha32-610x2.bmp"}, std::pair {"picture_bmp", "b-palette-620x2.bmp"},
+             std::pair {"picture_bmp", "b-rle8-640x3.bmp"}, std::pair {"picture_bmp", "b-rle8-3x640.bmp"}})
         QTest::newRow(name) << fuzzFinding(target, name);
 }
 
 void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes()
 {
+    // Halved along their long side: every pixel of the result the mean of
+    // two, as Qt smooths it too, whatever noise a palette's dither left.
     QFETCH(QByteArray, bytes);
     QVERIFY(!bytes.isEmpty());
-    const QSize needed(600, 600);
-    const QImage decoded = decodePicture(bytes, needed);
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    const QSize stored = QImageReader(&buffer).size();
+    const int half = std::max(stored.width(), stored.height()) / 2;
+    const QImage decoded = decodePicture(bytes, QSize(half, half));
+    QCOMPARE(decoded.size(), stored.boundedTo(QSize(half, half)));
     const QImage expected = wholeDecodeReduced(bytes, decoded.size());
     QVERIFY(!expected.isNull());
-    QVERIFY(decoded.width() == 600 || decoded.height() == 600);
     const double difference = meanDifference(decoded, expected);
-    QVERIFY2(difference < 5.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
+    QVERIFY2(difference < 3.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
 }
 
 void TestPicture::hundredMegapixelPicturesStayWithinMemory_data()
@@ -858,6 +874,7 @@ void TestPicture::hundredMegapixelPicturesStayWithinMemory_data()
     QTest::newRow("png interlaced") << QStringLiteral("png interlaced");
     QTest::newRow("gif") << QStringLiteral("gif");
     QTest::newRow("bitmap") << QStringLiteral("bmp");
+    QTest::newRow("run-length bitmap") << QStringLiteral("rle");
 }
 
 void TestPicture::hundredMegapixelPicturesStayWithinMemory()
@@ -882,6 +899,11 @@ void TestPicture::hundredMegapixelPicturesStayWithinMemory()
                 for (int x = 0; x < size.width(); ++x)
                     row[x] = rampIndex(x, y, size);
             }));
+    } else if (format == QLatin1String("rle")) {
+        QVERIFY(writeRunLengthBmp(path, size, false, rampPalette(), [&](int y, unsigned char *row) {
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = rampIndex(x, y, size);
+        }));
     } else {
         QVERIFY(writeBmpInRows(path, size, 24, false, pixels));
     }

@@ -12,6 +12,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
@@ -176,4 +177,73 @@ inline bool writeBmpInRows(
             return false;
     }
     return file.flush();
+}
+
+// A run-length coded bitmap of 8 bits a pixel (4 with `fourBits`) and
+// `palette` (at most 256 colours, 16 with four bits): even lines as runs of
+// one index, odd lines as stretches of indices as they are. False when it
+// can't be written.
+inline bool writeRunLengthBmp(
+    const QString &path, QSize size, bool fourBits, const std::vector<QRgb> &palette, const IndexRowFunction &rowOf)
+{
+    QByteArray data;
+    std::vector<unsigned char> line(static_cast<std::size_t>(size.width()));
+    for (int i = 0; i < size.height(); ++i) {
+        rowOf(size.height() - 1 - i, line.data());
+        const int width = size.width();
+        int x = 0;
+        while (x < width) {
+            if (i % 2 == 0 || width - x < 3) {
+                int run = 1;
+                while (x + run < width && run < 255 && line[std::size_t(x + run)] == line[std::size_t(x)])
+                    ++run;
+                data += char(run);
+                data += char(fourBits ? (line[std::size_t(x)] << 4 | line[std::size_t(x)]) : line[std::size_t(x)]);
+                x += run;
+                continue;
+            }
+            const int count = std::min(254, width - x);
+            data += '\0';
+            data += char(count);
+            QByteArray stretch;
+            for (int k = 0; k < count; k += fourBits ? 2 : 1) {
+                const unsigned char first = line[std::size_t(x + k)];
+                if (!fourBits)
+                    stretch += char(first);
+                else
+                    stretch += char(first << 4 | (k + 1 < count ? line[std::size_t(x + k + 1)] : 0));
+            }
+            if (stretch.size() % 2)
+                stretch += '\0';
+            data += stretch;
+            x += count;
+        }
+        data += QByteArray("\0\0", 2); // end of line
+    }
+    data += QByteArray("\0\1", 2); // end of bitmap
+    QByteArray head;
+    const auto put = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            head += char((value >> (8 * i)) & 0xFF);
+    };
+    const qint64 pixelsAt = 14 + 40 + 4 * qint64(palette.size());
+    head += "BM";
+    put(quint32(pixelsAt + data.size()), 4);
+    put(0, 4);
+    put(quint32(pixelsAt), 4);
+    put(40, 4);
+    put(quint32(size.width()), 4);
+    put(quint32(size.height()), 4);
+    put(1, 2);
+    put(fourBits ? 4 : 8, 2);
+    put(fourBits ? 2 : 1, 4);
+    put(quint32(data.size()), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(quint32(palette.size()), 4);
+    put(0, 4);
+    for (const QRgb c : palette)
+        put(quint32(qBlue(c)) | quint32(qGreen(c)) << 8 | quint32(qRed(c)) << 16, 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(head + data) == head.size() + data.size() && file.flush();
 }
