@@ -801,7 +801,7 @@ void TestPicture::reducedAsRowsArriveLikeTheWholePicture()
             palette.resize(16);
         QVERIFY(writeRunLengthBmp(path, size, fourBits, palette, [&](int y, unsigned char *row) {
             for (int x = 0; x < size.width(); ++x)
-                row[x] = fourBits ? rampIndex(x, y, size) % 16 : rampIndex(x, y, size);
+                row[x] = static_cast<unsigned char>(fourBits ? rampIndex(x, y, size) % 16 : rampIndex(x, y, size));
         }));
     } else if (name.contains(QLatin1String("palette")) || name.contains(QLatin1String("1-bit"))) {
         const QImage image = smoothPicture(size, false)
