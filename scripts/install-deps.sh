@@ -13,6 +13,8 @@ packages=(
   build-essential cmake qt6-base-dev
   # The start reads the font configuration ahead through fontconfig.
   libfontconfig-dev
+  # Large PNG and GIF pictures are decoded a row at a time.
+  libpng-dev libgif-dev
   # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
   # DejaVu Sans Mono.
   fonts-dejavu-core fonts-dejavu-extra

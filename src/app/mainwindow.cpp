@@ -415,7 +415,9 @@ void MainWindow::pastePicture()
 void MainWindow::startGame()
 {
     const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
-    m_session->deal(geometry, boardView->shownPicture());
+    // The save keeps the picture as decoded, for the largest board: a game
+    // resumed in a larger window is drawn as sharp as a fresh one.
+    m_session->deal(geometry, boardView->shownPicture(), boardView->picture());
     showNotice(QString());
     // The keys go to the new game: Space on the button would deal again.
     boardView->setFocus(Qt::OtherFocusReason);
@@ -432,7 +434,7 @@ void MainWindow::resumeSavedGame(const SavedGame &saved)
     boardView->setPicture(saved.picture);
     columnsSpinBox->setValue(saved.game.geometry().columns);
     rowsSpinBox->setValue(saved.game.geometry().rows);
-    m_session->resume(saved.game, boardView->shownPicture(), saved.stamp);
+    m_session->resume(saved.game, boardView->shownPicture(), saved.stamp, saved.picture);
     startGameButton->setEnabled(true);
 }
 

@@ -2,6 +2,7 @@
 #include "picture/picture.h"
 
 #include "localization/languagetexts.h"
+#include "picture/rowdecode.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -225,10 +226,22 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
             subject.fail(PictureError::Kind::Damaged);
     }
     const QSize stored = layout.size;
+    const QSize reduced = reduce(stored, limit);
+
+    // Qt's PNG, GIF and bitmap readers make the whole picture before they
+    // reduce it (400 MB for 100 megapixels): those are read a row at a time
+    // whenever the board wants less, or the whole would be large.
+    const bool largeWhole = qint64(stored.width()) * stored.height() > MaxFullSizePixels;
+    if ((reduced != stored || largeWhole) && decodesInRows(format)) {
+        QImage img = decodeInRows(device, format, stored, reduced);
+        failIfStopped();
+        if (img.isNull())
+            subject.fail(PictureError::Kind::Damaged);
+        return img;
+    }
 
     QImageReader reader;
     openReader(reader);
-    const QSize reduced = reduce(stored, limit);
     if (reduced != stored)
         reader.setScaledSize(reduced);
     QImage img = reader.read();

@@ -206,11 +206,11 @@ bool isGifCutOff(DeviceReader &reader)
 }
 using Verdict = PictureLayout::Verdict;
 
-PictureLayout judged(qint64 width, qint64 height, qint64 pixelLimit)
+PictureLayout judged(qint64 width, qint64 height, qint64 pixelLimit, qint64 sideLimit = MaxJpegPixels)
 {
     if (width <= 0 || height <= 0)
         return {Verdict::Damaged, QSize()};
-    if (width * height > pixelLimit)
+    if (width * height > pixelLimit || width > sideLimit || height > sideLimit)
         return {Verdict::TooLarge, QSize()};
     return {Verdict::Sound, QSize(int(width), int(height))};
 }
@@ -250,7 +250,7 @@ PictureLayout inspectPng(DeviceReader &reader)
             const std::uint32_t height = bigEndian32(head, 12);
             if (width > LargestLength || height > LargestLength)
                 return {Verdict::Damaged, QSize()};
-            layout = judged(width, height, MaxFullSizePixels);
+            layout = judged(width, height, MaxRowDecodedPixels, MaxRowDecodedSide);
             if (layout.verdict != Verdict::Sound)
                 return layout;
         }
@@ -527,7 +527,7 @@ PictureLayout inspectGif(DeviceReader &reader)
     // A frame with no pixel on the canvas shows nothing of the picture.
     if (frameWidth == 0 || frameHeight == 0 || left >= width || top >= height)
         return {Verdict::Damaged, QSize()};
-    return judged(width, height, MaxFullSizePixels);
+    return judged(width, height, MaxRowDecodedPixels, MaxRowDecodedSide);
 }
 
 PictureLayout inspectBmp(DeviceReader &reader)
@@ -538,12 +538,13 @@ PictureLayout inspectBmp(DeviceReader &reader)
         return {Verdict::Damaged, QSize()};
     const qsizetype infoSize = littleEndian32(head, 14);
     if (infoSize == 12)
-        return judged(littleEndian16(head, 18), littleEndian16(head, 20), MaxFullSizePixels);
+        return judged(littleEndian16(head, 18), littleEndian16(head, 20), MaxRowDecodedPixels, MaxRowDecodedSide);
     if (head.size() < FileHeaderSize + 40)
         return {Verdict::Damaged, QSize()};
     const qint64 height = qint32(littleEndian32(head, 22));
     // A negative height stores the rows top to bottom.
-    return judged(qint32(littleEndian32(head, 18)), height < 0 ? -height : height, MaxFullSizePixels);
+    return judged(
+        qint32(littleEndian32(head, 18)), height < 0 ? -height : height, MaxRowDecodedPixels, MaxRowDecodedSide);
 }
 } // namespace
 

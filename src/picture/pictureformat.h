@@ -32,10 +32,20 @@ bool isPictureCutOff(QIODevice &device, PictureFormat format);
 // Decoders are told to allocate no more than this for one image.
 inline constexpr int PictureAllocationLimitMiB = 128;
 
-// The most pixels a decoder may make at full size (4096 x 4096; 64 MiB at
-// four bytes each). Decoding and reducing that many takes a few tenths of
-// a second here, so any picture gets its answer within a second.
+// The most pixels a PNG, GIF or bitmap is decoded whole for, by Qt's
+// readers, when the board wants all of it (4096 x 4096; 64 MiB at four
+// bytes each); larger ones are read a row at a time.
 inline constexpr qint64 MaxFullSizePixels = qint64(4096) * 4096;
+
+// The most pixels of a PNG, a GIF's canvas or a bitmap read a row at a time
+// (decodeInRows()): 100 megapixels, a large camera's picture. Reading and
+// reducing that many takes a few seconds here; the decode's time limit
+// still bounds any file.
+inline constexpr qint64 MaxRowDecodedPixels = qint64(100) * 1000 * 1000;
+// And the longest side of those: a row is held whole (with its sums, some
+// megabytes at most), and a picture of 100 million pixels by one is no
+// picture anyone takes, but one that would take gigabytes.
+inline constexpr qint64 MaxRowDecodedSide = 65535;
 
 // A JPEG decodes at an eighth of each side where a smaller picture is
 // wanted, so far larger photos load (16384 x 16384); but every block is

@@ -123,11 +123,11 @@ void GameSession::clearForNewPicture()
     stopTimers();
     m_clockWaitsForPick = false;
     replaceGame(Game());
-    m_shownPicture = QImage();
+    m_keptPicture = QImage();
     m_savedGame.discardAll();
 }
 
-void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture)
+void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture)
 {
     // Refused before anything changes: the game on the board goes on.
     const Looks looks = looksOf(shownPicture, geometry);
@@ -148,15 +148,16 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
         writeRememberedBoardSize(size);
     }
     m_savedGame.discardGame();
-    m_shownPicture = shownPicture;
-    m_savedGame.preparePicture(shownPicture);
+    m_keptPicture = keptPicture.isNull() ? shownPicture : keptPicture;
+    m_savedGame.preparePicture(m_keptPicture);
 }
 
-void GameSession::resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp)
+void GameSession::resume(
+    const Game &saved, const QImage &shownPicture, const SaveStamp &stamp, const QImage &keptPicture)
 {
     stopTimers();
-    m_shownPicture = shownPicture;
-    m_savedGame.adoptSave(shownPicture, stamp);
+    m_keptPicture = keptPicture.isNull() ? shownPicture : keptPicture;
+    m_savedGame.adoptSave(m_keptPicture, stamp);
     Game game = saved;
     game.setLooks(looksOf(shownPicture, saved.geometry()));
     game.setGlideDuration(m_glideDurationMs);
@@ -286,7 +287,7 @@ void GameSession::advanceGlide(int elapsedMs)
 void GameSession::saveAfterMove()
 {
     try {
-        m_savedGame.save(m_game, m_shownPicture);
+        m_savedGame.save(m_game, m_keptPicture);
         m_moveSaveFailing = false;
     } catch (...) {
         // Said once, not at every move; the save at quitting says it again.
@@ -313,7 +314,7 @@ void GameSession::saveForLater()
         if (!record.failure.isEmpty())
             throw std::runtime_error(record.failure.toStdString());
     } else {
-        m_savedGame.save(atRest, m_shownPicture);
+        m_savedGame.save(atRest, m_keptPicture);
     }
 }
 

@@ -43,18 +43,22 @@ public:
     // the save goes with its picture. Throws OsError when a file stays.
     void clearForNewPicture();
     // A new shuffle over `geometry`; the clock runs from now. `shownPicture`
-    // is the picture as the board shows it, written ahead for a save; tiles
-    // cut from it with equal pixels count as home on each other's cells, and
-    // none is dealt where it looks home while that can be avoided. Throws
-    // std::runtime_error, changing nothing, when all the tiles look alike;
-    // OsError when the previous save can't be removed (the game is dealt).
-    void deal(const BoardGeometry &geometry, const QImage &shownPicture);
+    // is the picture as the board shows it; tiles cut from it with equal
+    // pixels count as home on each other's cells, and none is dealt where it
+    // looks home while that can be avoided. `keptPicture` (the shown one when
+    // null) is written ahead for a save: the picture as decoded for the
+    // largest board, so that a game resumed in a larger window stays sharp.
+    // Throws std::runtime_error, changing nothing, when all the tiles look
+    // alike; OsError when the previous save can't be removed (the game is
+    // dealt).
+    void deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture = QImage());
     // Takes up a game saved at the last quit, whose picture file already
-    // holds `shownPicture`, the save stamped `stamp` (which this session may
-    // then remove). Its clock waits for the next pick. Tiles that look alike
-    // count as home as in a deal; a game that looks whole that way is won
-    // at once.
-    void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {});
+    // holds `keptPicture` (`shownPicture` when null), the save stamped
+    // `stamp` (which this session may then remove). Its clock waits for the
+    // next pick. Tiles that look alike count as home as in a deal; a game
+    // that looks whole that way is won at once.
+    void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {},
+        const QImage &keptPicture = QImage());
 
     // The player's picks, as the board reports them. Ignored while paused.
     // A pick during a glide waits for it to land; the picked tile again lets
@@ -131,7 +135,7 @@ private:
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
-    QImage m_shownPicture; // the picture as the board shows it, for the save
+    QImage m_keptPicture; // the picture as decoded for the board, for the save
     std::optional<BoardSize> m_rememberedSize;
     QString m_dataFolder;
     SavedGameWriter m_savedGame;

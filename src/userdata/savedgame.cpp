@@ -21,8 +21,9 @@ namespace {
 // A saved 10 x 10 game is about 1.3 kB, and its moves for undo and redo at
 // most 8 bytes each, MaxHistory of them; anything far larger is not ours.
 constexpr qint64 MaxTextBytes = 64 * 1024;
-// The picture is saved at the board's size in device pixels; no screen
-// scales the board by more than this.
+// The picture is saved as decoded for the largest board the screen can
+// show, in device pixels; no screen makes that more than this many times
+// the board's units.
 constexpr int SavedPictureMaxScale = 4;
 // The largest picture file taken as ours: a picture of the largest board at
 // the largest scale, 2400 x 2400 pixels, is at most 23 MB even as noise.

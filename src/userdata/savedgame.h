@@ -6,8 +6,8 @@
 //                   the moves that undo and redo go through); its first line
 //                   "tilvaro-game 2" names the format's version, and a save
 //                   of version 1 (without hints and moves) still resumes
-//   saved-game.png  the picture as the board showed it, at the board's size
-//                   in device pixels
+//   saved-game.png  the picture as it was decoded for the board: for the
+//                   largest board the screen can show, in device pixels
 // The text ends with a line "picture <SHA-256 of saved-game.png, in hex>",
 // so a text is never resumed with a picture another copy of the game wrote
 // meanwhile; a save of an earlier version without that line still resumes.

@@ -5,6 +5,7 @@
 #include "picture/partlooks.h"
 #include "picture/picture.h"
 #include "picture/picturetransfer.h"
+#include "picturewriters.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -19,9 +20,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QPainter>
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +153,78 @@ bool resetPeakMemory()
 #endif
 }
 
+// A smooth picture with some edges, as a photo has: a gradient each way,
+// crossed by bands; `alpha` fades it out towards the bottom right.
+QRgb smoothPixel(int x, int y, QSize size, bool alpha)
+{
+    const int red = x * 255 / std::max(1, size.width() - 1);
+    const int green = y * 255 / std::max(1, size.height() - 1);
+    const int blue = ((x / 97 + y / 61) % 2) ? 200 : 40;
+    return qRgba(red, green, blue, alpha ? 255 - (red + green) / 3 : 255);
+}
+
+QImage smoothPicture(QSize size, bool alpha)
+{
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = smoothPixel(x, y, size, alpha);
+    }
+    return image;
+}
+
+// A palette of 256 colours over the red and green ramps, and the index of
+// the colour nearest a smooth pixel.
+std::vector<QRgb> rampPalette()
+{
+    std::vector<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back(qRgb((i / 16) * 17, (i % 16) * 17, 120));
+    return palette;
+}
+
+unsigned char rampIndex(int x, int y, QSize size)
+{
+    const QRgb p = smoothPixel(x, y, size, false);
+    return static_cast<unsigned char>((qRed(p) / 17) * 16 + qGreen(p) / 17);
+}
+
+// The mean difference of two pictures of one size, over every channel.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
+// What Qt's reader makes of the whole picture, laid over white and smoothed
+// down to `reduced`.
+QImage wholeDecodeReduced(const QByteArray &bytes, QSize reduced)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    QImageReader whole(&buffer);
+    whole.setAllocationLimit(0);
+    const QImage image = whole.read();
+    if (image.isNull())
+        return image;
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return opaque.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // The sentence each kind of failure ends in.
 QString reasonFor(PictureError::Kind kind)
 {
@@ -187,6 +265,13 @@ private slots:
     void largePicturesDecodeReduced_data();
     void largePicturesDecodeReduced();
     void fortyEightMegapixelPhotoLoads();
+    void twentyFourMegapixelPngLoadsAtTheBoardsSize();
+    void reducedAsRowsArriveLikeTheWholePicture_data();
+    void reducedAsRowsArriveLikeTheWholePicture();
+    void seedsWiderThanTheBoardDecodeAsQtDoes_data();
+    void seedsWiderThanTheBoardDecodeAsQtDoes();
+    void hundredMegapixelPicturesStayWithinMemory_data();
+    void hundredMegapixelPicturesStayWithinMemory();
     void previewFitsItsBox_data();
     void previewFitsItsBox();
     void transparencyShowsWhite();
@@ -350,18 +435,30 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("progressive jpeg declaring 16000 x 10000")
         << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
     QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
+    // Within 100 megapixels, but a row would take hundreds of megabytes.
+    QTest::newRow("bitmap declaring 100000000 x 1") << bmpHeaderDeclaring(100000000, 1) << false << Kind::TooLarge;
+    QByteArray wide = pngClaimingChunk("IEND", 0);
+    wide.replace(16, 8, QByteArray("\x05\xF5\xE1\x00\0\0\0\x01", 8));
+    QTest::newRow("png declaring 100000000 x 1") << wide << false << Kind::TooLarge;
+    // Run-length coded: its data might be small, but it is not there.
+    QByteArray rle = bmpHeaderDeclaring(5000, 4000);
+    rle[28] = 8;
+    rle[30] = 1;
+    QTest::newRow("run-length bitmap declaring 5000 x 4000, without data") << rle << false << Kind::Damaged;
     QTest::newRow("gif frame far outside a small screen")
         << gifWithFrame(QSize(16, 16), QRect(60000, 60000, 1, 1)) << false << Kind::Damaged;
     // The decoder's canvas is the screen, unless that is missing or much
     // larger than the frame: then it reaches to the frame's far edge.
     QTest::newRow("gif tiny frame on a screen 65535 wide")
         << gifWithFrame(QSize(65535, 256), QRect(0, 0, 1, 1)) << true << Kind::Damaged;
+    QTest::newRow("gif tiny frame on a screen of 26 megapixels")
+        << gifWithFrame(QSize(65535, 400), QRect(0, 0, 1, 1)) << true << Kind::Damaged;
     QTest::newRow("gif tiny frame on a screen too large")
-        << gifWithFrame(QSize(65535, 400), QRect(0, 0, 1, 1)) << false << Kind::TooLarge;
+        << gifWithFrame(QSize(65535, 1600), QRect(0, 0, 1, 1)) << false << Kind::TooLarge;
     QTest::newRow("gif without a screen, frame far out")
-        << gifWithFrame(QSize(0, 0), QRect(30000, 500, 1, 1)) << true << Kind::Damaged;
+        << gifWithFrame(QSize(0, 0), QRect(60000, 1000, 1, 1)) << true << Kind::Damaged;
     QTest::newRow("gif without a screen, frame too far out")
-        << gifWithFrame(QSize(0, 0), QRect(60000, 1000, 1, 1)) << false << Kind::TooLarge;
+        << gifWithFrame(QSize(0, 0), QRect(60000, 1700, 1, 1)) << false << Kind::TooLarge;
 
     // What fuzzing found: text chunks claiming up to 2 GiB, progressive
     // JPEGs whose coefficients alone would take up to 1 GB (their second
@@ -378,10 +475,10 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     for (const char *name :
         {"reserves-402726967.jpg", "reserves-403587127.jpg", "reserves-536608823.jpg", "reserves-999859255.jpg"})
         finding("picture_jpg", name, false, Kind::NotAPicture);
-    finding("picture_gif", "canvas-60000x500-frame-1x1.gif", false, Kind::TooLarge);
+    finding("picture_gif", "canvas-60000x500-frame-1x1.gif", true, Kind::Damaged);
     finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
     finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
-    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::Damaged);
+    finding("picture_bmp", "top-down-16x524276.bmp", false, Kind::TooLarge);
     // A whole top-down bitmap larger than the board comes at the board's size.
     QTest::newRow("top-down bitmap 2000 x 700")
         << bmpHeaderDeclaring(2000, -700) + QByteArray(2000 * 3 * 700, '\x80') << true << Kind::Damaged;
@@ -620,6 +717,208 @@ void TestPicture::fortyEightMegapixelPhotoLoads()
     QVERIFY(plain.read().isNull());
     const QImage img = decodePicture(path, QSize(600, 600));
     QCOMPARE(img.size(), QSize(600, 600));
+}
+
+void TestPicture::twentyFourMegapixelPngLoadsAtTheBoardsSize()
+{
+    // A camera's export or a large screenshot: once refused as too large.
+    const QSize size(6000, 4000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("camera.png"));
+    QVERIFY(writePngInRows(path, size, false, false, [&](int y, QRgb *row) {
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = smoothPixel(x, y, size, false);
+    }));
+    const QImage board = decodePicture(path, QSize(600, 600));
+    QCOMPARE(board.size(), QSize(600, 600));
+    QCOMPARE(board.format(), QImage::Format_RGB32);
+    // Each pixel is the mean of its block: the ramps run corner to corner.
+    QVERIFY(qRed(board.pixel(0, 300)) < 4 && qRed(board.pixel(599, 300)) > 251);
+    QVERIFY(qGreen(board.pixel(300, 0)) < 4 && qGreen(board.pixel(300, 599)) > 251);
+    QCOMPARE(decodePictureKeepingShape(path, QSize(600, 600)).size(), QSize(900, 600));
+    QCOMPARE(decodePicturePreview(path, QSize(160, 160)).size(), QSize(160, 107));
+}
+
+void TestPicture::reducedAsRowsArriveLikeTheWholePicture_data()
+{
+    // Each shape the formats store, decoded reduced a row at a time,
+    // against Qt's decode of the whole picture smoothed down.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("needed");
+    for (const char *name :
+        {"png rgb", "png rgba", "png 16-bit grey", "png palette with transparency", "png interlaced rgba",
+            "png interlaced, smaller than a pass", "gif", "gif interlaced", "gif with a transparent colour",
+            "gif frame within a larger canvas", "bitmap 24-bit", "bitmap 24-bit top-down", "bitmap 8-bit palette",
+            "bitmap 1-bit", "bitmap 16-bit masks", "bitmap 32-bit with alpha", "bitmap reduced one way only",
+            "bitmap run-length 8-bit", "bitmap run-length 4-bit"})
+        QTest::newRow(name) << QString::fromLatin1(name)
+                            << (std::strstr(name, "one way") ? QSize(600, 120) : QSize(64, 64));
+}
+
+void TestPicture::reducedAsRowsArriveLikeTheWholePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, needed);
+    QSize size(500, 300);
+    if (name.contains(QLatin1String("smaller than a pass")))
+        size = QSize(70, 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    const bool alpha = name.contains(QLatin1String("rgba")) || name.contains(QLatin1String("alpha"));
+    const auto pixels = [&](int y, QRgb *row) {
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = smoothPixel(x, y, size, alpha);
+    };
+    const auto indices = [&](int y, unsigned char *row) {
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = rampIndex(x, y, size);
+    };
+    if (name.startsWith(QLatin1String("png interlaced"))) {
+        QVERIFY(writePngInRows(path, size, true, true, pixels));
+    } else if (name.startsWith(QLatin1String("png"))) {
+        QImage image = smoothPicture(size, alpha);
+        if (name.contains(QLatin1String("grey")))
+            image = image.convertToFormat(QImage::Format_Grayscale16);
+        if (name.contains(QLatin1String("palette"))) {
+            image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+            image.setColor(3, qRgba(0, 0, 0, 0));
+            image.setColor(4, qRgba(255, 0, 0, 100));
+        }
+        QVERIFY(image.save(path, "png"));
+    } else if (name == QLatin1String("gif frame within a larger canvas")) {
+        // The canvas around the frame shows the screen's background colour.
+        const QSize canvas(700, 450);
+        QVERIFY(writeGifInRows(path, canvas, QRect(QPoint(150, 100), size), rampPalette(), false, -1, 7, indices));
+        size = canvas;
+    } else if (name.startsWith(QLatin1String("gif"))) {
+        const int transparent = name.contains(QLatin1String("transparent")) ? rampIndex(250, 150, size) : -1;
+        QVERIFY(writeGifInRows(path, size, QRect(QPoint(0, 0), size), rampPalette(),
+            name.contains(QLatin1String("interlaced")), transparent, 0, indices));
+    } else if (name.contains(QLatin1String("run-length"))) {
+        const bool fourBits = name.contains(QLatin1String("4-bit"));
+        std::vector<QRgb> palette = rampPalette();
+        if (fourBits)
+            palette.resize(16);
+        QVERIFY(writeRunLengthBmp(path, size, fourBits, palette, [&](int y, unsigned char *row) {
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = static_cast<unsigned char>(fourBits ? rampIndex(x, y, size) % 16 : rampIndex(x, y, size));
+        }));
+    } else if (name.contains(QLatin1String("palette")) || name.contains(QLatin1String("1-bit"))) {
+        const QImage image = smoothPicture(size, false)
+                                 .convertToFormat(name.contains(QLatin1String("1-bit")) ? QImage::Format_Mono
+                                                                                        : QImage::Format_Indexed8,
+                                     Qt::ThresholdDither);
+        QVERIFY(image.save(path, "bmp"));
+    } else {
+        const int bits = name.contains(QLatin1String("16-bit")) ? 16 : name.contains(QLatin1String("32-bit")) ? 32 : 24;
+        QVERIFY(writeBmpInRows(path, size, bits, name.contains(QLatin1String("top-down")), pixels));
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QSize reduced = size.boundedTo(needed);
+    const QImage expected = wholeDecodeReduced(bytes, reduced);
+    QVERIFY(!expected.isNull());
+    const QImage decoded = decodePicture(path, needed);
+    QCOMPARE(decoded.size(), reduced);
+    QCOMPARE(decoded.format(), QImage::Format_RGB32);
+    const double difference = meanDifference(decoded, expected);
+    // A fault (rows swapped, a channel lost, a pass misplaced) differs by
+    // tens; the filters and a 5-bit channel's scaling by a level or three.
+    QVERIFY2(difference < 5.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
+    // Cut off in its rows, it is refused, never shown half made.
+    try {
+        decodePicture(bytes.left(bytes.size() * 3 / 4), needed);
+        QFAIL("expected a PictureError");
+    } catch (const PictureError &e) {
+        QCOMPARE(e.kind(), Kind::Damaged);
+    }
+}
+
+void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes_data()
+{
+    // Pictures another program wrote (its bitmap headers, its palettes),
+    // one side beyond the board's.
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto &[target, name] : {std::pair {"picture_png", "p-interlaced-700x3.png"},
+             std::pair {"picture_png", "p-rgba-640x4.png"}, std::pair {"picture_gif", "g-interlaced-640x5.gif"},
+             std::pair {"picture_gif", "g-transparent-3x650.gif"}, std::pair {"picture_bmp", "b-rgb565-610x3.bmp"},
+             std::pair {"picture_bmp", "b-alpha32-610x2.bmp"}, std::pair {"picture_bmp", "b-palette-620x2.bmp"},
+             std::pair {"picture_bmp", "b-rle8-640x3.bmp"}, std::pair {"picture_bmp", "b-rle8-3x640.bmp"}})
+        QTest::newRow(name) << fuzzFinding(target, name);
+}
+
+void TestPicture::seedsWiderThanTheBoardDecodeAsQtDoes()
+{
+    // Halved along their long side: every pixel of the result the mean of
+    // two, as Qt smooths it too, whatever noise a palette's dither left.
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    const QSize stored = QImageReader(&buffer).size();
+    const int half = std::max(stored.width(), stored.height()) / 2;
+    const QImage decoded = decodePicture(bytes, QSize(half, half));
+    QCOMPARE(decoded.size(), stored.boundedTo(QSize(half, half)));
+    const QImage expected = wholeDecodeReduced(bytes, decoded.size());
+    QVERIFY(!expected.isNull());
+    const double difference = meanDifference(decoded, expected);
+    QVERIFY2(difference < 3.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
+}
+
+void TestPicture::hundredMegapixelPicturesStayWithinMemory_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("png") << QStringLiteral("png");
+    QTest::newRow("png interlaced") << QStringLiteral("png interlaced");
+    QTest::newRow("gif") << QStringLiteral("gif");
+    QTest::newRow("bitmap") << QStringLiteral("bmp");
+    QTest::newRow("run-length bitmap") << QStringLiteral("rle");
+}
+
+void TestPicture::hundredMegapixelPicturesStayWithinMemory()
+{
+    // Whole, any of these would take 400 MB; the largest board the game
+    // decodes for (2048 x 2048) needs 16 MiB.
+    QFETCH(QString, format);
+    if (!resetPeakMemory())
+        QSKIP("the peak memory means nothing here");
+    const QSize size(12500, 8000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large"));
+    const auto pixels = [&](int y, QRgb *row) {
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = smoothPixel(x, y, size, false);
+    };
+    if (format.startsWith(QLatin1String("png"))) {
+        QVERIFY(writePngInRows(path, size, false, format.contains(QLatin1String("interlaced")), pixels));
+    } else if (format == QLatin1String("gif")) {
+        QVERIFY(writeGifInRows(
+            path, size, QRect(QPoint(0, 0), size), rampPalette(), false, -1, 0, [&](int y, unsigned char *row) {
+                for (int x = 0; x < size.width(); ++x)
+                    row[x] = rampIndex(x, y, size);
+            }));
+    } else if (format == QLatin1String("rle")) {
+        QVERIFY(writeRunLengthBmp(path, size, false, rampPalette(), [&](int y, unsigned char *row) {
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = rampIndex(x, y, size);
+        }));
+    } else {
+        QVERIFY(writeBmpInRows(path, size, 24, false, pixels));
+    }
+    // Freed memory goes back to the system first, or the decode would reuse
+    // it unseen.
+    malloc_trim(0);
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryMiB();
+    const QImage board = decodePicture(path, QSize(2048, 2048));
+    const qint64 above = peakMemoryMiB() - before;
+    QCOMPARE(board.size(), QSize(2048, 2048));
+    // The ramps reach their ends (a GIF's palette steps them by 17).
+    QVERIFY(qRed(board.pixel(2047, 500)) > 224 && qGreen(board.pixel(500, 2047)) > 224);
+    qInfo("peak %lld MiB above the start of the decode", above);
+    QVERIFY2(above < 64, qPrintable(QStringLiteral("%1 MiB").arg(above)));
 }
 
 void TestPicture::previewFitsItsBox_data()

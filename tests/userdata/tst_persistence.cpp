@@ -173,6 +173,7 @@ private slots:
     void winRecordsBestResults();
     void quitAndResume_data();
     void quitAndResume();
+    void resumedGameIsSharpInALargerWindow();
     void quitDuringTheWinningGlideCountsTheWin();
     void killedGameComesBackAtItsLastMove();
     void damagedSaveIsSetAside_data();
@@ -390,6 +391,39 @@ void TestPersistence::quitAndResume()
     QVERIFY(part<QTimer>(second, "clockTimer")->isActive());
     sessionOf(second).tickClock();
     QCOMPARE(second.game().seconds(), 4);
+}
+
+void TestPersistence::resumedGameIsSharpInALargerWindow()
+{
+    // A picture with detail finer than the usual board, played there: on
+    // this screen of 1600 x 1400 it is decoded for a board of 1400.
+    const QString large = m_folders->filePath(QStringLiteral("pictures/large.png"));
+    {
+        QImage img(1400, 1400, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, ((x ^ y) & 1) ? qRgb(x * 255 / 1400, 240, 10) : qRgb(10, y * 255 / 1400, 200));
+        QVERIFY(img.save(large));
+    }
+    MainWindow &first = *openWindow();
+    QVERIFY(loadAndWait(first, large));
+    const QImage decoded = pixelsOf(part<BoardView>(first, "boardView")->picture());
+    QCOMPARE(decoded.size(), QSize(1400, 1400));
+    deal(first, 4, 4);
+    QVERIFY(first.close());
+
+    // Taken up in a larger window, and dealt again: drawn from the picture
+    // as decoded, never from one the size of the board it was played on.
+    MainWindow &second = *openWindow();
+    QVERIFY(second.game().hasBoard());
+    BoardView *board = part<BoardView>(second, "boardView");
+    QCOMPARE(pixelsOf(board->picture()), decoded);
+    second.resize(second.size() + QSize(500, 500));
+    QTRY_VERIFY(board->shownBoardRect().width() > 900);
+    QCOMPARE(pixelsOf(board->shownPicture()).size(),
+        QSize(board->shownBoardRect().width(), board->shownBoardRect().width()) * board->devicePixelRatioF());
+    QTest::mouseClick(part<QPushButton>(second, "startGameButton"), Qt::LeftButton);
+    QCOMPARE(pixelsOf(board->picture()), decoded);
 }
 
 void TestPersistence::killedGameComesBackAtItsLastMove()
@@ -675,6 +709,16 @@ void TestPersistence::bestResultsDialogShowsAndClears()
 
 int main(int argc, char **argv)
 {
+    // An offscreen screen larger than the usual board, so that pictures are
+    // decoded for a board larger than the one played on.
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1400}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     TilvaroApplication app(argc, argv);
     TestPersistence t;
     return QTest::qExec(&t, argc, argv);
