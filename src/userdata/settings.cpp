@@ -49,6 +49,11 @@ void Settings::write(IntegerSetting setting, int value)
     m_store.writeInteger(section(), QString::fromLatin1(setting.key), value);
 }
 
+void Settings::write(const QMap<QString, QString> &values)
+{
+    m_store.writeTexts(section(), values);
+}
+
 Settings openSettings(const QString &path)
 {
     if (path.isEmpty())

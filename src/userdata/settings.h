@@ -90,6 +90,8 @@ public:
     // written (the file stays as it was).
     void write(TextSetting setting, const QString &value);
     void write(IntegerSetting setting, int value);
+    // Several values at once (key to text), in one write of the file.
+    void write(const QMap<QString, QString> &values);
 
 private:
     friend Settings openSettings(const QString &path);

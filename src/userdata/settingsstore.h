@@ -4,6 +4,7 @@
 // userdata/settings.h; the store here knows no value's name.
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 inline constexpr const char *SettingsSection = "Settings";
@@ -41,12 +42,15 @@ public:
     // is missing or its text is not such an integer. Throws like readText.
     int readInteger(const QString &section, const QString &name, int defaultValue) const;
 
-    // Writes the value and flushes the file, through a new file renamed over
-    // the old one, once the new text has been read back whole (a full disk
-    // leaves the old file as it was); throws OsError when it could not be
-    // written, the path is no regular file, or the file is larger than
-    // MaxSettingsFileBytes.
+    // Writes the value and flushes the file, through a new file beside it
+    // renamed over the old one once its text has been read back whole (a
+    // full disk leaves the old file as it was); throws OsError when it could
+    // not be written, the path is no regular file, or the file is larger
+    // than MaxSettingsFileBytes. Nothing is written anywhere else.
     void writeText(const QString &section, const QString &name, const QString &value);
+    // Writes several values of `section` (name to text) at once, in one new
+    // file, as writeText() writes one.
+    void writeTexts(const QString &section, const QMap<QString, QString> &values);
     void writeInteger(const QString &section, const QString &name, int value);
 
 private:

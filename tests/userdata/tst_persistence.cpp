@@ -536,6 +536,8 @@ void TestPersistence::newGameOrWinRemovesSave()
         QVERIFY(loadAndWait(second, m_picture));
     else
         solve(second);
+    // Removed in the background, promptly.
+    QTRY_VERIFY(FileWriter::active()->isIdle());
     QVERIFY(!QFile::exists(text));
     // The picture goes with the save unless the new game plays on it.
     QCOMPARE(QFile::exists(dataFolder() + QStringLiteral("saved-game.png")), ending == Ending::StartGame);
