@@ -436,17 +436,23 @@ void MainWindow::showWin(const WinRecord &record)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // The size the player left it at, not that of the maximised window;
-    // written with the game below.
+    // The game first: on a disk too slow for both, it is the one written.
+    m_session->saveForLater();
+    // The size the player left it at, not that of the maximised window.
     if (isVisible())
         writeRememberedWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
-    runGuarded([this] { saveGameForLater(); });
+    runGuarded([this] { finishWrites(); });
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::saveGameForLater()
 {
     m_session->saveForLater();
+    finishWrites();
+}
+
+void MainWindow::finishWrites()
+{
     // The one wait of the window's thread for the disk: the program is
     // ending, and what could not be written is said.
     const QStringList failures = m_fileWriter->finish(QuitWriteWaitMs);

@@ -119,6 +119,8 @@ private:
     // "You win!", then what the win did to the best results.
     void showWin(const WinRecord &record);
     void showNotice(const QString &text);
+    // Waits for the writes still queued (see saveGameForLater()).
+    void finishWrites();
 
     std::shared_ptr<FileWriter> m_fileWriter;
     GameSession *m_session = nullptr;

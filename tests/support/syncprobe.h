@@ -15,6 +15,7 @@ namespace SyncProbe {
 inline std::atomic<int> delayMs {0};
 inline std::atomic<int> onMainThread {0};
 inline std::atomic<int> onOtherThreads {0};
+inline std::atomic<int> inFlight {0}; // calls under way
 
 inline void record()
 {
@@ -38,12 +39,18 @@ inline void reset()
 
 extern "C" int fsync(int fd)
 {
+    ++SyncProbe::inFlight;
     SyncProbe::record();
-    return int(::syscall(SYS_fsync, fd));
+    const int result = int(::syscall(SYS_fsync, fd));
+    --SyncProbe::inFlight;
+    return result;
 }
 
 extern "C" int fdatasync(int fd)
 {
+    ++SyncProbe::inFlight;
     SyncProbe::record();
-    return int(::syscall(SYS_fdatasync, fd));
+    const int result = int(::syscall(SYS_fdatasync, fd));
+    --SyncProbe::inFlight;
+    return result;
 }
