@@ -351,6 +351,7 @@ void GameSession::recordWin(const Game &won, bool announce)
         if (made.hints == 0) {
             try {
                 const QString path = bestResultsPath(folder);
+                makeFolderIfMissing(folder);
                 const DataFolderLock lock(folder);
                 LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
                 made.resultsSetAside = !loaded.setAsidePath.isEmpty();

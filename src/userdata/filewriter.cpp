@@ -228,11 +228,9 @@ void FileWriter::enqueue(const QString &key, Task task, Done done)
         Entry entry {key, std::move(task), {}, std::nullopt};
         for (auto it = m_state->queue.begin(); it != m_state->queue.end(); ++it) {
             if (it->key == key && !it->settings) {
-                // The file ends as the new write makes it: what the old one
-                // asked is done, and its own outcome is the new one's
-                // callers' to hear.
-                if (!it->dones.empty())
-                    m_state->deliver(Outcome {std::move(it->dones), QVariant(), QString()});
+                // The file ends as the new write makes it, whose Done tells
+                // how: the old one's is not called (a success it never had
+                // would hide the new one's failure).
                 m_state->queue.erase(it);
                 break;
             }

@@ -24,8 +24,8 @@ inline constexpr int QuitWriteWaitMs = 2500;
 //
 // Each write is queued under a key, the file it changes (optionally with
 // '#' and what of it): a write still queued under the same key is dropped
-// for the new one, which goes to the end of the queue, and its Done hears
-// of success. So a file ends as the latest write asked for made it,
+// for the new one, which goes to the end of the queue; the dropped write's
+// Done is not called. So a file ends as the latest write asked for made it,
 // every write asked for is made or superseded, and what was asked later of
 // another file is never made before it. The settings file is the exception:
 // changes of its values merge into the change still queued, so that one

@@ -21,26 +21,10 @@ bool isBoardCount(int n)
 // show; without a writer (a test's set-up) written at once, throwing.
 void remember(const QMap<QString, QString> &values)
 {
-    FileWriter *writer = FileWriter::active();
-    if (!writer) {
-        openSettings().write(values);
-        return;
-    }
-    const QString path = programSettingsPath();
-    const auto reportFailure = [](const QVariant &, const QString &failure) {
-        if (!failure.isEmpty())
-            if (FileWriter *current = FileWriter::active())
-                current->reportChoiceNotKept(failure);
-    };
-    if (path.isEmpty()) {
-        try {
-            openSettings(path);
-        } catch (const std::exception &e) {
-            reportFailure(QVariant(), QString::fromUtf8(e.what()));
-        }
-        return;
-    }
-    writer->changeSettings(path, QString::fromLatin1(SettingsSection), values, reportFailure);
+    changeProgramSettings(values, [](const QString &why) {
+        if (FileWriter *writer = FileWriter::active())
+            writer->reportChoiceNotKept(why);
+    });
 }
 
 QString key(IntegerSetting setting)

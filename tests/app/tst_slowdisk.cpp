@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -93,6 +94,7 @@ private slots:
     void playMakesNoSyncOnTheWindowThread();
     void slowSyncsKeepLandingsAndKeysOnTime();
     void anotherCopyHoldingTheLockFreezesNothing();
+    void winWaitsForItsRecordABoundedTime();
 
 private:
     void deal(int columns, int rows);
@@ -138,11 +140,15 @@ void TestSlowDisk::playMakesNoSyncOnTheWindowThread()
 {
     SyncProbe::reset();
     ModalCloser closer;
-    // A new board size, the glide speed, the square part, a hint, every
-    // landing and the win: all written, none on the window's thread.
+    // A new board size, the glide speed, the square part, the update
+    // notices, a hint, every landing and the win: all written, none on the
+    // window's thread.
     deal(3, 4);
     part<QAction>(*m_window, "quickGlideAction")->trigger();
     part<QAction>(*m_window, "squarePartAction")->trigger();
+    QAction *updates = part<QAction>(*m_window, "updateNotificationsAction");
+    updates->setEnabled(true); // as a finished check leaves it
+    updates->trigger();
     QTest::keyClick(part<BoardView>(*m_window, "boardView"), Qt::Key_H);
     while (!m_window->game().isWon() && m_window->game().moves() < 20)
         moveOneHome(*m_window);
@@ -153,6 +159,7 @@ void TestSlowDisk::playMakesNoSyncOnTheWindowThread()
     QTRY_VERIFY(writerOf(*m_window).isIdle());
     QCOMPARE(SyncProbe::onMainThread.load(), 0);
     QVERIFY(SyncProbe::onOtherThreads.load() > 0);
+    QVERIFY(!updates->isChecked());
 }
 
 void TestSlowDisk::slowSyncsKeepLandingsAndKeysOnTime()
@@ -212,6 +219,34 @@ void TestSlowDisk::anotherCopyHoldingTheLockFreezesNothing()
     QVERIFY2(closer.seen[0].text.contains(QStringLiteral("Another copy of the game holds the files in")),
         qPrintable(closer.seen[0].text));
     ::close(held);
+}
+
+void TestSlowDisk::winWaitsForItsRecordABoundedTime()
+{
+    deal(3, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(writerOf(*m_window).isIdle(), 20000);
+    const QByteArray lockPath = QFile::encodeName(appIdentity().dataFolder + QStringLiteral("files.lock"));
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    ModalCloser closer;
+    QElapsedTimer won;
+    while (!m_window->game().isWon() && m_window->game().moves() < 20) {
+        moveOneHome(*m_window);
+        won.start();
+    }
+    QVERIFY(m_window->game().isWon());
+    // The record can't be made while the other copy holds the files:
+    // "You win!" comes after its bounded wait, claiming no best.
+    QTRY_COMPARE_WITH_TIMEOUT(closer.seen.size(), 1, WinRecordWaitMs + 2000);
+    QVERIFY2(won.elapsed() >= WinRecordWaitMs - 50, qPrintable(QString::number(won.elapsed())));
+    QCOMPARE(closer.seen[0].text, QStringLiteral("You win!\nMoves: %1\nTime: 0:00").arg(m_window->game().moves()));
+    // Once the other copy lets go, the record is made and told.
+    ::close(held);
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(*m_window, "noticeLabel")->text(),
+        QStringLiteral("New best time and fewest moves for 3 × 3!"), 5000);
+    QVERIFY(QFile::exists(appIdentity().dataFolder + QStringLiteral("best-results.txt")));
+    QCOMPARE(closer.seen.size(), 1);
 }
 
 int main(int argc, char **argv)

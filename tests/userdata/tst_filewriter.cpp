@@ -100,11 +100,11 @@ void TestFileWriter::latestOfEachFileInTheOrderAsked()
     gate.open();
     QVERIFY(settled(writer));
     // Each file as the latest write made it, none made before what was
-    // asked ahead of it; a write replaced is done for its asker, not run.
+    // asked ahead of it; a write replaced is not run, and only the write
+    // that replaced it tells how the file ended.
     QCOMPARE(log->entries, (QStringList {u"a2"_s, u"c1"_s, u"a-other"_s, u"b2"_s}));
     outcomes.sort();
-    QCOMPARE(outcomes,
-        (QStringList {u"a-other -> a-other"_s, u"a1 -> "_s, u"a2 -> a2"_s, u"b1 -> "_s, u"b2 -> b2"_s, u"c1 -> c1"_s}));
+    QCOMPARE(outcomes, (QStringList {u"a-other -> a-other"_s, u"a2 -> a2"_s, u"b2 -> b2"_s, u"c1 -> c1"_s}));
 }
 
 void TestFileWriter::settingsChangesMergeIntoOneWrite()
