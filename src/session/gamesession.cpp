@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -382,19 +383,31 @@ void GameSession::recordWin(const Game &won, bool announce)
     // "You win!" waits for the record, a bounded time: the box must not
     // tell of a best that was not stored, nor wait for another copy of the
     // game for long.
-    auto announced = std::make_shared<bool>(false);
-    QTimer::singleShot(WinRecordWaitMs, this, [this, announced, record] {
-        if (!std::exchange(*announced, true))
+    // The bound is the writer's: a record made in time but still on its way
+    // here (behind an error box the player reads) is waited for.
+    struct Announcement {
+        bool done = false;
+        std::atomic<bool> recorded {false};
+    };
+    auto announcement = std::make_shared<Announcement>();
+    QTimer::singleShot(WinRecordWaitMs, this, [this, announcement, record] {
+        if (!announcement->recorded.load() && !std::exchange(announcement->done, true))
             emit this->won(record);
     });
-    m_writer.enqueue(bestResultsPath(m_dataFolder) + QStringLiteral("#win%1").arg(++m_winsRecorded), work,
-        [self = QPointer(this), announced](const QVariant &result, const QString &failure) {
+    m_writer.enqueue(
+        bestResultsPath(m_dataFolder) + QStringLiteral("#win%1").arg(++m_winsRecorded),
+        [work, announcement] {
+            const QVariant made = work();
+            announcement->recorded.store(true);
+            return made;
+        },
+        [self = QPointer(this), announcement](const QVariant &result, const QString &failure) {
             if (!self)
                 return;
             WinRecord made = result.value<WinRecord>();
             if (!failure.isEmpty())
                 made.failure = failure;
-            if (!std::exchange(*announced, true))
+            if (!std::exchange(announcement->done, true))
                 emit self->won(made);
             else
                 emit self->lateWinRecord(made);

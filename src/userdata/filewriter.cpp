@@ -338,23 +338,32 @@ void FileWriter::reportChoiceNotKept(const QString &message)
 
 void FileWriter::deliverOutcomes()
 {
-    std::vector<Outcome> outcomes;
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->deliveryPosted = false;
-        outcomes = std::exchange(m_state->outcomes, {});
-    }
-    // A Done may queue more, or even finish(): nothing of the list above
-    // is shared with the state any more.
-    for (const Outcome &outcome : outcomes) {
-        for (const Done &done : outcome.dones) {
-            try {
-                done(outcome.result, outcome.failure);
-            } catch (const std::exception &e) {
-                qCritical("An exception escaped a file write's handler: %s", e.what());
-            } catch (...) {
-                qCritical("An exception escaped a file write's handler");
+    // In order, one delivery at a time: a Done that opens a box runs a
+    // nested event loop, and what came meanwhile waits for it to return.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    for (;;) {
+        std::vector<Outcome> outcomes;
+        {
+            std::lock_guard lock(m_state->mutex);
+            outcomes = std::exchange(m_state->outcomes, {});
+            if (outcomes.empty()) {
+                m_state->deliveryPosted = false;
+                break;
+            }
+        }
+        for (const Outcome &outcome : outcomes) {
+            for (const Done &done : outcome.dones) {
+                try {
+                    done(outcome.result, outcome.failure);
+                } catch (const std::exception &e) {
+                    qCritical("An exception escaped a file write's handler: %s", e.what());
+                } catch (...) {
+                    qCritical("An exception escaped a file write's handler");
+                }
             }
         }
     }
+    m_delivering = false;
 }

@@ -94,4 +94,5 @@ private:
 
     std::shared_ptr<State> m_state;
     std::unique_ptr<BackgroundJob> m_thread;
+    bool m_delivering = false; // deliverOutcomes() runs, maybe under a nested event loop
 };

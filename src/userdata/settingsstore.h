@@ -1,5 +1,6 @@
-// The settings file's format: one INI file per settings key, read and
-// written value by value in the section "Settings", every value as text.
+// The settings file's format: one INI file per settings key, values in the
+// section "Settings", every value as text. QSettings reads it; a change is
+// written as a whole new text, made here in QSettings' own form.
 // The program opens its settings and names their values only through
 // userdata/settings.h; the store here knows no value's name.
 #pragma once
@@ -34,7 +35,9 @@ public:
     const QString &fileName() const { return m_fileName; }
 
     // The value's text, or `defaultValue` when the section, the value or the
-    // file is missing, unreadable or larger than MaxSettingsFileBytes. Throws
+    // file is missing, unreadable or larger than MaxSettingsFileBytes. A
+    // change queued on the FileWriter and not yet written reads as made
+    // (userdata/filewriter.h). Throws
     // DecodeError when the value is not plain text (the file holds a list or
     // a typed value there).
     QString readText(const QString &section, const QString &name, const QString &defaultValue) const;
