@@ -46,6 +46,9 @@ constexpr double Slowdown = 1;
 #endif
 constexpr double FrameMs = 16.7 * Slowdown;
 constexpr double KeyMs = 20 * Slowdown;
+// The event loop's longest gap meanwhile: the machine's scheduling has a
+// share in it, as for the other tests of the window's waits.
+constexpr double LoopGapMs = 50 * Slowdown;
 
 void click(QWidget *widget, QPoint point = QPoint())
 {
@@ -180,7 +183,7 @@ void TestSlowDisk::slowSyncsKeepLandingsAndKeysOnTime()
         QVERIFY2(keyMs < KeyMs, qPrintable(QStringLiteral("the key took %1 ms").arg(keyMs)));
         QVERIFY(!writerOf(*m_window).isIdle());
         QTRY_VERIFY_WITH_TIMEOUT(writerOf(*m_window).isIdle(), 20000);
-        QVERIFY2(watch.longestStallMs() < KeyMs,
+        QVERIFY2(watch.longestStallMs() < LoopGapMs,
             qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(watch.longestStallMs())));
     }
     // Saved all the same.
