@@ -41,8 +41,9 @@ void addHelpMenu(QMainWindow *window, std::optional<CheckTarget> updateCheck)
     // windows free themselves when they close.
     QAction *languageAction
         = helpMenu->addAction(translateText(QStringLiteral("Language...")), window, guarded([window] {
-              LanguageWindow languages(
-                  window, [](const QString &fileName) { storeLanguageChoice(languageNameFromFile(fileName)); });
+              LanguageWindow languages(window, [](const QString &fileName) {
+                  storeLanguageChoice(languageNameFromFile(fileName), [](const QString &why) { showErrorBox(why); });
+              });
               languages.exec();
           }));
     QAction *sendFeedbackAction = helpMenu->addAction(translateText(QStringLiteral("Send &Feedback...")), window,

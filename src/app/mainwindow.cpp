@@ -23,6 +23,7 @@
 #include "session/gamesession.h"
 #include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
+#include "userdata/filewriter.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/savedgame.h"
 #include "userdata/settings.h"
@@ -43,6 +44,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -87,7 +89,12 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     m_outsidePictureWait->setSingleShot(true);
     m_outsidePictureWait->setInterval(100);
     connect(m_outsidePictureWait, &QTimer::timeout, this, guarded([this] { openOutsidePictureWhenFree(); }));
-    m_session = new GameSession(appIdentity().dataFolder, this);
+    // Before everything that writes files; the last to go (see the
+    // destructor), so that what they asked for is written.
+    m_fileWriter = FileWriter::shared();
+    connect(m_fileWriter.get(), &FileWriter::choiceNotKept, this,
+        [this](const QString &message) { showNotice(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))); });
+    m_session = new GameSession(appIdentity().dataFolder, *m_fileWriter, this);
     setupWidgets();
     setupStatusBar();
     setupMenus(std::move(updateCheck));
@@ -115,6 +122,10 @@ MainWindow::~MainWindow()
     delete std::exchange(m_loader, nullptr);
     // The view must not draw a game that is being destroyed.
     boardView->setGame(nullptr);
+    // What was asked to be written is written, a bounded time: a window
+    // gone without closing (the end of a test) keeps its last move.
+    m_fileWriter->finish(QuitWriteWaitMs);
+    m_fileWriter.reset();
 }
 
 void MainWindow::setupWidgets()
@@ -217,6 +228,13 @@ void MainWindow::connectSession()
     connect(m_session, &GameSession::gameChanged, this, [this](const Game &before) { boardView->gameChanged(before); });
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
+    // "You win!" is up by then, without a best: the notice line tells it.
+    connect(m_session, &GameSession::lateWinRecord, this, [this](const WinRecord &record) {
+        if (record.hints == 0 && record.improvement.any())
+            showNotice(newBestText(record.size, record.improvement));
+        if (!record.failure.isEmpty())
+            showErrorBox(record.failure);
+    });
     connect(m_session, &GameSession::failed, this, [](const QString &message) { showErrorBox(message); });
 }
 
@@ -451,16 +469,28 @@ void MainWindow::showWin(const WinRecord &record)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    runGuarded([this] { saveGameForLater(); });
+    // The game first: on a disk too slow for both, it is the one written.
+    m_session->saveForLater();
     // The size the player left it at, not that of the maximised window.
     if (isVisible())
         writeRememberedWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    runGuarded([this] { finishWrites(); });
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::saveGameForLater()
 {
     m_session->saveForLater();
+    finishWrites();
+}
+
+void MainWindow::finishWrites()
+{
+    // The one wait of the window's thread for the disk: the program is
+    // ending, and what could not be written is said.
+    const QStringList failures = m_fileWriter->finish(QuitWriteWaitMs);
+    if (!failures.isEmpty())
+        throw OsError(EIO, failures.join(QLatin1Char('\n')).toStdString());
 }
 
 void MainWindow::showBestResults()

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -18,6 +19,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class BoardView;
+class FileWriter;
 class Game;
 class GameSession;
 struct SavedGame;
@@ -62,8 +64,10 @@ public:
     // A new shuffle of the shown picture at the chosen columns and rows; the
     // keyboard goes to the board.
     void startGame();
-    // Puts a game in progress away for the next start; done when the window
-    // closes and at Game > Exit.
+    // Puts a game in progress away for the next start and waits for every
+    // write still queued, QuitWriteWaitMs and the disk's time for the last
+    // one at most; throws OsError naming what could not be written. Done
+    // when the window closes and at Game > Exit.
     void saveGameForLater();
     // The game on the board, as the play session holds it.
     const Game &game() const;
@@ -121,7 +125,10 @@ private:
     void showNotice(const QString &text);
     // The picture from outside, once nothing is in its way.
     void openOutsidePictureWhenFree();
+    // Waits for the writes still queued (see saveGameForLater()).
+    void finishWrites();
 
+    std::shared_ptr<FileWriter> m_fileWriter;
     GameSession *m_session = nullptr;
     // The load at start waits for the first paint; any load begun by then
     // stands in for it.

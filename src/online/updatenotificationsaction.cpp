@@ -6,6 +6,7 @@
 #include "online/updatenotice.h"
 #include "userdata/settings.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,11 +64,18 @@ void UpdateNotificationsAction::showResult(const UpdateCheckResult &result)
 
 void UpdateNotificationsAction::toggle()
 {
-    if (isChecked()) {
-        turnUpdateNoticesOff();
-        setChecked(false);
-    } else {
-        turnUpdateNoticesOn();
-        setChecked(true);
-    }
+    // Written in the background: the mark goes back, and the box says why,
+    // when the choice could not be kept. Without a writer a failure throws
+    // here, the mark left as it was.
+    const bool show = !isChecked();
+    const auto failed = [self = QPointer<UpdateNotificationsAction>(this), show](const QString &why) {
+        if (self)
+            self->setChecked(!show);
+        showErrorBox(why);
+    };
+    if (show)
+        turnUpdateNoticesOn(failed);
+    else
+        turnUpdateNoticesOff(failed);
+    setChecked(show);
 }

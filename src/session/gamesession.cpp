@@ -4,16 +4,20 @@
 #include "common/random.h"
 #include "localization/languagetexts.h"
 #include "picture/partlooks.h"
+#include "userdata/filewriter.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/userfiles.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -54,14 +58,15 @@ Looks looksOf(const QImage &shownPicture, const BoardGeometry &geometry)
 }
 } // namespace
 
-GameSession::GameSession(const QString &dataFolder, QObject *parent)
+GameSession::GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent)
     : QObject(parent)
     , m_glideTimer(new QTimer(this))
     , m_clockTimer(new QTimer(this))
     , m_glideDurationMs(readGlideDuration())
     , m_rememberedSize(readRememberedBoardSize())
     , m_dataFolder(dataFolder)
-    , m_savedGame(dataFolder)
+    , m_writer(writer)
+    , m_savedGame(dataFolder, writer)
 {
     setObjectName(QStringLiteral("gameSession"));
     m_clockTimer->setObjectName(QStringLiteral("clockTimer"));
@@ -124,7 +129,7 @@ void GameSession::clearForNewPicture()
     m_clockWaitsForPick = false;
     replaceGame(Game());
     m_keptPicture = QImage();
-    m_savedGame.discardAll();
+    m_savedGame.discardAll(reportFailure());
 }
 
 void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture)
@@ -147,7 +152,7 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
         m_rememberedSize = size;
         writeRememberedBoardSize(size);
     }
-    m_savedGame.discardGame();
+    m_savedGame.discardGame(reportFailure());
     m_keptPicture = keptPicture.isNull() ? shownPicture : keptPicture;
     m_savedGame.preparePicture(m_keptPicture);
 }
@@ -166,7 +171,7 @@ void GameSession::resume(
     // A save from before tiles that look alike counted as home may already
     // look whole: a win like any other, which also removes the save.
     if (m_game.isWon())
-        emit won(recordWin(m_game));
+        recordWin(m_game, true);
 }
 
 void GameSession::pick(Cell cell)
@@ -278,7 +283,7 @@ void GameSession::advanceGlide(int elapsedMs)
     emit gameChanged(before);
     if (result == Game::StepResult::Won) {
         m_clockTimer->stop();
-        emit won(recordWin(m_game));
+        recordWin(m_game, true);
     } else if (result == Game::StepResult::Arrived) {
         saveAfterMove();
     }
@@ -286,14 +291,23 @@ void GameSession::advanceGlide(int elapsedMs)
 
 void GameSession::saveAfterMove()
 {
-    try {
-        m_savedGame.save(m_game, m_keptPicture);
-        m_moveSaveFailing = false;
-    } catch (...) {
+    m_savedGame.save(m_game, m_keptPicture, [self = QPointer(this)](const QVariant &, const QString &failure) {
+        if (!self)
+            return;
         // Said once, not at every move; the save at quitting says it again.
-        if (!std::exchange(m_moveSaveFailing, true))
-            emit failed(messageOf(std::current_exception()));
-    }
+        if (failure.isEmpty())
+            self->m_moveSaveFailing = false;
+        else if (!std::exchange(self->m_moveSaveFailing, true))
+            emit self->failed(failure);
+    });
+}
+
+FileWriter::Done GameSession::reportFailure()
+{
+    return [self = QPointer(this)](const QVariant &, const QString &failure) {
+        if (self && !failure.isEmpty())
+            emit self->failed(failure);
+    };
 }
 
 void GameSession::tickClock()
@@ -309,51 +323,94 @@ void GameSession::saveForLater()
     const Game atRest = gameAtRest(m_game);
     // The glide in flight was the winning move: a win like any other, only
     // without the box, as the player is leaving.
-    if (atRest.isWon()) {
-        const WinRecord record = recordWin(atRest);
-        if (!record.failure.isEmpty())
-            throw std::runtime_error(record.failure.toStdString());
-    } else {
+    if (atRest.isWon())
+        recordWin(atRest, false);
+    else
         m_savedGame.save(atRest, m_keptPicture);
-    }
 }
 
-WinRecord GameSession::recordWin(const Game &won)
+void GameSession::recordWin(const Game &won, bool announce)
 {
     WinRecord record;
     record.size = BoardSize {won.geometry().columns, won.geometry().rows};
     record.moves = won.moves();
     record.seconds = won.seconds();
     record.hints = won.hints();
-    // Each on its own: a results file that can't be written must not keep
-    // the finished game's save, nor the other way round.
-    QStringList failures;
-    try {
-        m_savedGame.discardAll();
-    } catch (...) {
-        failures << messageOf(std::current_exception());
+    // One turn on the writer: the save goes, and the best results are read,
+    // merged and written under the lock, so that another copy of the game
+    // recording a win at the same time keeps its record, and this one.
+    const auto work = [discard = m_savedGame.discardAllWork(), folder = m_dataFolder, finished = record] {
+        WinRecord made = finished;
+        // Each on its own: a results file that can't be written must not
+        // keep the finished game's save, nor the other way round.
+        QStringList failures;
+        try {
+            discard();
+        } catch (...) {
+            failures << messageOf(std::current_exception());
+        }
+        // Help from the game is no result of the player's own.
+        if (made.hints == 0) {
+            try {
+                const QString path = bestResultsPath(folder);
+                makeFolderIfMissing(folder);
+                const DataFolderLock lock(folder);
+                LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
+                made.resultsSetAside = !loaded.setAsidePath.isEmpty();
+                const Improvement improvement
+                    = recordResult(loaded.results, made.size, made.seconds, made.moves, QDate::currentDate());
+                if (improvement.any())
+                    saveBestResults(path, loaded.results);
+                // Only a record that was stored counts as set.
+                made.improvement = improvement;
+            } catch (...) {
+                failures << messageOf(std::current_exception());
+            }
+        }
+        made.failure = failures.join(QLatin1Char('\n'));
+        return QVariant::fromValue(made);
+    };
+    // The failure of a win recorded at quitting comes from the writer's
+    // finish(), like the save's.
+    if (!announce) {
+        m_writer.enqueue(bestResultsPath(m_dataFolder) + QStringLiteral("#win%1").arg(++m_winsRecorded), [work] {
+            const QVariant made = work();
+            if (const QString failure = made.value<WinRecord>().failure; !failure.isEmpty())
+                throw std::runtime_error(failure.toStdString());
+            return made;
+        });
+        return;
     }
-    // Help from the game is no result of the player's own.
-    if (record.hints > 0) {
-        record.failure = failures.join(QLatin1Char('\n'));
-        return record;
-    }
-    try {
-        const QString path = bestResultsPath(m_dataFolder);
-        // Read, merged and written in one turn: another copy of the game
-        // recording a win at the same time keeps its record, and this one.
-        const DataFolderLock lock(m_dataFolder);
-        LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
-        record.resultsSetAside = !loaded.setAsidePath.isEmpty();
-        const Improvement improvement
-            = recordResult(loaded.results, record.size, won.seconds(), won.moves(), QDate::currentDate());
-        if (improvement.any())
-            saveBestResults(path, loaded.results);
-        // Only a record that was stored counts as set.
-        record.improvement = improvement;
-    } catch (...) {
-        failures << messageOf(std::current_exception());
-    }
-    record.failure = failures.join(QLatin1Char('\n'));
-    return record;
+    // "You win!" waits for the record, a bounded time: the box must not
+    // tell of a best that was not stored, nor wait for another copy of the
+    // game for long.
+    // The bound is the writer's: a record made in time but still on its way
+    // here (behind an error box the player reads) is waited for.
+    struct Announcement {
+        bool done = false;
+        std::atomic<bool> recorded {false};
+    };
+    auto announcement = std::make_shared<Announcement>();
+    QTimer::singleShot(WinRecordWaitMs, this, [this, announcement, record] {
+        if (!announcement->recorded.load() && !std::exchange(announcement->done, true))
+            emit this->won(record);
+    });
+    m_writer.enqueue(
+        bestResultsPath(m_dataFolder) + QStringLiteral("#win%1").arg(++m_winsRecorded),
+        [work, announcement] {
+            const QVariant made = work();
+            announcement->recorded.store(true);
+            return made;
+        },
+        [self = QPointer(this), announcement](const QVariant &result, const QString &failure) {
+            if (!self)
+                return;
+            WinRecord made = result.value<WinRecord>();
+            if (!failure.isEmpty())
+                made.failure = failure;
+            if (!std::exchange(announcement->done, true))
+                emit self->won(made);
+            else
+                emit self->lateWinRecord(made);
+        });
 }

@@ -13,9 +13,16 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class FileWriter;
 class QTimer;
+
+// How long "You win!" waits for the writer to say whether the win set a new
+// best (usually a few milliseconds); past that it shows without, and a
+// record stored later is told by lateWinRecord().
+inline constexpr int WinRecordWaitMs = 1500;
 
 // What a win did to the best results.
 struct WinRecord {
@@ -31,8 +38,9 @@ struct WinRecord {
 class GameSession : public QObject {
     Q_OBJECT
 public:
-    // The save and the best results live in `dataFolder` (ending in '/').
-    explicit GameSession(const QString &dataFolder, QObject *parent = nullptr);
+    // The save and the best results live in `dataFolder` (ending in '/'),
+    // and are written by `writer`, which must outlive the session's work.
+    GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent = nullptr);
     ~GameSession() override;
 
     const Game &game() const { return m_game; }
@@ -40,7 +48,7 @@ public:
     std::optional<BoardSize> rememberedSize() const { return m_rememberedSize; }
 
     // A new picture ends any game: nothing to play until the next deal, and
-    // the save goes with its picture. Throws OsError when a file stays.
+    // the save goes with its picture (a file that stays is told by failed()).
     void clearForNewPicture();
     // A new shuffle over `geometry`; the clock runs from now. `shownPicture`
     // is the picture as the board shows it; tiles cut from it with equal
@@ -49,8 +57,7 @@ public:
     // null) is written ahead for a save: the picture as decoded for the
     // largest board, so that a game resumed in a larger window stays sharp.
     // Throws std::runtime_error, changing nothing, when all the tiles look
-    // alike; OsError when the previous save can't be removed (the game is
-    // dealt).
+    // alike. A previous save that can't be removed is told by failed().
     void deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture = QImage());
     // Takes up a game saved at the last quit, whose picture file already
     // holds `keptPicture` (`shownPicture` when null), the save stamped
@@ -81,9 +88,9 @@ public:
 
     // Puts a game in progress away for the next start; a glide in flight is
     // saved as landed, and when that landing wins, the win is recorded
-    // instead. Throws OsError when the save can't be written. Every landed
-    // move is saved this way too, so that a program killed outright loses
-    // at most the glide in flight.
+    // instead. Only queued on the writer: its finish() tells whether the
+    // save could be written. Every landed move is saved this way too, so
+    // that a program killed outright loses at most the glide in flight.
     void saveForLater();
 
     // How long the glides started from now on take (NormalGlideMs or
@@ -107,8 +114,11 @@ signals:
     void gameChanged(const Game &before);
     // Moves or seconds changed (or a game began or ended): the status line.
     void countsChanged();
-    // The last tile is home. The record is made by then.
+    // The last tile is home. The record is made by then, unless the writer
+    // took longer than WinRecordWaitMs (no new best is told then).
     void won(const WinRecord &record);
+    // The record of a win that came after its won(), which told no best.
+    void lateWinRecord(const WinRecord &record);
     // A timer's work failed where nobody called in: the message to show.
     void failed(const QString &message);
     void pausedChanged(bool paused);
@@ -118,8 +128,11 @@ private:
     void stopTimers();
     void startGlideFrames();
     void showGlideFrame();
-    WinRecord recordWin(const Game &won);
+    // Queues the win's record; `announce` emits won() once it is made.
+    void recordWin(const Game &won, bool announce);
     void saveAfterMove();
+    // A Done for the writer that tells a failure by failed().
+    std::function<void(const QVariant &, const QString &)> reportFailure();
     void moveThroughHistory(bool (Game::*step)());
     // A resumed game's clock runs from the player's first act on it.
     void startWaitingClock();
@@ -135,8 +148,10 @@ private:
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
+    int m_winsRecorded = 0; // numbers each win's turn on the writer
     QImage m_keptPicture; // the picture as decoded for the board, for the save
     std::optional<BoardSize> m_rememberedSize;
     QString m_dataFolder;
+    FileWriter &m_writer;
     SavedGameWriter m_savedGame;
 };

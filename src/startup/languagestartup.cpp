@@ -22,9 +22,9 @@ QString storedLanguageChoice()
     }
 }
 
-void storeLanguageChoice(const QString &language)
+void storeLanguageChoice(const QString &language, const std::function<void(const QString &why)> &failed)
 {
-    openSettings().write(Setting::Language, language);
+    changeProgramSettings({{QString::fromLatin1(Setting::Language.key), language}}, failed);
 }
 
 void startInPreferredLanguage(QTranslator &qtTexts)

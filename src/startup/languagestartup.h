@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QTranslator;
 
 // Finds the installed languages, picks the stored choice or else the
@@ -17,6 +19,6 @@ void startInPreferredLanguage(QTranslator &qtTexts);
 // The language the player chose in the language window ("German"), or empty
 // when none was chosen or it can't be read.
 QString storedLanguageChoice();
-// Keeps `language` for the next start; throws OsError when the settings
-// can't be written.
-void storeLanguageChoice(const QString &language);
+// Keeps `language` for the next start, as changeProgramSettings() writes
+// (userdata/settings.h): `failed` hears why it could not be kept.
+void storeLanguageChoice(const QString &language, const std::function<void(const QString &why)> &failed = {});

@@ -4,6 +4,7 @@
 
 #include "game/boardgeometry.h"
 #include "game/game.h"
+#include "userdata/filewriter.h"
 #include "userdata/settings.h"
 
 #include <QFileInfo>
@@ -14,6 +15,25 @@ namespace {
 bool isBoardCount(int n)
 {
     return n >= MinBoardCount && n <= MaxBoardCount;
+}
+
+// Queued on the program's writer, which reports a failure for the window to
+// show; without a writer (a test's set-up) written at once, throwing.
+void remember(const QMap<QString, QString> &values)
+{
+    changeProgramSettings(values, [](const QString &why) {
+        if (FileWriter *writer = FileWriter::active())
+            writer->reportChoiceNotKept(why);
+    });
+}
+
+QString key(IntegerSetting setting)
+{
+    return QString::fromLatin1(setting.key);
+}
+QString key(TextSetting setting)
+{
+    return QString::fromLatin1(setting.key);
 }
 } // namespace
 
@@ -31,12 +51,8 @@ std::optional<BoardSize> readRememberedBoardSize()
 
 void writeRememberedBoardSize(BoardSize size)
 {
-    try {
-        Settings settings = openSettings();
-        settings.write(Setting::Columns, size.columns);
-        settings.write(Setting::Rows, size.rows);
-    } catch (const std::exception &) {
-    }
+    remember(
+        {{key(Setting::Columns), QString::number(size.columns)}, {key(Setting::Rows), QString::number(size.rows)}});
 }
 
 std::optional<QSize> readRememberedWindowSize()
@@ -53,12 +69,8 @@ std::optional<QSize> readRememberedWindowSize()
 
 void writeRememberedWindowSize(QSize size)
 {
-    try {
-        Settings settings = openSettings();
-        settings.write(Setting::WindowWidth, size.width());
-        settings.write(Setting::WindowHeight, size.height());
-    } catch (const std::exception &) {
-    }
+    remember({{key(Setting::WindowWidth), QString::number(size.width())},
+        {key(Setting::WindowHeight), QString::number(size.height())}});
 }
 
 QString readRememberedPictureFolder()
@@ -74,10 +86,7 @@ QString readRememberedPictureFolder()
 
 void writeRememberedPictureFolder(const QString &picturePath)
 {
-    try {
-        openSettings().write(Setting::PictureFolder, QFileInfo(picturePath).absolutePath());
-    } catch (const std::exception &) {
-    }
+    remember({{key(Setting::PictureFolder), QFileInfo(picturePath).absolutePath()}});
 }
 
 bool readAskBeforeAbandoning()
@@ -91,10 +100,7 @@ bool readAskBeforeAbandoning()
 
 void writeAskBeforeAbandoning(bool ask)
 {
-    try {
-        openSettings().write(Setting::AskBeforeAbandoning, ask ? 1 : 0);
-    } catch (const std::exception &) {
-    }
+    remember({{key(Setting::AskBeforeAbandoning), QString::number(ask ? 1 : 0)}});
 }
 
 bool readUseSquarePart()
@@ -108,10 +114,7 @@ bool readUseSquarePart()
 
 void writeUseSquarePart(bool use)
 {
-    try {
-        openSettings().write(Setting::SquarePart, use ? 1 : 0);
-    } catch (const std::exception &) {
-    }
+    remember({{key(Setting::SquarePart), QString::number(use ? 1 : 0)}});
 }
 
 int readGlideDuration()
@@ -125,8 +128,5 @@ int readGlideDuration()
 
 void writeGlideDuration(int milliseconds)
 {
-    try {
-        openSettings().write(Setting::GlideMilliseconds, milliseconds);
-    } catch (const std::exception &) {
-    }
+    remember({{key(Setting::GlideMilliseconds), QString::number(milliseconds)}});
 }

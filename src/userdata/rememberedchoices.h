@@ -12,8 +12,12 @@
 
 #include <optional>
 
-// Remembering is a convenience: a settings file that can't be read or
-// written gives the defaults back and keeps play going, without a message.
+// Remembering is a convenience: a settings file that can't be read gives the
+// defaults back and keeps play going. A choice is written in the background
+// by the program's FileWriter (userdata/filewriter.h), read back as made
+// meanwhile; one that can't be stored is reported by the writer's
+// choiceNotKept() for the window to say. Without a writer it is written at
+// once, and a failure throws OsError.
 
 // The size of the last Start Game; nothing when none was remembered or the
 // stored counts are not 2 to 10.

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "localization/languagetexts.h"
 #include "picture/picture.h"
+#include "userdata/filewriter.h"
 #include "userdata/userfiles.h"
 
 #include <QBuffer>
@@ -187,126 +188,165 @@ SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QD
     return read;
 }
 
-SavedGameWriter::SavedGameWriter(QString dataFolder)
-    : m_dataFolder(std::move(dataFolder))
-{
-}
+// What the writer's thread knows of the files on disk.
+struct SavedGameWriter::State {
+    qint64 pictureKey = 0; // cacheKey() of the picture whose hash is below; 0 for none
+    QByteArray pictureHash; // of the picture file this writer wrote or adopted; empty for none
+    QByteArray pictureFile; // which file held it when last looked at (see fileIdentity()); empty: unknown
+    QByteArray ownText; // the save this writer wrote or adopted; empty for none
+};
 
-SavedGameWriter::~SavedGameWriter()
+namespace {
+// A folder (or a file we may not read) where a file of the save goes can't
+// be replaced, and can't be ours: it is set aside as reading does, so that
+// the save can go there.
+void setAsideIfUnusable(const QString &path)
 {
-    // A job still running waits up to PictureExitWaitMs as it goes, before
-    // the members its handler writes.
-    m_pictureWrite.reset();
-}
-
-std::exception_ptr SavedGameWriter::finishPictureWrite()
-{
-    if (m_pictureWrite) {
-        // Its `failed`, if any, comes from here at the latest.
-        m_pictureWrite->wait(-1);
-        m_pictureWrite.reset();
+    try {
+        readSmallFile(path, 0);
+    } catch (const UnusableFileError &) {
+        setFileAside(path, QDateTime::currentDateTime());
+    } catch (const std::exception &) {
+        // A file of ours, larger than nothing, or something the write refuses.
     }
-    return m_pictureError;
+}
+
+// The folder ready for a write: there again when the player removed it.
+void prepareFolder(const QString &folder, const QString &path)
+{
+    makeFolderIfMissing(folder);
+    setAsideIfUnusable(path);
+}
+} // namespace
+
+SavedGameWriter::SavedGameWriter(QString dataFolder, FileWriter &writer)
+    : m_dataFolder(std::move(dataFolder))
+    , m_writer(writer)
+    , m_state(std::make_shared<State>())
+{
 }
 
 void SavedGameWriter::preparePicture(const QImage &picture)
 {
-    if (picture.isNull() || (picture.cacheKey() == m_pictureKey && !m_pictureError))
+    if (picture.isNull() || picture.cacheKey() == m_pictureKey)
         return;
-    // Two writers renaming over the same file could land in either order.
-    finishPictureWrite();
-    m_pictureError = nullptr;
     m_pictureKey = picture.cacheKey();
-    // The job works on its own copies: QImage shares its pixels safely and
-    // nobody changes them in place.
-    m_pictureHash.clear();
-    m_pictureFile.clear();
-    m_pictureWrite = std::make_unique<BackgroundJob>(
-        [picture, folder = m_dataFolder, ownText = m_ownText](const BackgroundJob::Control &) {
-            const QByteArray bytes = encodeSavedPicture(picture);
-            const DataFolderLock lock(folder);
-            // Another copy's save needs its picture until it is resumed;
-            // this one is then written at the save.
-            const QByteArray text = textOnDisk(savedGameTextPath(folder));
-            if (!text.isEmpty() && text != ownText)
-                return QVariant();
-            writeFileAtomically(savedGamePicturePath(folder), bytes);
-            return QVariant::fromValue(QByteArrayList {pictureHash(bytes), fileIdentity(savedGamePicturePath(folder))});
-        },
-        PictureExitWaitMs);
-    QObject::connect(m_pictureWrite.get(), &BackgroundJob::failed,
-        [this](const std::exception_ptr &error) { m_pictureError = error; });
-    QObject::connect(m_pictureWrite.get(), &BackgroundJob::finished, [this](const QVariant &written) {
-        const QByteArrayList hashAndFile = written.value<QByteArrayList>();
-        m_pictureHash = hashAndFile.value(0);
-        m_pictureFile = hashAndFile.value(1);
+    // The work has its own copy: QImage shares its pixels safely and nobody
+    // changes them in place.
+    m_writer.enqueue(savedGamePicturePath(m_dataFolder), [state = m_state, picture, folder = m_dataFolder] {
+        state->pictureKey = 0;
+        state->pictureHash.clear();
+        state->pictureFile.clear();
+        const QByteArray bytes = encodeSavedPicture(picture);
+        const QString path = savedGamePicturePath(folder);
+        prepareFolder(folder, path);
+        const DataFolderLock lock(folder);
+        // Another copy's save needs its picture until it is resumed; this
+        // one is then written at the save.
+        const QByteArray text = textOnDisk(savedGameTextPath(folder));
+        if (!text.isEmpty() && text != state->ownText)
+            return QVariant();
+        writeFileAtomically(path, bytes);
+        state->pictureKey = picture.cacheKey();
+        state->pictureHash = pictureHash(bytes);
+        state->pictureFile = fileIdentity(path);
+        return QVariant();
     });
-    m_pictureWrite->start();
 }
 
 void SavedGameWriter::adoptSave(const QImage &picture, const SaveStamp &stamp)
 {
-    finishPictureWrite();
-    m_pictureError = nullptr;
     m_pictureKey = picture.cacheKey();
-    m_pictureHash = stamp.pictureHash;
-    // Looked at afresh at the first save: the file may have changed since
-    // it was read.
-    m_pictureFile.clear();
-    m_ownText = stamp.text;
+    m_writer.enqueue(
+        savedGameTextPath(m_dataFolder) + QStringLiteral("#adopt"), [state = m_state, key = picture.cacheKey(), stamp] {
+            state->pictureKey = key;
+            state->pictureHash = stamp.pictureHash;
+            // Looked at afresh at the first save: the file may have changed
+            // since it was read.
+            state->pictureFile.clear();
+            state->ownText = stamp.text;
+            return QVariant();
+        });
 }
 
-void SavedGameWriter::save(const Game &game, const QImage &shown)
+void SavedGameWriter::save(const Game &game, const QImage &shown, Done done)
 {
-    const QImage &picture = shown.isNull() ? blankPicture() : shown;
-    preparePicture(picture);
-    if (const std::exception_ptr error = finishPictureWrite()) {
-        // Tried afresh at the next save.
-        m_pictureKey = 0;
-        std::rethrow_exception(error);
-    }
-    const DataFolderLock lock(m_dataFolder);
-    // Written earlier, but gone or replaced since (a tidy player, another
-    // copy of the game): written again, as the text names it.
-    // The same file as last time needs no reading and hashing again.
-    const QString picturePath = savedGamePicturePath(m_dataFolder);
-    const bool unchanged = !m_pictureFile.isEmpty() && fileIdentity(picturePath) == m_pictureFile;
-    if (!unchanged && !pictureOnDiskIs(picturePath, m_pictureHash)) {
-        const QByteArray bytes = encodeSavedPicture(picture);
-        writeFileAtomically(picturePath, bytes);
-        m_pictureHash = pictureHash(bytes);
-    }
-    m_pictureFile = fileIdentity(picturePath);
-    const QByteArray text = saveText(game, m_pictureHash);
-    writeFileAtomically(savedGameTextPath(m_dataFolder), text);
-    m_ownText = text;
+    const QImage picture = shown.isNull() ? blankPicture() : shown;
+    m_pictureKey = picture.cacheKey();
+    m_writer.enqueue(
+        savedGameTextPath(m_dataFolder),
+        [state = m_state, game, picture, folder = m_dataFolder] {
+            const QString picturePath = savedGamePicturePath(folder);
+            const QString textPath = savedGameTextPath(folder);
+            prepareFolder(folder, picturePath);
+            setAsideIfUnusable(textPath);
+            const DataFolderLock lock(folder);
+            // Written earlier, but gone or replaced since (a tidy player,
+            // another copy of the game): written again, as the text names
+            // it. The same file as last time needs no reading and hashing.
+            const bool ours = state->pictureKey == picture.cacheKey();
+            const bool unchanged
+                = ours && !state->pictureFile.isEmpty() && fileIdentity(picturePath) == state->pictureFile;
+            if (!unchanged && !(ours && pictureOnDiskIs(picturePath, state->pictureHash))) {
+                state->pictureKey = 0;
+                const QByteArray bytes = encodeSavedPicture(picture);
+                writeFileAtomically(picturePath, bytes);
+                state->pictureKey = picture.cacheKey();
+                state->pictureHash = pictureHash(bytes);
+            }
+            state->pictureFile = fileIdentity(picturePath);
+            const QByteArray text = saveText(game, state->pictureHash);
+            writeFileAtomically(textPath, text);
+            state->ownText = text;
+            return QVariant();
+        },
+        std::move(done));
 }
 
-void SavedGameWriter::discardGame()
+void SavedGameWriter::discardGame(Done done)
 {
-    const DataFolderLock lock(m_dataFolder);
-    const QString textPath = savedGameTextPath(m_dataFolder);
-    // Another copy's save, written since this one was made or resumed, stays.
-    if (!m_ownText.isEmpty() && textOnDisk(textPath) == m_ownText)
-        removeFileIfPresent(textPath);
-    m_ownText.clear();
+    m_writer.enqueue(
+        savedGameTextPath(m_dataFolder),
+        [state = m_state, folder = m_dataFolder] {
+            const DataFolderLock lock(folder);
+            const QString textPath = savedGameTextPath(folder);
+            // Another copy's save, written since this one was made or
+            // resumed, stays.
+            if (!state->ownText.isEmpty() && textOnDisk(textPath) == state->ownText)
+                removeFileIfPresent(textPath);
+            state->ownText.clear();
+            return QVariant();
+        },
+        std::move(done));
 }
 
-void SavedGameWriter::discardAll()
+std::function<void()> SavedGameWriter::discardAllWork()
 {
-    // Its errors no longer matter: the picture goes anyway.
-    finishPictureWrite();
-    m_pictureError = nullptr;
     m_pictureKey = 0;
-    m_pictureHash.clear();
-    m_pictureFile.clear();
-    const DataFolderLock lock(m_dataFolder);
-    const QString textPath = savedGameTextPath(m_dataFolder);
-    const QByteArray text = textOnDisk(textPath);
-    if (!text.isEmpty() && text == m_ownText)
-        removeFileIfPresent(textPath);
-    m_ownText.clear();
-    // The picture of another copy's save stays with it.
-    if (!QFileInfo::exists(textPath))
-        removeFileIfPresent(savedGamePicturePath(m_dataFolder));
+    return [state = m_state, folder = m_dataFolder] {
+        state->pictureKey = 0;
+        state->pictureHash.clear();
+        state->pictureFile.clear();
+        const DataFolderLock lock(folder);
+        const QString textPath = savedGameTextPath(folder);
+        const QByteArray text = textOnDisk(textPath);
+        const bool own = !text.isEmpty() && text == state->ownText;
+        state->ownText.clear();
+        if (own)
+            removeFileIfPresent(textPath);
+        // The picture of another copy's save stays with it.
+        if (!QFileInfo::exists(textPath))
+            removeFileIfPresent(savedGamePicturePath(folder));
+    };
+}
+
+void SavedGameWriter::discardAll(Done done)
+{
+    m_writer.enqueue(
+        savedGameTextPath(m_dataFolder) + QStringLiteral("#all"),
+        [work = discardAllWork()] {
+            work();
+            return QVariant();
+        },
+        std::move(done));
 }

@@ -17,7 +17,6 @@
 // begins; quitting then only writes the text.
 #pragma once
 
-#include "common/backgroundjob.h"
 #include "game/game.h"
 
 #include <QDateTime>
@@ -25,8 +24,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
-#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,55 +68,55 @@ struct SavedGameRead {
 // aside.
 SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QDateTime &now);
 
-// How long a SavedGameWriter that goes away waits for a picture still being
-// written; the file is replaced whole, so one given up on does no harm.
-inline constexpr int PictureExitWaitMs = 5000;
+class FileWriter;
 
-// Writes and removes the saved game of one data folder, the picture ahead of
-// time on a BackgroundJob. Use it on a thread with an event loop (the GUI
-// thread); nothing waits for that loop, though.
+// Writes and removes the saved game of one data folder, on the program's
+// FileWriter: each call queues its work and returns at once, and the writer
+// makes the writes in the order asked, the latest of each file. Encoding the
+// picture happens there too. Use it on the writer's owner's thread.
 //
 // Copies of the game sharing the folder take turns under its DataFolderLock,
 // and each removes only the save it wrote or resumed itself: a save another
 // copy wrote meanwhile stays, with its picture, for the next start. Saving
 // replaces whatever save is there: the copy that quits last keeps its game.
+// A data folder that went away is made again; a folder or another file that
+// can't be ours in the place of a file is set aside, as reading does.
 class SavedGameWriter {
 public:
-    explicit SavedGameWriter(QString dataFolder);
-    // Waits up to PictureExitWaitMs for a picture still being written.
-    ~SavedGameWriter();
+    using Done = std::function<void(const QVariant &result, const QString &failure)>;
+
+    SavedGameWriter(QString dataFolder, FileWriter &writer);
     SavedGameWriter(const SavedGameWriter &) = delete;
     SavedGameWriter &operator=(const SavedGameWriter &) = delete;
 
-    // Starts writing `picture` as saved-game.png in the background, unless
-    // that very picture (the same QImage data) is written or being written.
+    // Writes `picture` as saved-game.png ahead of the save, unless that very
+    // picture (the same QImage data) is written or on its way. A failure
+    // waits for the save, which writes it again.
     void preparePicture(const QImage &picture);
     // The files hold `picture` and the save stamped `stamp` (a game just
     // resumed from them); this writer may remove that save.
     void adoptSave(const QImage &picture, const SaveStamp &stamp);
     // Saves `game` (at rest) with `picture` (null for a board without one,
-    // saved as white): waits for the picture, writing it now if it was not
-    // prepared, then writes the text. Throws OsError.
-    void save(const Game &game, const QImage &picture);
+    // saved as white): the picture first when the file does not hold it,
+    // then the text. `done` hears how it went.
+    void save(const Game &game, const QImage &picture, Done done = {});
     // Removes the save (the text) this writer wrote or adopted; the prepared
-    // picture stays for the next game on it. Throws OsError when the file
-    // stays.
-    void discardGame();
+    // picture stays for the next game on it.
+    void discardGame(Done done = {});
     // Removes the save this writer wrote or adopted, and the picture unless
-    // another copy's save is there. Throws OsError when a file stays.
-    void discardAll();
+    // another copy's save is there.
+    void discardAll(Done done = {});
+    // discardAll() as work for the writer's thread, to run within a larger
+    // turn there (a win's record); throws OsError when a file stays.
+    std::function<void()> discardAllWork();
 
     const QString &dataFolder() const { return m_dataFolder; }
 
 private:
-    // Waits for the background write; what it threw, if anything.
-    std::exception_ptr finishPictureWrite();
+    struct State;
 
     QString m_dataFolder;
+    FileWriter &m_writer;
+    std::shared_ptr<State> m_state; // touched on the writer's thread only
     qint64 m_pictureKey = 0; // QImage::cacheKey() of the picture on disk or on its way; 0 for none
-    QByteArray m_pictureHash; // of the picture file this writer wrote or adopted; empty for none
-    QByteArray m_pictureFile; // which file held it when last looked at (see fileIdentity()); empty: unknown
-    QByteArray m_ownText; // the save this writer wrote or adopted; empty for none
-    std::unique_ptr<BackgroundJob> m_pictureWrite;
-    std::exception_ptr m_pictureError;
 };

@@ -4,6 +4,7 @@
 #include "common/appidentity.h"
 #include "common/errors.h"
 #include "localization/languagetexts.h"
+#include "userdata/filewriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,11 @@ void Settings::write(IntegerSetting setting, int value)
     m_store.writeInteger(section(), QString::fromLatin1(setting.key), value);
 }
 
+void Settings::write(const QMap<QString, QString> &values)
+{
+    m_store.writeTexts(section(), values);
+}
+
 Settings openSettings(const QString &path)
 {
     if (path.isEmpty())
@@ -59,12 +65,35 @@ Settings openSettings(const QString &path)
     return Settings(IniSettingsStore(path));
 }
 
-void turnUpdateNoticesOff()
+void changeProgramSettings(const QMap<QString, QString> &values, const SettingFailed &failed)
 {
-    openSettings().write(Setting::ShowUpdate, 0);
+    FileWriter *writer = FileWriter::active();
+    if (!writer) {
+        openSettings().write(values);
+        return;
+    }
+    const auto report = [failed](const QVariant &, const QString &why) {
+        if (!why.isEmpty() && failed)
+            failed(why);
+    };
+    const QString path = programSettingsPath();
+    try {
+        // The folder, made here as for any opening; a path that can't be
+        // had fails as a write would.
+        openSettings(path);
+    } catch (const std::exception &e) {
+        report(QVariant(), QString::fromUtf8(e.what()));
+        return;
+    }
+    writer->changeSettings(path, section(), values, report);
 }
 
-void turnUpdateNoticesOn()
+void turnUpdateNoticesOff(const SettingFailed &failed)
 {
-    openSettings().write(Setting::ShowUpdate, 1);
+    changeProgramSettings({{QString::fromLatin1(Setting::ShowUpdate.key), QStringLiteral("0")}}, failed);
+}
+
+void turnUpdateNoticesOn(const SettingFailed &failed)
+{
+    changeProgramSettings({{QString::fromLatin1(Setting::ShowUpdate.key), QStringLiteral("1")}}, failed);
 }

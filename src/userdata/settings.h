@@ -7,7 +7,10 @@
 
 #include "userdata/settingsstore.h"
 
+#include <QMap>
 #include <QString>
+
+#include <functional>
 
 // A value stored as text; `defaultValue` is what a read gives when the value
 // is missing or unreadable.
@@ -90,6 +93,8 @@ public:
     // written (the file stays as it was).
     void write(TextSetting setting, const QString &value);
     void write(IntegerSetting setting, int value);
+    // Several values at once (key to text), in one write of the file.
+    void write(const QMap<QString, QString> &values);
 
 private:
     friend Settings openSettings(const QString &path);
@@ -104,7 +109,17 @@ private:
 // needs it. Throws OsError when `path` is empty or the folder cannot be made.
 Settings openSettings(const QString &path = programSettingsPath());
 
-// Write ShowUpdate 0 / 1 to this program's settings. Errors reach the
-// caller. Call them on the GUI thread.
-void turnUpdateNoticesOff();
-void turnUpdateNoticesOn();
+// Called on the GUI thread with why a change could not be stored.
+using SettingFailed = std::function<void(const QString &why)>;
+
+// Writes `values` (key to text) to this program's settings in the
+// background, on the program's FileWriter (userdata/filewriter.h), where one
+// is alive: reads see them at once, and `failed` hears of a write that could
+// not be made. Without a writer they are written at once, throwing OsError.
+// Call it on the GUI thread.
+void changeProgramSettings(const QMap<QString, QString> &values, const SettingFailed &failed);
+
+// Write ShowUpdate 0 / 1 to this program's settings, as
+// changeProgramSettings() does.
+void turnUpdateNoticesOff(const SettingFailed &failed = {});
+void turnUpdateNoticesOn(const SettingFailed &failed = {});

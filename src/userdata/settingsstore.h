@@ -1,9 +1,11 @@
-// The settings file's format: one INI file per settings key, read and
-// written value by value in the section "Settings", every value as text.
+// The settings file's format: one INI file per settings key, values in the
+// section "Settings", every value as text. QSettings reads it; a change is
+// written as a whole new text, made here in QSettings' own form.
 // The program opens its settings and names their values only through
 // userdata/settings.h; the store here knows no value's name.
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 inline constexpr const char *SettingsSection = "Settings";
@@ -33,7 +35,9 @@ public:
     const QString &fileName() const { return m_fileName; }
 
     // The value's text, or `defaultValue` when the section, the value or the
-    // file is missing, unreadable or larger than MaxSettingsFileBytes. Throws
+    // file is missing, unreadable or larger than MaxSettingsFileBytes. A
+    // change queued on the FileWriter and not yet written reads as made
+    // (userdata/filewriter.h). Throws
     // DecodeError when the value is not plain text (the file holds a list or
     // a typed value there).
     QString readText(const QString &section, const QString &name, const QString &defaultValue) const;
@@ -41,12 +45,15 @@ public:
     // is missing or its text is not such an integer. Throws like readText.
     int readInteger(const QString &section, const QString &name, int defaultValue) const;
 
-    // Writes the value and flushes the file, through a new file renamed over
-    // the old one, once the new text has been read back whole (a full disk
-    // leaves the old file as it was); throws OsError when it could not be
-    // written, the path is no regular file, or the file is larger than
-    // MaxSettingsFileBytes.
+    // Writes the value and flushes the file, through a new file beside it
+    // renamed over the old one once its text has been read back whole (a
+    // full disk leaves the old file as it was); throws OsError when it could
+    // not be written, the path is no regular file, or the file is larger
+    // than MaxSettingsFileBytes. Nothing is written anywhere else.
     void writeText(const QString &section, const QString &name, const QString &value);
+    // Writes several values of `section` (name to text) at once, in one new
+    // file, as writeText() writes one.
+    void writeTexts(const QString &section, const QMap<QString, QString> &values);
     void writeInteger(const QString &section, const QString &name, int value);
 
 private:

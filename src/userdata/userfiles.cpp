@@ -3,6 +3,7 @@
 
 #include "localization/languagetexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -163,7 +164,8 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes)
     return bytes;
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
+void writeFileAtomically(
+    const QString &path, const QByteArray &bytes, const std::function<void(const QString &newFile)> &check)
 {
     struct stat info { };
     const std::optional<QByteArray> found = regularTarget(path, &info, true);
@@ -208,6 +210,14 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
         ::unlink(temporary.constData());
         throw cannotWrite(path, code);
     }
+    if (check) {
+        try {
+            check(QFile::decodeName(temporary));
+        } catch (...) {
+            ::unlink(temporary.constData());
+            throw;
+        }
+    }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int code = errno;
         ::unlink(temporary.constData());
@@ -246,6 +256,41 @@ void removeFileIfPresent(const QString &path)
             errno, describe(translateText(QStringLiteral("Cannot remove file \"%1\". %2")), path, reasonOf(errno)));
 }
 
+namespace {
+thread_local const std::atomic<bool> *LockGiveUp = nullptr;
+
+// Takes the lock, polling while a flag may end the wait: flock() itself
+// can't be given a deadline. 0 when held, else the error of flock().
+int lockWaiting(int fd)
+{
+    if (!LockGiveUp) {
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) { }
+        return locked == 0 ? 0 : errno;
+    }
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (LockGiveUp->load(std::memory_order_relaxed))
+            return EWOULDBLOCK;
+        ::usleep(5000);
+    }
+}
+} // namespace
+
+void setLockWaitGiveUp(const std::atomic<bool> *flag)
+{
+    LockGiveUp = flag;
+}
+
+void makeFolderIfMissing(const QString &folder)
+{
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+}
+
 DataFolderLock::DataFolderLock(const QString &folder)
     : m_path(QFile::encodeName(folder + QStringLiteral("files.lock")))
 {
@@ -260,9 +305,12 @@ DataFolderLock::DataFolderLock(const QString &folder)
         struct stat held { };
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode))
             return;
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) { }
-        if (locked != 0)
+        if (const int code = lockWaiting(fd); code == EWOULDBLOCK)
+            throw LockWaitGivenUp(code,
+                translateText(QStringLiteral("Another copy of the game holds the files in %1."))
+                    .arg(folder)
+                    .toStdString());
+        else if (code != 0)
             return;
         struct stat atPath { };
         if (::lstat(m_path.constData(), &atPath) == 0 && atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino) {

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 // A file that is there but can never be read as ours, whoever tries: a
@@ -37,8 +39,11 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes);
 // new one, never a part; a failed write leaves the old file as it was and no
 // new file behind. The new file keeps the old one's permissions (0600 for a
 // new one). Throws OsError naming the file when it can't be written, or when
-// `path` is something else than a regular file (see above).
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// `path` is something else than a regular file (see above). `check`, when
+// given, looks at the new file, flushed and still under its own name, and
+// throws to leave the old one in place.
+void writeFileAtomically(
+    const QString &path, const QByteArray &bytes, const std::function<void(const QString &newFile)> &check = {});
 
 // Renames the file to "<path>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3"...
 // when that name is taken), so that a file the game can't use is kept for
@@ -49,12 +54,28 @@ QString setFileAside(const QString &path, const QDateTime &now);
 // Removes the file if it exists; throws OsError when it exists and stays.
 void removeFileIfPresent(const QString &path);
 
+// Makes the folder (and those above it) when it is missing, as after the
+// player removed the data folder during a game; a failure shows at the write
+// that follows.
+void makeFolderIfMissing(const QString &folder);
+
 // An exclusive lock on "<folder>files.lock" (flock), held while it lives, so
 // that copies of the game sharing a data folder take turns at its files. The
 // file is there only while somebody holds it.
 // Waits for a copy holding it; its holders keep it only for a read and a
 // write of small files. Where the lock file can't be made (a folder that
 // takes no writes) it holds nothing: nothing can be written there anyway.
+// Waiting ends, with LockWaitGivenUp, once the flag set for the thread by
+// setLockWaitGiveUp() is raised.
+class LockWaitGivenUp : public OsError {
+public:
+    using OsError::OsError;
+};
+// The flag that ends the waits of DataFolderLock on the calling thread (the
+// writer's, see userdata/filewriter.h); null: they wait for as long as it
+// takes.
+void setLockWaitGiveUp(const std::atomic<bool> *flag);
+
 class DataFolderLock {
 public:
     explicit DataFolderLock(const QString &folder);

@@ -5,6 +5,8 @@
 // or cancelled when none is queued.
 #pragma once
 
+#include "userdata/filewriter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -95,11 +97,17 @@ private:
     QTimer m_poll;
 };
 
-// "You win!" is opened, not run: lets whoever answers boxes (a ModalCloser)
-// close it before a test looks at what was said. False when a box stays.
-// What the window does once the box is gone has run by the time this returns.
+// "You win!" is opened, not run, once the writer has recorded the win: lets
+// the writer finish and whoever answers boxes (a ModalCloser) close the box
+// before a test looks at what was said. False when a box stays. What the
+// window does once the box is gone has run by the time this returns.
 [[nodiscard]] inline bool waitForBoxesClosed(int ms = 5000)
 {
+    if (FileWriter *writer = FileWriter::active();
+        writer && !QTest::qWaitFor([writer] { return writer->isIdle(); }, ms))
+        return false;
+    // The writer's outcomes, "You win!" among them.
+    QCoreApplication::processEvents();
     if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, ms))
         return false;
     QCoreApplication::processEvents();

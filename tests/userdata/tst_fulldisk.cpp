@@ -13,6 +13,7 @@
 #include "startup/versioninfo.h"
 #include "testfiles.h"
 #include "tmpfssandbox.h"
+#include "userdata/filewriter.h"
 #include "userdata/savedgame.h"
 #include "windowparts.h"
 
@@ -99,7 +100,11 @@ void TestFullDisk::inSandbox()
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x * 8, y * 12, 160));
-    SavedGameWriter(folder).save(threeTilesLeft(4, 30), picture);
+    {
+        FileWriter files;
+        SavedGameWriter(folder, files).save(threeTilesLeft(4, 30), picture);
+        QVERIFY(files.finish(60000).isEmpty());
+    }
     write(folder + u"best-results.txt"_s, Records);
     const QByteArray saved = contentOf(savedGameTextPath(folder));
     // The win removes the save before it records; second names keep its

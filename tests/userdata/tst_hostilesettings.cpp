@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "modalcloser.h"
 #include "online/updatechecker.h"
+#include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/languagestartup.h"
 #include "startup/versioninfo.h"
@@ -15,6 +16,7 @@
 #include "windowparts.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -144,11 +146,11 @@ void TestHostileSettings::inSandbox()
     };
     checkStored();
 
-    // Writes the player asked for say so; the others fail quietly.
+    // Every write says so, the remembered choices too.
     QVERIFY_THROWS_EXCEPTION(OsError, storeLanguageChoice(u"French"_s));
     QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
-    writeRememberedBoardSize({7, 8});
-    writeRememberedPictureFolder(identity.dataFolder + u"picture.png"_s);
+    QVERIFY_THROWS_EXCEPTION(OsError, writeRememberedBoardSize({7, 8}));
+    QVERIFY_THROWS_EXCEPTION(OsError, writeRememberedPictureFolder(identity.dataFolder + u"picture.png"_s));
     checkStored();
 
     // The update check's run counter can't be kept: the run ends before it
@@ -166,11 +168,17 @@ void TestHostileSettings::inSandbox()
         ModalCloser closer;
         MainWindow window(std::nullopt);
         window.show();
+        // What the start finds would clear the notice line.
+        QVERIFY(waitForLoads(window));
         part<QSpinBox>(window, "columnsSpinBox")->setValue(7);
         part<QSpinBox>(window, "rowsSpinBox")->setValue(8);
         window.startGame();
         QCOMPARE(window.game().geometry().columns, 7);
         QCOMPARE(window.game().geometry().rows, 8);
+        // The size that can't be remembered is told where it was chosen.
+        QTRY_VERIFY2(
+            part<QLabel>(window, "noticeLabel")->text().startsWith(u"Cannot write the setting Columns, Rows"_s),
+            qPrintable(part<QLabel>(window, "noticeLabel")->text()));
         part<QAction>(window, "updateNotificationsAction")->setEnabled(true); // as a finished check leaves it
         QVERIFY(part<QAction>(window, "updateNotificationsAction")->isChecked());
         part<QAction>(window, "updateNotificationsAction")->trigger();

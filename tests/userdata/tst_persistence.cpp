@@ -16,6 +16,7 @@
 #include "testfiles.h"
 #include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
+#include "userdata/filewriter.h"
 #include "userdata/savedgame.h"
 #include "windowparts.h"
 
@@ -179,6 +180,8 @@ private slots:
     void damagedSaveIsSetAside_data();
     void damagedSaveIsSetAside();
     void unwritableDataFolderSaysSoAndPlaysOn();
+    void saveOutlivesFilesTakenAway_data();
+    void saveOutlivesFilesTakenAway();
     void newGameOrWinRemovesSave_data();
     void newGameOrWinRemovesSave();
     void rememberedChoices();
@@ -543,6 +546,57 @@ void TestPersistence::unwritableDataFolderSaysSoAndPlaysOn()
     QCOMPARE(contentOf(blocked), QByteArray("someone's file"));
 }
 
+void TestPersistence::saveOutlivesFilesTakenAway_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("data folder removed") << "data folder removed";
+    QTest::newRow("a folder for saved-game.png") << "a folder for saved-game.png";
+    QTest::newRow("a folder for saved-game.txt") << "a folder for saved-game.txt";
+}
+
+void TestPersistence::saveOutlivesFilesTakenAway()
+{
+    QFETCH(QString, change);
+    MainWindow &window = *openWindow();
+    QVERIFY(loadAndWait(window, m_picture));
+    deal(window, 4, 3);
+    std::vector<Cell> shown = shownCells(window.game());
+    clickCell(window, shown.front());
+    clickCell(window, shown.back());
+    finishGlide(window);
+    QTRY_VERIFY(FileWriter::active()->isIdle());
+    // Behind the game's back, in the middle of the game.
+    const QString png = dataFolder() + QStringLiteral("saved-game.png");
+    const QString text = dataFolder() + QStringLiteral("saved-game.txt");
+    if (change == u"data folder removed") {
+        QVERIFY(QDir(dataFolder()).removeRecursively());
+    } else {
+        const QString path = change.contains(u".png") ? png : text;
+        QVERIFY(QFile::remove(path) && QDir().mkpath(path + QStringLiteral("/inside")));
+    }
+    ModalCloser closer;
+    shown = shownCells(window.game());
+    clickCell(window, shown.front());
+    clickCell(window, shown.back());
+    finishGlide(window);
+    const Game expected = window.game();
+    QTRY_VERIFY(FileWriter::active()->isIdle());
+    QCoreApplication::processEvents();
+    QVERIFY(closer.seen.isEmpty());
+    // The folder is made again, a folder in a file's place kept aside as
+    // it was, and the next start takes the game up.
+    if (change != u"data folder removed") {
+        const QStringList aside
+            = QDir(dataFolder())
+                  .entryList({QStringLiteral("saved-game.*.damaged-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside[0].startsWith(QFileInfo(change.contains(u".png") ? png : text).fileName()));
+        QVERIFY(QFileInfo::exists(dataFolder() + aside[0] + QStringLiteral("/inside")));
+    }
+    m_windows.clear();
+    QVERIFY(openWindow()->game() == expected);
+}
+
 void TestPersistence::newGameOrWinRemovesSave_data()
 {
     QTest::addColumn<Ending>("ending");
@@ -570,6 +624,8 @@ void TestPersistence::newGameOrWinRemovesSave()
         QVERIFY(loadAndWait(second, m_picture));
     else
         solve(second);
+    // Removed in the background, promptly.
+    QTRY_VERIFY(FileWriter::active()->isIdle());
     QVERIFY(!QFile::exists(text));
     // The picture goes with the save unless the new game plays on it.
     QCOMPARE(QFile::exists(dataFolder() + QStringLiteral("saved-game.png")), ending == Ending::StartGame);

@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "gamefixture.h"
 #include "testfiles.h"
+#include "userdata/filewriter.h"
 #include "userdata/savedgame.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <random>
 
 #include <sys/stat.h>
@@ -33,6 +35,52 @@ QImage pictureFor(int seed)
     return image;
 }
 
+// A writer of the saved game that waits for each of its writes, and throws
+// what failed as quitting would say it.
+class SyncSavedGame {
+public:
+    explicit SyncSavedGame(const QString &folder)
+        : m_writer(folder, m_files)
+    {
+    }
+    void preparePicture(const QImage &picture)
+    {
+        // A failure here shows at the save, which writes the picture again.
+        m_writer.preparePicture(picture);
+        m_files.finish(60000);
+    }
+    void adoptSave(const QImage &picture, const SaveStamp &stamp)
+    {
+        m_writer.adoptSave(picture, stamp);
+        settle();
+    }
+    void save(const Game &game, const QImage &picture)
+    {
+        m_writer.save(game, picture);
+        settle();
+    }
+    void discardGame()
+    {
+        m_writer.discardGame();
+        settle();
+    }
+    void discardAll()
+    {
+        m_writer.discardAll();
+        settle();
+    }
+
+private:
+    void settle()
+    {
+        const QStringList failures = m_files.finish(60000);
+        if (!failures.isEmpty())
+            throw OsError(EIO, failures.join(QLatin1Char('\n')).toStdString());
+    }
+
+    FileWriter m_files;
+    SavedGameWriter m_writer;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(State)
@@ -104,7 +152,7 @@ void TestSavedGame::roundTripEverySize()
     const QString folder = dir.path() + QLatin1Char('/');
     const QImage picture = pictureFor(columns * 10 + rows);
     {
-        SavedGameWriter writer(folder);
+        SyncSavedGame writer(folder);
         writer.save(atRest, picture);
     }
     const SavedGameRead read = readSavedGame(folder, Area, Now);
@@ -155,7 +203,7 @@ void TestSavedGame::unusableSaveIsSetAside()
     const QString textPath = savedGameTextPath(folder);
     const QString picturePath = savedGamePicturePath(folder);
     Game game = Game::deal(BoardGeometry {Area, 3, 3}, seededRandom(7));
-    SavedGameWriter(folder).save(game, pictureFor(1));
+    SyncSavedGame(folder).save(game, pictureFor(1));
     QString text = QString::fromUtf8(contentOf(textPath));
 
     if (fault == u"text damaged")
@@ -222,7 +270,7 @@ void TestSavedGame::writerKeepsPictureForTheNextGame()
     const QString picturePath = savedGamePicturePath(folder);
     const Game game = Game::deal(BoardGeometry {Area, 4, 4}, seededRandom(3));
     const QImage picture = pictureFor(2);
-    SavedGameWriter writer(folder);
+    SyncSavedGame writer(folder);
 
     writer.preparePicture(picture);
     writer.save(game, picture);
@@ -254,7 +302,7 @@ void TestSavedGame::writeFailureNamesTheFile()
     // A data folder that is a file: nothing can be written into it.
     const QString notAFolder = dir.filePath(QStringLiteral("file"));
     write(notAFolder, "x");
-    SavedGameWriter writer(notAFolder + QLatin1Char('/'));
+    SyncSavedGame writer(notAFolder + QLatin1Char('/'));
     const Game game = Game::deal(BoardGeometry {Area, 4, 4}, seededRandom(3));
     writer.preparePicture(pictureFor(1));
     try {
@@ -279,8 +327,8 @@ void TestSavedGame::twoCopiesShareTheFolder()
     const Game gameB = Game::deal(BoardGeometry {Area, 5, 3}, seededRandom(2));
     const QImage pictureA = pictureFor(10);
     const QImage pictureB = pictureFor(20);
-    SavedGameWriter a(folder);
-    SavedGameWriter b(folder);
+    SyncSavedGame a(folder);
+    SyncSavedGame b(folder);
 
     // B deals on its picture while A's save is there: the picture is kept
     // for A's text, and B's deal removes nothing of A's.
@@ -303,7 +351,7 @@ void TestSavedGame::twoCopiesShareTheFolder()
     a.discardAll();
     QVERIFY(readSavedGame(folder, Area, Now).saved->game == gameB);
     // The copy that resumed a save may remove it.
-    SavedGameWriter c(folder);
+    SyncSavedGame c(folder);
     c.adoptSave(readB.saved->picture, readB.saved->stamp);
     c.discardAll();
     QVERIFY(!QFile::exists(textPath) && !QFile::exists(picturePath));
@@ -326,7 +374,7 @@ void TestSavedGame::fifoInPlaceIsLeftAlone()
     const QByteArray fifo = QFile::encodeName(savedGameTextPath(folder));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     QVERIFY_THROWS_EXCEPTION(OsError, readSavedGame(folder, Area, Now));
-    SavedGameWriter writer(folder);
+    SyncSavedGame writer(folder);
     QVERIFY_THROWS_EXCEPTION(
         OsError, writer.save(Game::deal(BoardGeometry {Area, 3, 3}, seededRandom(4)), pictureFor(3)));
     struct stat info { };

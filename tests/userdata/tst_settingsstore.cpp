@@ -55,6 +55,7 @@ private slots:
     void oversizedFileLeftAlone_data();
     void oversizedFileLeftAlone();
     void unwritableKey();
+    void writesNeedOnlyTheirOwnFolder();
     void notARegularFile_data();
     void notARegularFile();
     void updateNotices();
@@ -311,6 +312,24 @@ void TestSettingsStore::unwritableKey()
     QVERIFY_THROWS_EXCEPTION(OsError, turnUpdateNoticesOff());
     // No configuration folder at all.
     QVERIFY_THROWS_EXCEPTION(OsError, openSettings(QString()));
+}
+
+void TestSettingsStore::writesNeedOnlyTheirOwnFolder()
+{
+    // A temporary folder that takes nothing (a full disk, or none at all)
+    // is no reason to lose a setting: the new file is made beside the old.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_home.filePath(QStringLiteral("no-such-folder"))));
+    Settings settings = openSettings();
+    settings.write(Setting::Columns, 7);
+    settings.write(
+        {{QStringLiteral("Rows"), QStringLiteral("3")}, {QStringLiteral("SquarePart"), QStringLiteral("1")}});
+    qputenv("TMPDIR", tmp);
+    QCOMPARE(settings.read(Setting::Columns), 7);
+    QCOMPARE(settings.read(Setting::Rows), 3);
+    QCOMPARE(settings.read(Setting::SquarePart), 1);
+    QCOMPARE(QDir(QFileInfo(settings.fileName()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+        QStringList {QFileInfo(settings.fileName()).fileName()});
 }
 
 void TestSettingsStore::notARegularFile_data()
