@@ -23,7 +23,8 @@
 # Environment: BUILD_DIR (default build-bench) is configured as Release and
 # the programs are built there first; SKIP_BUILD=1 skips that. COMPARE_WITH
 # names another build folder (an earlier version's) whose game runs in the
-# same rounds as "other" and "other-no-check". Nothing is
+# same rounds as "other" and "other-no-check" (with --probe: its probe, as
+# "other"). Nothing is
 # started with a raised priority: on a busy machine, expect noise and use
 # more runs.
 set -euo pipefail
@@ -66,7 +67,6 @@ if [ "${SKIP_BUILD:-0}" != 1 ]; then
 fi
 game=$(realpath "$build/tilvaro")
 bare=$(realpath "$build/bench/barewindow")
-probe=$(realpath "$build/bench/startupprobe")
 poller=$(realpath "$build/bench/firstpaint")
 
 tmp=$(mktemp -d /tmp/tilvaro-startup.XXXXXX)
@@ -95,8 +95,23 @@ if [ $mode = compare ]; then
   fi
 else
   # The probe runs the game's own start; the bare window runs alongside so
-  # that its first paint, taken in the same rounds, stays the yardstick.
-  printf '%s\t%s\n' game "$probe" bare "$bare" >"$cases"
+  # that its first paint, taken in the same rounds, stays the yardstick. It
+  # runs from a folder of its own with what the game finds beside itself
+  # (the start-up picture, the network helper, the languages), which is then
+  # its data folder too, as the build folder is the game's.
+  beside() { # beside NAME BUILD: a copy of BUILD's probe with the game's files
+    mkdir -p "$tmp/$1"
+    cp "$2/bench/startupprobe" "$2/picture.png" "$tmp/$1/"
+    cp -r "$2/languages" "$tmp/$1/"
+    for helper in tilvaro-network tilvaro-network.so; do
+      if [ -e "$2/$helper" ]; then cp "$2/$helper" "$tmp/$1/"; fi
+    done
+    echo "$tmp/$1/startupprobe"
+  }
+  printf '%s\t%s\n' game "$(beside probe "$build")" bare "$bare" >"$cases"
+  if [ -n "${COMPARE_WITH:-}" ]; then
+    printf '%s\t%s\n' other "$(beside other-probe "$COMPARE_WITH")" >>"$cases"
+  fi
 fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
@@ -125,6 +140,7 @@ function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
   for (i = 2; i <= NF; i++) { eq = index($i, "="); if (eq) v[substr($i, 1, eq - 1)] = substr($i, eq + 1) }
   add(label, "painted_ms", v["painted_ms"]); add(label, "mapped_ms", v["mapped_ms"])
   add(label, "rss_MiB", v["rss_kib"] / 1024)
+  if ("heap_kib" in v) add(label, "heap_MiB", v["heap_kib"] / 1024)
   if ("anon_kib" in v) {
     add(label, "anon_MiB", v["anon_kib"] / 1024); add(label, "threads", v["threads"]); add(label, "net_MiB", v["net_kib"] / 1024)
   }
@@ -173,7 +189,7 @@ if [ $mode = compare ]; then
       "$(realpath "$build/bench/loadmemory")" $settings 2>/dev/null | grep -E '^(game|plain)' | grep 'after the first'
   done
 else
-  awk -v verdict=1 -v metrics="launch_to_main qapplication style_and_font identity_language window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
+  awk -v verdict=1 -v metrics="launch_to_main qapplication style_and_font identity_language window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB heap_MiB anon_MiB threads" "$summary" "$out"
   echo "times in ms (wall clock unless _cpu: CPU time of the process); painted_ms as the poller saw it"
 fi
 if [ -n "${KEEP_RUNS:-}" ]; then cp "$out" "$KEEP_RUNS"; fi
