@@ -75,8 +75,8 @@ long networkKiB(pid_t pid)
             continue;
         // A mapping's first line starts with its address range, "start-end".
         const std::string first = line.substr(0, line.find(' '));
-        const bool mapping = first.find('-') != std::string::npos
-            && first.find_first_not_of("0123456789abcdef-") == std::string::npos;
+        const bool mapping
+            = first.find('-') != std::string::npos && first.find_first_not_of("0123456789abcdef-") == std::string::npos;
         if (mapping) {
             counted = false;
             for (const char *name : names)

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -98,8 +98,8 @@ int main(int argc, char *argv[])
         watcher = std::make_unique<FirstPaint>(&window);
         QTimer::singleShot(std::max(0, int(1900 - (nowMs() - Spawn))), &window, [] {
             const struct mallinfo2 info = mallinfo2();
-            std::fprintf(stderr, "heap_kib=%zu threads=%ld\n", (info.uordblks + info.hblkhd) / 1024,
-                StatusKiB("Threads"));
+            std::fprintf(
+                stderr, "heap_kib=%zu threads=%ld\n", (info.uordblks + info.hblkhd) / 1024, StatusKiB("Threads"));
         });
     };
     return launchGame(argc, argv, watch);
