@@ -6,8 +6,13 @@
 // (default 2000) for a viewable top-level window whose _NET_WM_PID is the
 // program's, and, once there is one, for a non-black pixel in it: with no
 // window manager an unpainted window shows the black root behind it. Prints
-//   mapped_ms=<t> painted_ms=<t> rss_kib=<VmRSS at --rss-at-ms> window=<id>
+//   mapped_ms=<t> painted_ms=<t> rss_kib=<VmRSS at --rss-at-ms> anon_kib=<RssAnon>
+//   threads=<n> net_kib=<resident of the network libraries> window=<id>
 // with times from just before the program was started, then ends the program.
+// anon_kib is the resident memory that belongs to no file: the heap, the
+// pictures and the threads' stacks. net_kib adds up the resident pages of
+// the libraries an HTTPS request brings (QtNetwork, OpenSSL, Kerberos, the
+// proxy library, Qt's TLS plugins) mapped into the program.
 // FIRSTPAINT_SPAWN_MS in the program's environment is that start on
 // CLOCK_MONOTONIC, in milliseconds.
 // Exit status 0 when the window was painted in time.
@@ -43,14 +48,44 @@ void sleepUs(long us)
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) { }
 }
 
-long rssKiB(pid_t pid)
+// A "VmRSS:"-style field of the program's /proc status, or -1.
+long statusField(pid_t pid, const std::string &field)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    const std::string key = field + ':';
     while (std::getline(in, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::stol(line.substr(6));
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
     return -1;
+}
+
+// The resident KiB of the mappings whose file is one of the network
+// libraries.
+long networkKiB(pid_t pid)
+{
+    static const char *const names[]
+        = {"libQt6Network", "libcrypto", "libssl", "libkrb5", "libk5crypto", "libgssapi", "libproxy", "/tls/"};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool counted = false;
+    long total = 0;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        // A mapping's first line starts with its address range, "start-end".
+        const std::string first = line.substr(0, line.find(' '));
+        const bool mapping
+            = first.find('-') != std::string::npos && first.find_first_not_of("0123456789abcdef-") == std::string::npos;
+        if (mapping) {
+            counted = false;
+            for (const char *name : names)
+                counted = counted || line.find(name) != std::string::npos;
+        } else if (counted && line.compare(0, 4, "Rss:") == 0) {
+            total += std::stol(line.substr(4));
+        }
+    }
+    return total;
 }
 
 // Windows that vanish between listing and asking are normal while a program starts.
@@ -198,16 +233,20 @@ int main(int argc, char **argv)
         sleepUs(pollUs);
     }
 
-    long rss = -1;
+    long rss = -1, anon = -1, threads = -1, net = -1;
     if (!exited) {
         const double wait = double(rssAtMs) - (nowMs() - t0);
         if (wait > 0)
             sleepUs(long(wait * 1000));
-        rss = rssKiB(pid);
+        rss = statusField(pid, "VmRSS");
+        anon = statusField(pid, "RssAnon");
+        threads = statusField(pid, "Threads");
+        net = networkKiB(pid);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
     XCloseDisplay(dpy);
-    std::printf("mapped_ms=%.1f painted_ms=%.1f rss_kib=%ld window=0x%lx\n", mappedMs, paintedMs, rss, win);
+    std::printf("mapped_ms=%.1f painted_ms=%.1f rss_kib=%ld anon_kib=%ld threads=%ld net_kib=%ld window=0x%lx\n",
+        mappedMs, paintedMs, rss, anon, threads, net, win);
     return paintedMs >= 0 ? 0 : 1;
 }

@@ -5,6 +5,15 @@
 #   bash bench/startup.sh [runs]           game against the bare window (default 10 runs each)
 #   bash bench/startup.sh --probe [runs]   where the game's start-up goes, step by step
 #
+# Two seconds after start each program's memory is read in parts: all that
+# is resident (rss_MiB), what belongs to no file (anon_MiB: the heap, the
+# pictures, the threads' stacks), the threads, and the resident pages of the
+# network libraries mapped in (net_MiB). The game runs with its update check
+# on ("game", which asks a second after start) and off ("no-check"). Then
+# bench/loadmemory loads twenty photos into the real window, with the game's
+# process settings and without them, and prints the resident memory they
+# leave.
+#
 # The window counts as painted when bench/firstpaint, polling the X server
 # every 2 ms, sees a non-black pixel in it (see firstpaint.cpp). Runs of all
 # programs alternate, after two warm-up rounds that are not counted, so that
@@ -12,7 +21,10 @@
 # lowest and highest run.
 #
 # Environment: BUILD_DIR (default build-bench) is configured as Release and
-# the programs are built there first; SKIP_BUILD=1 skips that. Nothing is
+# the programs are built there first; SKIP_BUILD=1 skips that. COMPARE_WITH
+# names another build folder (an earlier version's) whose game runs in the
+# same rounds as "other" and "other-no-check" (with --probe: its probe, as
+# "other"). Nothing is
 # started with a raised priority: on a busy machine, expect noise and use
 # more runs.
 set -euo pipefail
@@ -50,11 +62,11 @@ build=${BUILD_DIR:-build-bench}
 
 if [ "${SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" --parallel 2 --target tilvaro barewindow firstpaint startupprobe >/dev/null
+  cmake --build "$build" --parallel 2 --target tilvaro tilvaro_network_helper barewindow firstpaint startupprobe \
+    loadmemory >/dev/null
 fi
 game=$(realpath "$build/tilvaro")
 bare=$(realpath "$build/bench/barewindow")
-probe=$(realpath "$build/bench/startupprobe")
 poller=$(realpath "$build/bench/firstpaint")
 
 tmp=$(mktemp -d /tmp/tilvaro-startup.XXXXXX)
@@ -77,10 +89,29 @@ if [ $mode = compare ]; then
   mkdir -p "$(dirname "$settings")"
   printf '[Settings]\nShowUpdate=0\n' >"$settings"
   printf '%s\t%s\n' game "$game" bare "$bare" no-check "env XDG_CONFIG_HOME=$quiet $game" >"$cases"
+  if [ -n "${COMPARE_WITH:-}" ]; then
+    other=$(realpath "$COMPARE_WITH/tilvaro")
+    printf '%s\t%s\n' other "$other" other-no-check "env XDG_CONFIG_HOME=$quiet $other" >>"$cases"
+  fi
 else
   # The probe runs the game's own start; the bare window runs alongside so
-  # that its first paint, taken in the same rounds, stays the yardstick.
-  printf '%s\t%s\n' game "$probe" bare "$bare" >"$cases"
+  # that its first paint, taken in the same rounds, stays the yardstick. It
+  # runs from a folder of its own with what the game finds beside itself
+  # (the start-up picture, the network helper, the languages), which is then
+  # its data folder too, as the build folder is the game's.
+  beside() { # beside NAME BUILD: a copy of BUILD's probe with the game's files
+    mkdir -p "$tmp/$1"
+    cp "$2/bench/startupprobe" "$2/picture.png" "$tmp/$1/"
+    cp -r "$2/languages" "$tmp/$1/"
+    for helper in tilvaro-network tilvaro-network.so; do
+      if [ -e "$2/$helper" ]; then cp "$2/$helper" "$tmp/$1/"; fi
+    done
+    echo "$tmp/$1/startupprobe"
+  }
+  printf '%s\t%s\n' game "$(beside probe "$build")" bare "$bare" >"$cases"
+  if [ -n "${COMPARE_WITH:-}" ]; then
+    printf '%s\t%s\n' other "$(beside other-probe "$COMPARE_WITH")" >>"$cases"
+  fi
 fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
@@ -109,6 +140,10 @@ function part(key, i,   p) { split(v[key], p, "/"); return p[i] + 0 }
   for (i = 2; i <= NF; i++) { eq = index($i, "="); if (eq) v[substr($i, 1, eq - 1)] = substr($i, eq + 1) }
   add(label, "painted_ms", v["painted_ms"]); add(label, "mapped_ms", v["mapped_ms"])
   add(label, "rss_MiB", v["rss_kib"] / 1024)
+  if ("heap_kib" in v) add(label, "heap_MiB", v["heap_kib"] / 1024)
+  if ("anon_kib" in v) {
+    add(label, "anon_MiB", v["anon_kib"] / 1024); add(label, "threads", v["threads"]); add(label, "net_MiB", v["net_kib"] / 1024)
+  }
   if ("main" in v) {
     add(label, "launch_to_main", part("main", 1))
     add(label, "qapplication", part("application", 1) - part("main", 1))
@@ -147,9 +182,14 @@ END {
 }'
 
 if [ $mode = compare ]; then
-  awk -v verdict=1 -v metrics="mapped_ms painted_ms rss_MiB" "$summary" "$out"
+  awk -v verdict=1 -v metrics="mapped_ms painted_ms rss_MiB anon_MiB threads net_MiB" "$summary" "$out"
+  echo "twenty photos loaded into the real window (bench/loadmemory, under an Xvfb of the same size):"
+  for settings in "" --plain-process; do
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb \
+      "$(realpath "$build/bench/loadmemory")" $settings 2>/dev/null | grep -E '^(game|plain)' | grep 'after the first'
+  done
 else
-  awk -v verdict=1 -v metrics="launch_to_main qapplication style_and_font identity_language window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB" "$summary" "$out"
+  awk -v verdict=1 -v metrics="launch_to_main qapplication style_and_font identity_language window_ctor window_ctor_cpu show_to_painted show_to_painted_cpu painted_in_process cpu_until_painted painted_ms rss_MiB heap_MiB anon_MiB threads" "$summary" "$out"
   echo "times in ms (wall clock unless _cpu: CPU time of the process); painted_ms as the poller saw it"
 fi
 if [ -n "${KEEP_RUNS:-}" ]; then cp "$out" "$KEEP_RUNS"; fi

@@ -2,7 +2,9 @@
 // (launchGame(), the routine main() calls) with a clock and VmRSS after each
 // of its steps. Run it under firstpaint (which passes the launch time in
 // FIRSTPAINT_SPAWN_MS) from startup.sh --probe. Prints one line
-// "step=ms/cpu_ms/KiB ..." to stderr once the window has been painted.
+// "step=ms/cpu_ms/KiB ..." to stderr once the window has been painted, and
+// "heap_kib=<malloc'd and not freed> threads=<n>" 1.9 s after launch (just
+// before firstpaint reads the resident size and ends the program).
 #include "app/launch.h"
 #include "procmem.h"
 
@@ -12,9 +14,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -90,6 +94,13 @@ int main(int argc, char *argv[])
         if (watcher && std::string(step) == "shown")
             watcher->watchWindow();
     };
-    watch.windowCreated = [&](QWidget &window) { watcher = std::make_unique<FirstPaint>(&window); };
+    watch.windowCreated = [&](QWidget &window) {
+        watcher = std::make_unique<FirstPaint>(&window);
+        QTimer::singleShot(std::max(0, int(1900 - (nowMs() - Spawn))), &window, [] {
+            const struct mallinfo2 info = mallinfo2();
+            std::fprintf(
+                stderr, "heap_kib=%zu threads=%ld\n", (info.uordblks + info.hblkhd) / 1024, StatusKiB("Threads"));
+        });
+    };
     return launchGame(argc, argv, watch);
 }

@@ -11,6 +11,7 @@
 #include "common/backgroundjob.h"
 #include "common/buildconfig.h"
 #include "common/guarded.h"
+#include "common/processmemory.h"
 #include "common/quitsignals.h"
 #include "common/random.h"
 #include "common/windowhelpers.h"
@@ -227,6 +228,8 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     if (const CommandLine early = readCommandLine(argumentsOf(argc, argv));
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return *answerOnTerminal(early, argv[0]);
+    // Before any thread: the allocator's and the thread pool's limits.
+    limitIdleMemory();
     // Read while the application object connects to the display, which
     // needs no fonts.
     FontConfigWarmUp fontConfig;

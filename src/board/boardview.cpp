@@ -3,6 +3,7 @@
 #include "board/boardview.h"
 
 #include "board/boardaccessible.h"
+#include "board/keptpicture.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
 #include "picture/picture.h"
@@ -74,6 +75,8 @@ BoardView::BoardView(QWidget *parent)
     m_hintMarkTimer->setSingleShot(true);
     m_hintMarkTimer->setInterval(HintMarkMs);
     connect(m_hintMarkTimer, &QTimer::timeout, this, [this] { hideHintMark(); });
+    m_picture = new KeptPicture(this);
+    connect(m_picture, &KeptPicture::shownReady, this, [this](const QImage &shown) { takeShownPicture(shown); });
     installBoardAccessibleFactory();
     setAccessibleName(translateText(QStringLiteral("Board")));
     setAccessibleDescription(translateText(QStringLiteral(
@@ -83,10 +86,20 @@ BoardView::BoardView(QWidget *parent)
 
 void BoardView::setPicture(const QImage &picture)
 {
-    m_picture = picture;
+    m_picture->set(picture, int(std::lround(shownBoardRect().width() * devicePixelRatioF())));
     m_shownRatio = 0; // made again for the new picture
     prepareShownPicture();
     update();
+}
+
+const QImage &BoardView::picture() const
+{
+    return m_picture->decoded();
+}
+
+bool BoardView::hasPicture() const
+{
+    return !m_picture->isNull();
 }
 
 const QImage &BoardView::shownPicture() const
@@ -105,22 +118,23 @@ void BoardView::prepareShownPicture() const
     m_shownSide = boardSide;
     // Without a picture the board is plain white, painted as such rather
     // than kept as a white picture of 1.4 MB.
-    m_shown = QImage();
-    if (m_picture.isNull())
+    const QImage before = std::exchange(m_shown, QImage());
+    if (m_picture->isNull())
         return;
     const int side = int(std::lround(boardSide * ratio));
     if (side <= 0)
         return;
-    if (m_picture.width() > side || m_picture.height() > side) {
-        // A picture decoded for a larger board: smoothed, or its detail
-        // would break up into stray pixels.
-        m_shown = m_picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
-    } else {
-        m_shown = m_picture;
-        stretchBitmap(m_shown, side, side);
-    }
+    m_shown = m_picture->shownAt(side, before);
     m_shown.setDevicePixelRatio(ratio);
+}
+
+void BoardView::takeShownPicture(const QImage &shown)
+{
+    if (shown.width() != int(std::lround(m_shownSide * m_shownRatio)))
+        return;
+    m_shown = shown;
+    m_shown.setDevicePixelRatio(m_shownRatio);
+    update();
 }
 
 QSize BoardView::largestPictureSize() const
@@ -294,7 +308,7 @@ void BoardView::setAwaitingPicture(bool awaiting)
     if (awaiting == m_awaitingPicture)
         return;
     m_awaitingPicture = awaiting;
-    if (m_picture.isNull())
+    if (!hasPicture())
         update();
 }
 
@@ -475,7 +489,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
     }
     paintWholePicture(painter);
     if (!m_game || !m_game->hasBoard()) {
-        if (m_picture.isNull() && !m_awaitingPicture)
+        if (!hasPicture() && !m_awaitingPicture)
             paintHint(painter);
         return;
     }

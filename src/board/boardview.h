@@ -37,10 +37,17 @@ public:
     // empty board stays plain white: the hint would only flash before the
     // picture comes.
     void setAwaitingPicture(bool awaiting);
-    const QImage &picture() const { return m_picture; }
+    // The picture as set, while the view holds it decoded: a picture larger
+    // than the board is packed in the background and let go (null here
+    // then), so that only the shown picture stays decoded.
+    const QImage &picture() const;
+    bool hasPicture() const;
     // The picture as drawn, brought to the board's size on screen at the
     // device pixel ratio; tiles are cut from exactly these pixels. Made
-    // again when the view changes size. Null while there is no picture.
+    // again when the view changes size: from a packed picture, the shown
+    // picture of the last size stands in, smoothly scaled, until the exact
+    // one is made in the background (a moment after the size settles).
+    // Null while there is no picture.
     const QImage &shownPicture() const;
     // The size pictures are decoded for: the largest board this screen can
     // show, in device pixels (its available area's shorter side, within
@@ -145,6 +152,8 @@ private:
     QRect boardFocusMarkRect(Cell cell) const;
     // Brings the shown picture to the board's size on screen, if it isn't.
     void prepareShownPicture() const;
+    // The exact picture for the board's size, made in the background.
+    void takeShownPicture(const QImage &shown);
     // Everything that shows inside `area` (board units), bottom to top,
     // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
@@ -176,7 +185,7 @@ private:
     void notifyAccessibleChanges(const Game &before);
     void notifyAccessibleFocus();
 
-    QImage m_picture;
+    class KeptPicture *m_picture = nullptr;
     // Made when first wanted at a size: a window dragged larger scales the
     // picture once per paint, not once per step of the drag.
     mutable QImage m_shown;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the real game as a player would, with a picture.png beside it, on a
-# virtual X server of its own: the window must show the picture over the
-# board, and Game > Exit must end the program cleanly.
+# Starts the real game as a player would, with a picture.png and its network
+# helper beside it, on a virtual X server of its own: the window must show
+# the picture over the board, the update check must leave the network
+# libraries out of the game, and Game > Exit must end the program cleanly.
 #
 #   e2e_startup.sh PATH-TO-TILVARO
 #
@@ -33,6 +34,8 @@ fail() {
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xwait.sh"
 
 cp "$exe" "$work/tilvaro"
+# The update check's requests are made by the helper beside the program.
+cp "$(dirname "$exe")/tilvaro-network" "$work/"
 /usr/bin/convert -size 60x60 xc:'#ff0000' "$work/picture.png"
 export XDG_RUNTIME_DIR="$work/xdg" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home" && mkdir -p "$HOME"
@@ -139,6 +142,17 @@ wait_for 30 installs_ended || fail "the installs did not end"
 odd_pids=()
 win=$main_win
 echo "installs in folders named in no text: apart"
+
+# The update check has run (it counts the start before it asks); its
+# requests went through the helper, so none of the libraries an HTTPS
+# request needs was ever loaded into the game.
+settings="${XDG_CONFIG_HOME:-$HOME/.config}/Tambrix/ServiceModules/CDA3AF7BE7FA8B244BC146B7A46341EC.ini"
+check_counted() { grep -q '^HowMany=' "$settings" 2>/dev/null; }
+wait_for 60 check_counted || fail "the update check never ran"
+if grep -E 'libQt6Network|libssl|libcrypto' "/proc/$game_pid/maps" >"$work/network-maps"; then
+  fail "the game loaded the network libraries itself: $(head -n 1 "$work/network-maps")"
+fi
+echo "update check: no network library in the game"
 
 # Game > Exit, with the mouse and keys, as a player does: open the menu, wait
 # until its popup is on screen, then pick its last entry.

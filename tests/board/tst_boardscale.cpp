@@ -2,6 +2,7 @@
 // and the picture drawn at the view's device pixels. Built twice, at device
 // pixel ratio 1 and 2 (BOARD_TEST_RATIO).
 #include "board/boardview.h"
+#include "board/keptpicture.h"
 #include "boardfixture.h"
 #include "gamefixture.h"
 
@@ -9,8 +10,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <malloc.h>
+
 #ifndef BOARD_TEST_RATIO
 #define BOARD_TEST_RATIO 1
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// From the sanitizers' allocator interface, whose header g++ does not ship.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -31,6 +39,31 @@ QImage devicePixelsOf(const QImage &image)
     QImage pixels = pixelsOf(image);
     pixels.setDevicePixelRatio(1);
     return pixels;
+}
+
+// What the program holds on the heap right now, without what the allocator
+// keeps for itself (a sanitizer's quarantine included).
+qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// Fine diagonal stripes: every way of scaling them shows, and they pack
+// small.
+QImage fineStripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = (x + 2 * y) % 7 < 3 ? qRgb(200, 40, (y * 255) / height) : qRgb(20, (x * 255) / width, 90);
+    }
+    return image;
 }
 
 QImage stripes()
@@ -54,6 +87,7 @@ private slots:
     void marksScaleWithTheBoard_data();
     void marksScaleWithTheBoard();
     void picturesDecodedForTheLargestBoard();
+    void largePictureHeldPacked();
 };
 
 void TestBoardScale::initTestCase()
@@ -236,6 +270,39 @@ void TestBoardScale::picturesDecodedForTheLargestBoard()
     QCOMPARE(largest.width(), std::max(qRound(600 * ratio), screenSide));
     view.resize(3000, 2900);
     QCOMPARE(view.largestPictureSize(), QSize(2900, 2900) * ratio);
+}
+
+// A picture larger than the board is held packed: only the shown picture
+// stays decoded, and a board made larger gets the picture exactly as it
+// would from the decoded one, a moment after the old one stood in.
+void TestBoardScale::largePictureHeldPacked()
+{
+    BoardView view;
+    view.resize(600, 600);
+    const int ratio = BOARD_TEST_RATIO;
+    QImage large = fineStripes(1800 * ratio, 1500 * ratio);
+    const qint64 largeBytes = large.sizeInBytes();
+    const QImage exactAt900 = makeShownPicture(large, 900 * ratio);
+    QCOMPARE(exactAt900.size(), QSize(900, 900) * ratio);
+
+    const qint64 before = heapInUse();
+    view.setPicture(large);
+    large = QImage(); // the view's is the only one left
+    QCOMPARE(view.shownPicture().size(), QSize(600, 600) * ratio);
+    QVERIFY(QTest::qWaitFor([&] { return view.picture().isNull(); }, 10000));
+    QVERIFY(view.hasPicture());
+    const qint64 shownBytes = view.shownPicture().sizeInBytes();
+    // The decoded picture is gone; what is packed takes a small part of it.
+    QVERIFY2(heapInUse() - before < shownBytes - largeBytes / 2,
+        qPrintable(QStringLiteral("%1 bytes more").arg(heapInUse() - before)));
+
+    view.resize(900, 900);
+    // At once the picture of the last size stands in at the new size...
+    QCOMPARE(view.shownPicture().size(), QSize(900, 900) * ratio);
+    QVERIFY(!view.grab().isNull());
+    // ...and the exact one follows.
+    QVERIFY(QTest::qWaitFor([&] { return devicePixelsOf(view.shownPicture()) == exactAt900; }, 10000));
+    QCOMPARE(devicePixelsOf(view.grab().toImage()), exactAt900);
 }
 
 int main(int argc, char *argv[])

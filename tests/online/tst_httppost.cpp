@@ -135,6 +135,18 @@ private slots:
 
 private:
     TestServer &server(bool secure) { return secure ? *m_secure : *m_plain; }
+    // Through the network helper, a program of its own that trusts only the
+    // system's certificates, the server whose certificate this process
+    // trusts can't be reached; tst_httppost makes those requests in-process.
+    bool outOfHelpersTrust(const QString &url) const
+    {
+#ifdef TILVARO_NETWORK_HELPER
+        return QUrl(url).port() == m_secure->port();
+#else
+        Q_UNUSED(url);
+        return false;
+#endif
+    }
 
     QTemporaryDir m_tlsFolder;
     std::unique_ptr<TestServer> m_plain;
@@ -200,6 +212,8 @@ void TestHttpPost::formTravelsIntact()
 
     QCOMPARE(encodeFormBody(lines), body);
     const QString path = QStringLiteral("/form/") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    if (outOfHelpersTrust(server(secure).url(path)))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(server(secure).url(path), lines, 5000);
     QVERIFY2(out.body, qPrintable(out.error));
     QCOMPARE(*out.body, QString::fromLatin1(body)); // the server echoes what it received
@@ -236,6 +250,8 @@ void TestHttpPost::headersPerPath()
     QFETCH(bool, connectionClose);
 
     const QString path = QStringLiteral("/headers/") + scheme;
+    if (outOfHelpersTrust(server(secureServer).url(path, scheme)))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(server(secureServer).url(path, scheme), {QStringLiteral("cmd=check")}, 5000);
     QVERIFY2(out.body, qPrintable(out.error));
 
@@ -287,6 +303,8 @@ void TestHttpPost::statusAnswers()
     srv.setAnswer(path, reply);
     srv.setAnswer("/followed", answer(200, "OK", "followed"));
 
+    if (outOfHelpersTrust(srv.url(QString::fromLatin1(path), scheme)))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(srv.url(QString::fromLatin1(path), scheme), {QStringLiteral("cmd=check")}, 5000);
     if (throws) {
         QVERIFY2(!out.body, qPrintable(*out.body));
@@ -338,6 +356,8 @@ void TestHttpPost::replyDecoding()
         a.contentType = contentType;
         const QByteArray path = "/charset/" + QByteArray(QTest::currentDataTag()).replace(' ', '-');
         server(secure).setAnswer(path, a);
+        if (outOfHelpersTrust(server(secure).url(QString::fromLatin1(path))))
+            continue;
         const Outcome out = post(server(secure).url(QString::fromLatin1(path)), {}, 5000);
         QVERIFY2(out.body, qPrintable(out.error));
         QCOMPARE(*out.body, text);
@@ -396,6 +416,8 @@ void TestHttpPost::timeOuts()
         url = QStringLiteral("http://127.0.0.1:%1/").arg(backlog.port());
     }
 
+    if (outOfHelpersTrust(url))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(url, {QStringLiteral("cmd=check")}, timeoutMs);
     qInfo("%s: time-out %d ms, threw after %lld ms", QTest::currentDataTag(), timeoutMs, out.elapsedMs);
     QVERIFY2(!out.body, qPrintable(*out.body));
@@ -447,6 +469,8 @@ void TestHttpPost::transportFailures()
         url = QStringLiteral("no scheme at all");
 
     // A generous time-out: each of these must fail on its own, not by waiting.
+    if (outOfHelpersTrust(url))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(url, {QStringLiteral("remarks=secret")}, 10000);
     QVERIFY2(!out.body, qPrintable(*out.body));
     QVERIFY(!out.error.isEmpty());
@@ -482,6 +506,8 @@ void TestHttpPost::replySizeCap()
     a.sendLength = sendLength;
     const QByteArray path = "/size/" + QByteArray(QTest::currentDataTag()).replace(' ', '-');
     server(secure).setAnswer(path, a);
+    if (outOfHelpersTrust(server(secure).url(QString::fromLatin1(path))))
+        QSKIP("The network helper trusts only the system's certificates");
     const Outcome out = post(server(secure).url(QString::fromLatin1(path)), {}, 5000);
     if (throws) {
         QVERIFY(!out.body);
@@ -509,6 +535,8 @@ void TestHttpPost::twoThreadsAtOnce()
     both.barrier = 2;
     const QString path = secure ? QStringLiteral("/both-secure") : QStringLiteral("/both-plain");
     server(secure).setAnswer(path.toLatin1(), both);
+    if (outOfHelpersTrust(server(secure).url(path)))
+        QSKIP("The network helper trusts only the system's certificates");
 
     PostingThread worker(server(secure).url(path), {QStringLiteral("who=worker"), QStringLiteral("n=1")});
     worker.start();

@@ -52,8 +52,8 @@ while read -r perms owner _ _ _ path rest; do
     d*) [ "$perms" = drwxr-xr-x ] || fail "folder $path is $perms" ;;
     l*) ;;
     -*)
-      if [ "$path" = "./usr/libexec/tilvaro/tilvaro" ]; then
-        [ "$perms" = -rwxr-xr-x ] || fail "the program is $perms"
+      if [ "$path" = "./usr/libexec/tilvaro/tilvaro" ] || [ "$path" = "./usr/libexec/tilvaro/tilvaro-network" ]; then
+        [ "$perms" = -rwxr-xr-x ] || fail "the program $path is $perms"
       else
         [ "$perms" = -rw-r--r-- ] || fail "$path is $perms"
       fi
@@ -67,7 +67,7 @@ has() { grep -qxF -- "$1" "$scratch/paths" || fail "the package lacks $1"; }
 has "./usr/games/tilvaro -> ../libexec/tilvaro/tilvaro"
 has "./usr/libexec/tilvaro/tilvaro "
 has "./usr/libexec/tilvaro/license.txt "
-has "./usr/libexec/tilvaro/tilvaro-network.so "
+has "./usr/libexec/tilvaro/tilvaro-network "
 has "./usr/share/applications/$id.desktop "
 has "./usr/share/metainfo/$id.metainfo.xml "
 for s in ${sizes//;/ }; do has "./usr/share/icons/hicolor/${s}x${s}/apps/$id.png "; done

@@ -14,12 +14,11 @@ env -u DESTDIR "$cmake" --install "$build" --prefix "$root" >/dev/null
 exe="$root/$progdir/tilvaro"
 [ -x "$exe" ] || fail "no program at $exe"
 cmp -s "$license" "$root/$progdir/license.txt" || fail "license.txt beside the program differs from LICENSE"
-# The network part the program loads on first use, beside it, with its entry.
-module="$root/$progdir/tilvaro-network.so"
-[ -f "$module" ] || fail "no network module at $module"
-nm -D --defined-only "$module" | grep -qw tilvaro_network_post_form_v1 || fail "the network module lacks its entry"
+# The network helper the program starts for each request, beside it.
+helper="$root/$progdir/tilvaro-network"
+[ -x "$helper" ] || fail "no network helper at $helper"
 # Only system libraries: no run path that sends the loader to other folders.
-for binary in "$exe" "$module"; do
+for binary in "$exe" "$helper"; do
   if readelf -d "$binary" | grep -qE '\((RPATH|RUNPATH)\)'; then
     fail "$binary has a run path: $(readelf -d "$binary" | grep -E 'R(UN)?PATH')"
   fi
