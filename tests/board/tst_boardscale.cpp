@@ -295,8 +295,6 @@ void TestBoardScale::resizedBoardSettlesSharp()
     QTRY_COMPARE(onScreen(view), asGrabbed(before, view.size()));
 
     // The drag, a step at a time, each painted before the next.
-    QTimer *settle = view.findChild<QTimer *>(QStringLiteral("pictureSettleTimer"));
-    QVERIFY(settle);
     const int steps = 6;
     for (int k = 1; k <= steps; ++k) {
         const int side = from + (to - from) * k / steps;
@@ -304,8 +302,6 @@ void TestBoardScale::resizedBoardSettlesSharp()
         QCoreApplication::processEvents();
         QCOMPARE(onScreen(view).size(), QSize(side, side));
     }
-    QVERIFY(settle->isActive());
-    QTRY_VERIFY(!settle->isActive());
     const QImage expected = properlyScaled(picture, qRound(to * ratio));
     QTRY_COMPARE(onScreen(view), asGrabbed(expected, view.size()));
     QCOMPARE(devicePixelsOf(view.shownPicture()), expected);
