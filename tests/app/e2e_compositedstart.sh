@@ -7,7 +7,8 @@
 # interleave the most. What is checked is the screen, as the compositor shows
 # it, not the window's own pixels.
 #
-#   e2e_compositedstart.sh PATH-TO-TILVARO [STARTS]   (20 starts each way)
+#   e2e_compositedstart.sh PATH-TO-TILVARO [STARTS [DEADLINE-MS]]
+#   (20 starts each way, 2000 ms; a sanitizer build is given longer)
 #
 # Nothing here waits a fixed time: every wait polls for what must happen and
 # gives up at a deadline, which only a failing start reaches.
@@ -15,7 +16,7 @@ set -euo pipefail
 
 exe=$1
 starts=${2:-20}
-deadline_ms=2000
+deadline_ms=${3:-2000}
 work=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
