@@ -26,6 +26,9 @@ packages=(
   # The end-to-end test drives the real game on a virtual X server
   # (bench/startup.sh uses xvfb-run, which needs xauth).
   xvfb xauth xdotool imagemagick
+  # ... and under GNOME's window manager, which composites the screen
+  # (x11-utils: xwininfo and xprop; dbus-daemon gives mutter its session bus).
+  mutter x11-utils
   # The board's accessibility events are tested on a session bus with an
   # assistive-technology bus, as under a screen reader.
   dbus-daemon dbus-bin at-spi2-core

@@ -78,6 +78,36 @@ void putGameAwayWhenEnded(QApplication &app, MainWindow &window)
     static const bool registered = std::atexit(saveAtExit) == 0;
     Q_UNUSED(registered);
 }
+// The window system is sent every size of the window icon, each decoded and
+// converted first: left until after the first paint, it lets the window
+// appear that much sooner. Menus and task switchers take larger sizes from
+// the installed theme.
+//
+// The icon also waits until the start-up picture (or the saved game) is
+// painted. A new icon makes the window manager draw its frame again, and a
+// compositing one then copies the window's pixels anew. mutter copies them
+// on one connection and clears the damage they answer on another: a frame of
+// ours that reaches the window between the two is never composited, and the
+// screen keeps the older picture until something else changes the window.
+// The start-up picture's frame came just when the icon's redraw was being
+// composited; painted before the icon goes out, it is in the pixels the
+// redraw copies, and the redraw is the last change of the start.
+void setIconAfterStartupPicture(MainWindow &window)
+{
+    QObject::connect(
+        &window, &MainWindow::pictureLoadFinished, &window,
+        [&window] {
+            whenFirstPainted(&window, guarded([&window] {
+                // What the load changed is painted now, whatever the
+                // order of the events already queued.
+                QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+                QGuiApplication::sync();
+                QApplication::setWindowIcon(applicationIcon(64));
+            }));
+        },
+        Qt::SingleShotConnection);
+}
+
 // The main window from its construction until the event loop ends; the
 // window, and the work it waits for, are gone when this returns.
 int runMainWindow(
@@ -102,11 +132,7 @@ int runMainWindow(
     mainWindow.show();
     if (watch.stepDone)
         watch.stepDone("shown");
-    // The window system is sent every size of the window icon, each decoded
-    // and converted first; doing that once the window has been painted lets
-    // it appear that much sooner. Menus and task switchers take larger sizes
-    // from the installed theme.
-    whenFirstPainted(&mainWindow, guarded([] { QApplication::setWindowIcon(applicationIcon(64)); }));
+    setIconAfterStartupPicture(mainWindow);
     const int status = app.exec();
     WindowAtExit = nullptr;
     return status;

@@ -77,6 +77,11 @@ BoardView::BoardView(QWidget *parent)
     connect(m_hintMarkTimer, &QTimer::timeout, this, [this] { hideHintMark(); });
     m_picture = new KeptPicture(this);
     connect(m_picture, &KeptPicture::shownReady, this, [this](const QImage &shown) { takeShownPicture(shown); });
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setObjectName(QStringLiteral("pictureSettleTimer"));
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(SettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, [this] { settlePicture(); });
     installBoardAccessibleFactory();
     setAccessibleName(translateText(QStringLiteral("Board")));
     setAccessibleDescription(translateText(QStringLiteral(
@@ -108,12 +113,27 @@ const QImage &BoardView::shownPicture() const
     return m_shown;
 }
 
+bool BoardView::isShownPictureCurrent() const
+{
+    return qFuzzyCompare(devicePixelRatioF(), m_shownRatio) && shownBoardRect().width() == m_shownSide;
+}
+
+void BoardView::settlePicture()
+{
+    m_settleTimer->stop();
+    if (!m_scaledOnScreen && isShownPictureCurrent())
+        return;
+    prepareShownPicture();
+    m_scaledOnScreen = false;
+    update(shownBoardRect());
+}
+
 void BoardView::prepareShownPicture() const
 {
+    if (isShownPictureCurrent())
+        return;
     const qreal ratio = devicePixelRatioF();
     const int boardSide = shownBoardRect().width();
-    if (qFuzzyCompare(ratio, m_shownRatio) && boardSide == m_shownSide)
-        return;
     m_shownRatio = ratio;
     m_shownSide = boardSide;
     // Without a picture the board is plain white, painted as such rather
@@ -210,10 +230,14 @@ void BoardView::paintWholePicture(QPainter &painter) const
         return;
     }
     // Pixel for pixel, whatever part the clip lets through: a partial
-    // repaint draws exactly what a full one does.
+    // repaint draws exactly what a full one does. While the view's size is
+    // changing, stretched over the board without smoothing.
     painter.save();
     painter.resetTransform();
-    painter.drawImage(shownBoardRect().topLeft(), m_shown);
+    if (isShownPictureCurrent())
+        painter.drawImage(shownBoardRect().topLeft(), m_shown);
+    else
+        painter.drawImage(QRectF(shownBoardRect()), m_shown);
     painter.restore();
 }
 
@@ -446,8 +470,22 @@ void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
 
 void BoardView::paintEvent(QPaintEvent *event)
 {
-    // Resized, or moved to a screen of another density.
-    prepareShownPicture();
+    // Resized, or moved to a screen of another density: drawn from the
+    // picture at hand until the size settles. A first picture at a size
+    // has nothing to be drawn from.
+    if (!isShownPictureCurrent()) {
+        if (m_shown.isNull()) {
+            prepareShownPicture();
+        } else {
+            // Every new size puts the settling off; a glide drawn meanwhile
+            // at the same size doesn't.
+            const int side = int(std::lround(shownBoardRect().width() * devicePixelRatioF()));
+            if (side != m_scaledSide || !m_settleTimer->isActive())
+                m_settleTimer->start();
+            m_scaledSide = side;
+            m_scaledOnScreen = true;
+        }
+    }
     QPainter painter(this);
     const QRect board = shownBoardRect();
     const QTransform toView = boardTransform();

@@ -44,11 +44,22 @@ public:
     bool hasPicture() const;
     // The picture as drawn, brought to the board's size on screen at the
     // device pixel ratio; tiles are cut from exactly these pixels. Made
-    // again when the view changes size: from a packed picture, the shown
-    // picture of the last size stands in, smoothly scaled, until the exact
-    // one is made in the background (a moment after the size settles).
-    // Null while there is no picture.
+    // again for the view's size when asked for (see settlePicture()): from
+    // a packed picture, the shown picture of the last size stands in,
+    // smoothly scaled, until the exact one is made in the background. Null
+    // while there is no picture.
     const QImage &shownPicture() const;
+    // While the view changes size (a window dragged larger or smaller), each
+    // new size is drawn at once from the picture as it was last brought to
+    // the board's size, scaled quickly; smoothing the picture afresh for
+    // every step would make each step wait for it. Once no new size has come
+    // for SettleMs, the picture is brought to the size reached and the board
+    // drawn sharp again.
+    static constexpr int SettleMs = 150;
+    // What the view does once its size has settled: the picture brought to
+    // the board's size, and the board repainted with it. Nothing when it is
+    // already drawn at its size.
+    void settlePicture();
     // The size pictures are decoded for: the largest board this screen can
     // show, in device pixels (its available area's shorter side, within
     // MaxPictureSide), so that enlarging the window later stays sharp.
@@ -154,6 +165,8 @@ private:
     void prepareShownPicture() const;
     // The exact picture for the board's size, made in the background.
     void takeShownPicture(const QImage &shown);
+    // Whether the shown picture is made for the board's size on screen.
+    bool isShownPictureCurrent() const;
     // Everything that shows inside `area` (board units), bottom to top,
     // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
@@ -186,11 +199,14 @@ private:
     void notifyAccessibleFocus();
 
     class KeptPicture *m_picture = nullptr;
-    // Made when first wanted at a size: a window dragged larger scales the
-    // picture once per paint, not once per step of the drag.
+    // Made when first wanted at a size, and once a drag of the window has
+    // settled: the steps of the drag draw it scaled.
     mutable QImage m_shown;
     mutable qreal m_shownRatio = 0; // the device pixel ratio m_shown was made for
     mutable int m_shownSide = 0; // the board's side on screen m_shown was made for
+    int m_scaledSide = 0; // the board's side, in device pixels, at the last paint that scaled m_shown
+    bool m_scaledOnScreen = false; // some of the board shows m_shown scaled, until it settles
+    class QTimer *m_settleTimer = nullptr;
     const Game *m_game = nullptr;
     Target m_pressed;
     Cell m_focusCell;

@@ -7,8 +7,10 @@
 #include "gamefixture.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -66,6 +68,47 @@ QImage fineStripes(int width, int height)
     return image;
 }
 
+// Fine detail all over, so that a picture scaled without smoothing, or
+// smoothed for another size, differs from one smoothed for the size shown.
+QImage fineDetail(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgb((x * 71 + y * 13) % 256, (x * y) % 256, ((x ^ y) * 29) % 256));
+    return image;
+}
+
+// `picture` as the board shows it `side` device pixels square: smoothed
+// down when larger, stretched pixel for pixel when not.
+QImage properlyScaled(const QImage &picture, int side)
+{
+    if (picture.width() > side || picture.height() > side)
+        return picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    QImage stretched = picture;
+    stretchBitmap(stretched, side, side);
+    return stretched;
+}
+
+// What the window system was last given of `window`: offscreen, the
+// pixels its backing store last flushed. (At a device pixel ratio above 1,
+// offscreen hands back every ratio-th of them, in the window's own size.)
+QImage onScreen(QWidget &window)
+{
+    return devicePixelsOf(window.screen()->grabWindow(window.winId()).toImage());
+}
+
+// Every pixel of `image` that a grab of `size` holds.
+QImage asGrabbed(const QImage &image, QSize size)
+{
+    QImage grabbed(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            grabbed.setPixel(x, y, image.pixel(x * image.width() / size.width(), y * image.height() / size.height()));
+    return grabbed;
+}
+
 QImage stripes()
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -86,6 +129,8 @@ private slots:
     void pictureDrawnAtDevicePixels();
     void marksScaleWithTheBoard_data();
     void marksScaleWithTheBoard();
+    void resizedBoardSettlesSharp_data();
+    void resizedBoardSettlesSharp();
     void picturesDecodedForTheLargestBoard();
     void largePictureHeldPacked();
 };
@@ -253,6 +298,47 @@ void TestBoardScale::marksScaleWithTheBoard()
     const QRect markDrawn = inViewPixels(differingArea(picked, pixelsOf(view.grab().toImage())));
     QVERIFY(view.focusMarkRect(cell).contains(markDrawn));
     QVERIFY(frame.contains(markDrawn));
+}
+
+// A window dragged larger or smaller shows each step at once, and the board
+// ends sharp: once the size has settled, what reaches the screen is the
+// picture brought properly to the size reached, not to a size passed on the
+// way nor stretched roughly for a step.
+void TestBoardScale::resizedBoardSettlesSharp_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("larger picture, dragged larger") << fineDetail(1024) << 600 << 800;
+    QTest::newRow("larger picture, dragged smaller") << fineDetail(1024) << 800 << 457;
+    QTest::newRow("smaller picture, dragged larger") << stripes() << 300 << 701;
+}
+
+void TestBoardScale::resizedBoardSettlesSharp()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    BoardView view;
+    view.setPicture(picture);
+    view.resize(from, from);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const qreal ratio = view.devicePixelRatioF();
+    const QImage before = properlyScaled(picture, qRound(from * ratio));
+    QTRY_COMPARE(onScreen(view), asGrabbed(before, view.size()));
+
+    // The drag, a step at a time, each painted before the next.
+    const int steps = 6;
+    for (int k = 1; k <= steps; ++k) {
+        const int side = from + (to - from) * k / steps;
+        view.resize(side, side);
+        QCoreApplication::processEvents();
+        QCOMPARE(onScreen(view).size(), QSize(side, side));
+    }
+    const QImage expected = properlyScaled(picture, qRound(to * ratio));
+    QTRY_COMPARE(onScreen(view), asGrabbed(expected, view.size()));
+    QCOMPARE(devicePixelsOf(view.shownPicture()), expected);
 }
 
 // Pictures are decoded for the largest board the screen can show: never
