@@ -435,7 +435,7 @@ void MainWindow::startGame()
     const BoardGeometry geometry = boardView->geometryFor(columnsSpinBox->value(), rowsSpinBox->value());
     // The save keeps the picture as decoded, for the largest board: a game
     // resumed in a larger window is drawn as sharp as a fresh one.
-    m_session->deal(geometry, boardView->shownPicture(), boardView->picture());
+    m_session->deal(geometry, boardView->shownPicture(), boardView->heldPicture());
     showNotice(QString());
     // The keys go to the new game: Space on the button would deal again.
     boardView->setFocus(Qt::OtherFocusReason);

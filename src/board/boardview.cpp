@@ -102,6 +102,11 @@ const QImage &BoardView::picture() const
     return m_picture->decoded();
 }
 
+HeldPicture BoardView::heldPicture() const
+{
+    return m_picture->held();
+}
+
 bool BoardView::hasPicture() const
 {
     return !m_picture->isNull();

@@ -6,6 +6,7 @@
 
 #include "game/boardfocus.h"
 #include "game/game.h"
+#include "picture/heldpicture.h"
 
 #include <QImage>
 #include <QTransform>
@@ -42,6 +43,9 @@ public:
     // then), so that only the shown picture stays decoded.
     const QImage &picture() const;
     bool hasPicture() const;
+    // The picture as set, decoded or packed: what a save keeps, so that a
+    // game resumed in a larger window is as sharp as this one.
+    HeldPicture heldPicture() const;
     // The picture as drawn, brought to the board's size on screen at the
     // device pixel ratio; tiles are cut from exactly these pixels. Made
     // again for the view's size when asked for (see settlePicture()): from

@@ -4,8 +4,6 @@
 #include "common/backgroundjob.h"
 #include "picture/picture.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTimer>
 #include <QVariant>
 
@@ -60,7 +58,7 @@ void KeptPicture::set(const QImage &picture, int shownSide)
     drop(m_remaking);
     m_settle->stop();
     m_decoded = picture;
-    m_packed.clear();
+    m_packed = HeldPicture();
     m_size = picture.size();
     m_wantedSide = 0;
     if (!picture.isNull() && (picture.width() > shownSide || picture.height() > shownSide))
@@ -70,16 +68,8 @@ void KeptPicture::set(const QImage &picture, int shownSide)
 void KeptPicture::pack()
 {
     m_packing = new BackgroundJob(
-        [picture = m_decoded](const BackgroundJob::Control &) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            writer.setQuality(PackQuality);
-            if (!writer.write(picture))
-                bytes.clear();
-            return QVariant::fromValue(bytes);
-        },
+        [picture = HeldPicture(m_decoded)](
+            const BackgroundJob::Control &) { return QVariant::fromValue(picture.png(PackQuality)); },
         JobExitWaitMs, this);
     connect(m_packing, &BackgroundJob::finished, this, [this](const QVariant &result) {
         std::exchange(m_packing, nullptr)->deleteLater();
@@ -87,18 +77,23 @@ void KeptPicture::pack()
         const QByteArray bytes = result.toByteArray();
         if (bytes.isEmpty())
             return;
-        m_packed = bytes;
+        m_packed = HeldPicture::packed(bytes, m_size);
         m_decoded = QImage();
     });
     connect(m_packing, &BackgroundJob::failed, this, [this] { std::exchange(m_packing, nullptr)->deleteLater(); });
     m_packing->start();
 }
 
+HeldPicture KeptPicture::held() const
+{
+    return m_decoded.isNull() ? m_packed : HeldPicture(m_decoded);
+}
+
 QImage KeptPicture::shownAt(int side, const QImage &stopGap)
 {
     if (!m_decoded.isNull())
         return makeShownPicture(m_decoded, side);
-    if (m_packed.isEmpty())
+    if (m_packed.isNull())
         return QImage();
     if (side != m_wantedSide) {
         m_wantedSide = side;
@@ -116,7 +111,7 @@ void KeptPicture::remake()
     drop(m_remaking);
     const int side = m_wantedSide;
     m_remaking = new BackgroundJob(
-        [packed = m_packed, side](const BackgroundJob::Control &) {
+        [packed = m_packed.png(0), side](const BackgroundJob::Control &) {
             const QImage picture = QImage::fromData(packed, "PNG");
             return QVariant::fromValue(picture.isNull() ? QImage() : makeShownPicture(picture, side));
         },

@@ -5,7 +5,8 @@
 // packed picture in the background, exactly as from the decoded one.
 #pragma once
 
-#include <QByteArray>
+#include "picture/heldpicture.h"
+
 #include <QImage>
 #include <QObject>
 
@@ -33,6 +34,9 @@ public:
     bool isNull() const { return m_size.isEmpty(); }
     // The picture as set; null once it is held packed.
     const QImage &decoded() const { return m_decoded; }
+    // The picture as set, decoded or packed, for whoever keeps it longer
+    // (a save written from the packed bytes needs no encode).
+    HeldPicture held() const;
 
     // The picture made for a board of side x side device pixels: at once
     // from the decoded picture while it is held. Once it is packed,
@@ -50,7 +54,7 @@ private:
     void remake();
 
     QImage m_decoded;
-    QByteArray m_packed;
+    HeldPicture m_packed;
     QSize m_size;
     int m_wantedSide = 0; // the side shownAt() last made a stand-in for
     BackgroundJob *m_packing = nullptr;

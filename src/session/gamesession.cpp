@@ -128,11 +128,11 @@ void GameSession::clearForNewPicture()
     stopTimers();
     m_clockWaitsForPick = false;
     replaceGame(Game());
-    m_keptPicture = QImage();
+    m_keptPicture = HeldPicture();
     m_savedGame.discardAll(reportFailure());
 }
 
-void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture)
+void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture, const HeldPicture &keptPicture)
 {
     // Refused before anything changes: the game on the board goes on.
     const Looks looks = looksOf(shownPicture, geometry);
@@ -153,15 +153,15 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
         writeRememberedBoardSize(size);
     }
     m_savedGame.discardGame(reportFailure());
-    m_keptPicture = keptPicture.isNull() ? shownPicture : keptPicture;
+    m_keptPicture = keptPicture.isNull() ? HeldPicture(shownPicture) : keptPicture;
     m_savedGame.preparePicture(m_keptPicture);
 }
 
 void GameSession::resume(
-    const Game &saved, const QImage &shownPicture, const SaveStamp &stamp, const QImage &keptPicture)
+    const Game &saved, const QImage &shownPicture, const SaveStamp &stamp, const HeldPicture &keptPicture)
 {
     stopTimers();
-    m_keptPicture = keptPicture.isNull() ? shownPicture : keptPicture;
+    m_keptPicture = keptPicture.isNull() ? HeldPicture(shownPicture) : keptPicture;
     m_savedGame.adoptSave(m_keptPicture, stamp);
     Game game = saved;
     game.setLooks(looksOf(shownPicture, saved.geometry()));

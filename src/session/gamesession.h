@@ -58,14 +58,14 @@ public:
     // largest board, so that a game resumed in a larger window stays sharp.
     // Throws std::runtime_error, changing nothing, when all the tiles look
     // alike. A previous save that can't be removed is told by failed().
-    void deal(const BoardGeometry &geometry, const QImage &shownPicture, const QImage &keptPicture = QImage());
+    void deal(const BoardGeometry &geometry, const QImage &shownPicture, const HeldPicture &keptPicture = {});
     // Takes up a game saved at the last quit, whose picture file already
     // holds `keptPicture` (`shownPicture` when null), the save stamped
     // `stamp` (which this session may then remove). Its clock waits for the
     // next pick. Tiles that look alike count as home as in a deal; a game
     // that looks whole that way is won at once.
     void resume(const Game &saved, const QImage &shownPicture, const SaveStamp &stamp = {},
-        const QImage &keptPicture = QImage());
+        const HeldPicture &keptPicture = {});
 
     // The player's picks, as the board reports them. Ignored while paused.
     // A pick during a glide waits for it to land; the picked tile again lets
@@ -149,7 +149,7 @@ private:
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
     int m_winsRecorded = 0; // numbers each win's turn on the writer
-    QImage m_keptPicture; // the picture as decoded for the board, for the save
+    HeldPicture m_keptPicture; // the picture as decoded for the board (maybe packed), for the save
     std::optional<BoardSize> m_rememberedSize;
     QString m_dataFolder;
     FileWriter &m_writer;

@@ -138,6 +138,13 @@ QByteArray encodeSavedPicture(const QImage &picture)
     return bytes;
 }
 
+QByteArray encodeSavedPicture(const HeldPicture &picture)
+{
+    if (!picture.isPacked())
+        return encodeSavedPicture(picture.image());
+    return picture.png(PictureQuality);
+}
+
 SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QDateTime &now)
 {
     SavedGameRead read;
@@ -226,12 +233,12 @@ SavedGameWriter::SavedGameWriter(QString dataFolder, FileWriter &writer)
 {
 }
 
-void SavedGameWriter::preparePicture(const QImage &picture)
+void SavedGameWriter::preparePicture(const HeldPicture &picture)
 {
-    if (picture.isNull() || picture.cacheKey() == m_pictureKey)
+    if (picture.isNull() || picture.key() == m_pictureKey)
         return;
-    m_pictureKey = picture.cacheKey();
-    // The work has its own copy: QImage shares its pixels safely and nobody
+    m_pictureKey = picture.key();
+    // The work has its own copy: QImage and QByteArray share their data safely and nobody
     // changes them in place.
     m_writer.enqueue(savedGamePicturePath(m_dataFolder), [state = m_state, picture, folder = m_dataFolder] {
         state->pictureKey = 0;
@@ -247,18 +254,18 @@ void SavedGameWriter::preparePicture(const QImage &picture)
         if (!text.isEmpty() && text != state->ownText)
             return QVariant();
         writeFileAtomically(path, bytes);
-        state->pictureKey = picture.cacheKey();
+        state->pictureKey = picture.key();
         state->pictureHash = pictureHash(bytes);
         state->pictureFile = fileIdentity(path);
         return QVariant();
     });
 }
 
-void SavedGameWriter::adoptSave(const QImage &picture, const SaveStamp &stamp)
+void SavedGameWriter::adoptSave(const HeldPicture &picture, const SaveStamp &stamp)
 {
-    m_pictureKey = picture.cacheKey();
+    m_pictureKey = picture.key();
     m_writer.enqueue(
-        savedGameTextPath(m_dataFolder) + QStringLiteral("#adopt"), [state = m_state, key = picture.cacheKey(), stamp] {
+        savedGameTextPath(m_dataFolder) + QStringLiteral("#adopt"), [state = m_state, key = picture.key(), stamp] {
             state->pictureKey = key;
             state->pictureHash = stamp.pictureHash;
             // Looked at afresh at the first save: the file may have changed
@@ -269,10 +276,10 @@ void SavedGameWriter::adoptSave(const QImage &picture, const SaveStamp &stamp)
         });
 }
 
-void SavedGameWriter::save(const Game &game, const QImage &shown, Done done)
+void SavedGameWriter::save(const Game &game, const HeldPicture &shown, Done done)
 {
-    const QImage picture = shown.isNull() ? blankPicture() : shown;
-    m_pictureKey = picture.cacheKey();
+    const HeldPicture picture = shown.isNull() ? HeldPicture(blankPicture()) : shown;
+    m_pictureKey = picture.key();
     m_writer.enqueue(
         savedGameTextPath(m_dataFolder),
         [state = m_state, game, picture, folder = m_dataFolder] {
@@ -284,14 +291,14 @@ void SavedGameWriter::save(const Game &game, const QImage &shown, Done done)
             // Written earlier, but gone or replaced since (a tidy player,
             // another copy of the game): written again, as the text names
             // it. The same file as last time needs no reading and hashing.
-            const bool ours = state->pictureKey == picture.cacheKey();
+            const bool ours = state->pictureKey == picture.key();
             const bool unchanged
                 = ours && !state->pictureFile.isEmpty() && fileIdentity(picturePath) == state->pictureFile;
             if (!unchanged && !(ours && pictureOnDiskIs(picturePath, state->pictureHash))) {
                 state->pictureKey = 0;
                 const QByteArray bytes = encodeSavedPicture(picture);
                 writeFileAtomically(picturePath, bytes);
-                state->pictureKey = picture.cacheKey();
+                state->pictureKey = picture.key();
                 state->pictureHash = pictureHash(bytes);
             }
             state->pictureFile = fileIdentity(picturePath);

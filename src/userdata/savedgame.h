@@ -18,6 +18,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "picture/heldpicture.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -41,6 +42,8 @@ Game gameAtRest(Game game);
 // The picture as saved-game.png holds it; throws OsError when it can't be
 // encoded.
 QByteArray encodeSavedPicture(const QImage &picture);
+// The same of a held picture: a packed one as it is packed.
+QByteArray encodeSavedPicture(const HeldPicture &picture);
 
 // What ties a save on disk to the copy of the game that wrote or resumed it.
 struct SaveStamp {
@@ -90,16 +93,16 @@ public:
     SavedGameWriter &operator=(const SavedGameWriter &) = delete;
 
     // Writes `picture` as saved-game.png ahead of the save, unless that very
-    // picture (the same QImage data) is written or on its way. A failure
+    // picture (the same HeldPicture::key()) is written or on its way. A failure
     // waits for the save, which writes it again.
-    void preparePicture(const QImage &picture);
+    void preparePicture(const HeldPicture &picture);
     // The files hold `picture` and the save stamped `stamp` (a game just
     // resumed from them); this writer may remove that save.
-    void adoptSave(const QImage &picture, const SaveStamp &stamp);
+    void adoptSave(const HeldPicture &picture, const SaveStamp &stamp);
     // Saves `game` (at rest) with `picture` (null for a board without one,
     // saved as white): the picture first when the file does not hold it,
     // then the text. `done` hears how it went.
-    void save(const Game &game, const QImage &picture, Done done = {});
+    void save(const Game &game, const HeldPicture &picture, Done done = {});
     // Removes the save (the text) this writer wrote or adopted; the prepared
     // picture stays for the next game on it.
     void discardGame(Done done = {});
@@ -118,5 +121,5 @@ private:
     QString m_dataFolder;
     FileWriter &m_writer;
     std::shared_ptr<State> m_state; // touched on the writer's thread only
-    qint64 m_pictureKey = 0; // QImage::cacheKey() of the picture on disk or on its way; 0 for none
+    qint64 m_pictureKey = 0; // HeldPicture::key() of the picture on disk or on its way; 0 for none
 };

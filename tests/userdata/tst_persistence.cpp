@@ -412,6 +412,9 @@ void TestPersistence::resumedGameIsSharpInALargerWindow()
     QVERIFY(loadAndWait(first, large));
     const QImage decoded = pixelsOf(part<BoardView>(first, "boardView")->picture());
     QCOMPARE(decoded.size(), QSize(1400, 1400));
+    // The board lets the pixels of a picture larger than itself go, packed:
+    // the game dealt then saves the picture whole all the same.
+    QVERIFY(QTest::qWaitFor([&] { return part<BoardView>(first, "boardView")->picture().isNull(); }, 10000));
     deal(first, 4, 4);
     QVERIFY(first.close());
 
