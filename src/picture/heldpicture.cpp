@@ -28,7 +28,7 @@ HeldPicture HeldPicture::packed(QByteArray png, QSize size)
     return held;
 }
 
-QByteArray HeldPicture::png(int quality) const
+QByteArray HeldPicture::png(int quality, QString *error) const
 {
     if (isPacked() || m_image.isNull())
         return m_png;
@@ -37,7 +37,10 @@ QByteArray HeldPicture::png(int quality) const
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(quality);
-    if (!writer.write(m_image))
+    if (!writer.write(m_image)) {
         bytes.clear();
+        if (error)
+            *error = writer.errorString();
+    }
     return bytes;
 }

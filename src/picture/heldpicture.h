@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 class HeldPicture {
 public:
@@ -25,8 +26,8 @@ public:
     const QImage &image() const { return m_image; }
     // The packed bytes as they are, or the decoded picture packed as PNG at
     // `quality` (slow on a large picture: for a background thread). Empty
-    // when it can't be packed.
-    QByteArray png(int quality) const;
+    // when it can't be packed, the reason then in `error` if given.
+    QByteArray png(int quality, QString *error = nullptr) const;
 
 private:
     QImage m_image;

@@ -7,11 +7,9 @@
 #include "userdata/filewriter.h"
 #include "userdata/userfiles.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -125,24 +123,17 @@ Game gameAtRest(Game game)
 
 QByteArray encodeSavedPicture(const QImage &picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(PictureQuality);
-    if (!writer.write(picture))
-        throw OsError(EIO,
-            translateText(QStringLiteral("Cannot save the picture of the game. %1"))
-                .arg(writer.errorString())
-                .toStdString());
-    return bytes;
+    return encodeSavedPicture(HeldPicture(picture));
 }
 
 QByteArray encodeSavedPicture(const HeldPicture &picture)
 {
-    if (!picture.isPacked())
-        return encodeSavedPicture(picture.image());
-    return picture.png(PictureQuality);
+    QString error;
+    QByteArray bytes = picture.png(PictureQuality, &error);
+    if (bytes.isEmpty())
+        throw OsError(
+            EIO, translateText(QStringLiteral("Cannot save the picture of the game. %1")).arg(error).toStdString());
+    return bytes;
 }
 
 SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QDateTime &now)
