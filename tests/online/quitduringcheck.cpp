@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
         checker->start();
     }
 
-    // Quits once the server has the connection, with the exchange under way.
+    // Quits once the server has the connection, with the exchange under way,
+    // or once the exchange is over.
     bool heldUp = false;
     const QDeadlineTimer deadline(30000);
     // Long enough for the check to be stuck at the FIFO, as it stays.
@@ -125,7 +126,11 @@ int main(int argc, char *argv[])
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool underWay
             = kind == "stuck" ? settled.hasExpired() && !checker->isFinished() : server->connections() >= 1;
-        if (!underWay && !deadline.hasExpired())
+        // An exchange that ended before the server counted it (a TLS
+        // handshake the network helper refuses, as it trusts only the
+        // system's certificates) leaves nothing to wait for.
+        const bool ended = kind != "stuck" && (send ? feedback && !feedback->isSending() : checker->isFinished());
+        if (!underWay && !ended && !deadline.hasExpired())
             return;
         poll.stop();
         heldUp = underWay && (send ? feedback && feedback->isSending() : !checker->isFinished());
