@@ -61,7 +61,7 @@ struct Run {
 // picture change.
 Run measure(MainWindow &window, const QString &path)
 {
-    const qint64 before = part<BoardView>(window, "boardView")->picture().cacheKey();
+    const qint64 before = part<BoardView>(window, "boardView")->heldPicture().key();
     EventLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
@@ -71,7 +71,7 @@ Run measure(MainWindow &window, const QString &path)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (part<BoardView>(window, "boardView")->picture().cacheKey() != before || clock.elapsed() > 10000)
+        if (part<BoardView>(window, "boardView")->heldPicture().key() != before || clock.elapsed() > 10000)
             loop.quit();
     });
     poll.start(1);

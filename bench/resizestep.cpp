@@ -201,7 +201,7 @@ int main(int argc, char **argv)
         drag(gameDrag, bareDrag, largest, start, step);
         sharpenMs(*board);
     }
-    const QSize kept = board->picture().size();
+    const QSize kept = board->heldPicture().size();
     std::printf("resize steps of %d px each way, %d larger and back, from %d x %d; picture kept at %d x %d; "
                 "%d drags, platform %s\n",
         step, steps, start.width(), start.height(), kept.width(), kept.height(), runs,
