@@ -57,25 +57,22 @@ struct Run {
 };
 
 // One load through the window, until the board holds the new picture. Works
-// whether the window decodes on this thread or elsewhere: it only watches the
-// picture change.
+// whether the window decodes on this thread or elsewhere: it only waits for
+// the window to say the load is over.
 Run measure(MainWindow &window, const QString &path)
 {
-    const qint64 before = part<BoardView>(window, "boardView")->heldPicture().key();
     EventLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
-    window.loadPicture(path);
-    // Polled from a timer rather than a busy loop, so that the waiting takes
-    // no core from a decode on another thread.
+    // Waited for from the event loop rather than a busy loop, so that the
+    // waiting takes no core from a decode on another thread.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (part<BoardView>(window, "boardView")->heldPicture().key() != before || clock.elapsed() > 10000)
-            loop.quit();
-    });
-    poll.start(1);
+    const QMetaObject::Connection done
+        = QObject::connect(&window, &MainWindow::pictureLoadFinished, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(10000, &loop, [&] { loop.quit(); });
+    window.loadPicture(path);
     loop.exec();
+    QObject::disconnect(done);
     QCoreApplication::processEvents(); // the paint that follows
     Run run {watch.longestStallMs(), double(clock.nsecsElapsed()) / 1e6, 0};
     QElapsedTimer decode;
