@@ -84,11 +84,10 @@ screen_shows_start() {
   local board_top cx cy centre own label
   if [ -z "$win" ]; then
     win=$(xdotool search --pid "$game_pid" --name '^Tambrix - Tilvaro$' 2>/dev/null | head -n 1) || true
-    [ -n "$win" ] && client_geometry "$win" || {
-      win=""
-      return 1
-    }
+    [ -n "$win" ] || return 1
   fi
+  # Read afresh each time: the window manager may still be placing it.
+  client_geometry "$win" || return 1
   board_top=$((HEIGHT - 19 - WIDTH))
   cx=$((WIDTH / 2)) cy=$((board_top + WIDTH / 2))
   centre=$(pixel_of root $((X + cx)) $((Y + cy))) || return 1
