@@ -6,6 +6,7 @@
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "common/random.h"
+#include "onemove.h"
 #include "pictureload.h"
 #include "privatefolders.h"
 #include "startup/versioninfo.h"
@@ -55,18 +56,7 @@ QRgb boardCentre(const MainWindow &window)
 void dealAndMove(MainWindow &window)
 {
     QTest::mouseClick(part<QPushButton>(window, "startGameButton"), Qt::LeftButton);
-    const Game &game = window.game();
-    int picked = 0;
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
-            continue;
-        QTest::mouseClick(
-            part<BoardView>(window, "boardView"), Qt::LeftButton, {}, game.geometry().tileRect(cell).center());
-        if (++picked == 2)
-            break;
-    }
-    for (int tick = 0; part<QTimer>(window, "glideTimer")->isActive() && tick < 100; ++tick)
-        sessionOf(window).advanceGlide();
+    makeOneMove(window);
 }
 
 // Message boxes on screen, nested ones included.

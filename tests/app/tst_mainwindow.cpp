@@ -7,6 +7,7 @@
 #include "common/appidentity.h"
 #include "common/errors.h"
 #include "modalcloser.h"
+#include "onemove.h"
 #include "picture/picture.h"
 #include "picture/pictureopendialog.h"
 #include "pictureload.h"
@@ -78,24 +79,6 @@ QString decoderMessage(const MainWindow &window, const QString &path)
         return QString::fromUtf8(e.what());
     }
     return QString();
-}
-
-// Picks tiles by clicking their centres until one glide has been made and
-// finished.
-void makeOneMove(MainWindow &window)
-{
-    const Game &game = window.game();
-    int picked = 0;
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
-            continue;
-        QTest::mouseClick(
-            part<BoardView>(window, "boardView"), Qt::LeftButton, {}, game.geometry().tileRect(cell).center());
-        if (++picked == 2)
-            break;
-    }
-    for (int tick = 0; part<QTimer>(window, "glideTimer")->isActive() && tick < 100; ++tick)
-        sessionOf(window).advanceGlide();
 }
 
 enum class Route { Button, Menu };
