@@ -10,6 +10,7 @@
 // which is what the player waits for; the others pause the clock for that.
 #include "app/mainwindow.h"
 #include "app/style.h"
+#include "benchfolders.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "common/random.h"
@@ -303,14 +304,10 @@ int main(int argc, char **argv)
     if (!dir.isValid() || !MakePhotoLikeImage(600, 600).save(file))
         return 1;
 
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
     // The saved game, the best results and the remembered board size go to
     // the session's folder (on the same disk as the user's), never into the
     // user's own files.
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
     // No update check: it would add a thread's work to the timings and
     // count runs in the user's settings.
     MainWindow window(std::nullopt);

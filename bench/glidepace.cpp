@@ -8,6 +8,7 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "app/mainwindow.h"
+#include "benchfolders.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "common/random.h"
@@ -144,12 +145,8 @@ int main(int argc, char **argv)
     const QString picture = dir.filePath(QStringLiteral("picture.png"));
     if (!dir.isValid() || !MakePhotoLikeImage(600, 600).save(picture))
         return 1;
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
     // The save, the results and the chosen speed go to the session's folder.
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
     MainWindow window(std::nullopt);
     bool started = false;
     QObject::connect(&window, &MainWindow::pictureLoadFinished, &window, [&started] { started = true; });

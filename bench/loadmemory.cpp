@@ -12,6 +12,7 @@
 // 6000 x 4000 and 4000 x 3000, a PNG of 2400 x 1600) are written to a
 // temporary folder first and loaded in turn.
 #include "app/mainwindow.h"
+#include "benchfolders.h"
 #include "common/appidentity.h"
 #include "common/processmemory.h"
 #include "photo.h"
@@ -92,11 +93,7 @@ int main(int argc, char **argv)
         return 1;
     const QStringList photos {PhotoFile(6000, 4000), PhotoFile(4000, 3000), png};
 
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
     MainWindow window(std::nullopt);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

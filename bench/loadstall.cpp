@@ -8,6 +8,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Writes a 4096 x 4096
 // PNG of noise and a 6000 x 4000 photo-like JPEG to a temporary folder first.
 #include "app/mainwindow.h"
+#include "benchfolders.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "eventloopwatch.h"
@@ -101,11 +102,7 @@ int main(int argc, char **argv)
         return 1;
     const QString jpeg = PhotoFile(6000, 4000);
 
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
     MainWindow window(std::nullopt);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

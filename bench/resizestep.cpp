@@ -14,6 +14,7 @@
 // for both windows at their largest side by side (bench/README.md).
 #include "app/mainwindow.h"
 #include "barewindow.h"
+#include "benchfolders.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "photo.h"
@@ -165,11 +166,7 @@ int main(int argc, char **argv)
     const QString picture = dir.filePath(QStringLiteral("photo.jpg"));
     if (!dir.isValid() || !MakePhotoLikeImage(BoardView::MaxPictureSide, BoardView::MaxPictureSide).save(picture))
         return 1;
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
 
     MainWindow game(std::nullopt);
     int loads = 0;

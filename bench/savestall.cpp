@@ -12,6 +12,7 @@
 #include "syncprobe.h"
 
 #include "app/mainwindow.h"
+#include "benchfolders.h"
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "game/game.h"
@@ -122,11 +123,7 @@ int main(int argc, char **argv)
     const QString picture = dir.filePath(QStringLiteral("photo.png"));
     if (!dir.isValid() || !MakePhotoLikeImage(1200, 1200).save(picture))
         return 1;
-    AppIdentity identity
-        = readAppIdentity(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-    identity.dataFolder = dir.path() + QLatin1Char('/');
-    setAppIdentity(identity);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    useBenchFolders(dir);
 
     std::printf("%-10s | %-12s | %-12s | %-12s | %-12s | %-10s | %-12s | %-12s | %s\n", "sync delay", "landing",
         "longest", "first landing", "floor frame", "Start Game", "syncs on the", "window-thread", "quit");
