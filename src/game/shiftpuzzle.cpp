@@ -52,11 +52,8 @@ public:
 
     bool solve()
     {
-        for (int column = 0; column < m_columns; ++column)
-            placeInFirstRow(column);
-        for (int row = 1; row < m_rows - 1; ++row)
-            for (int column = 0; column < m_columns; ++column)
-                placeInRow(column, row);
+        for (int row = 0; row < m_rows - 1; ++row)
+            fillRow(row);
         return solveLastRow();
     }
 
@@ -69,27 +66,38 @@ private:
 
     void turn(LineShift::Line line, int lineIndex, int direction)
     {
-        std::vector<int> cells;
-        if (line == LineShift::Line::Row) {
-            for (int column = 0; column < m_columns; ++column)
-                cells.push_back(index(column, lineIndex));
+        const bool row = line == LineShift::Line::Row;
+        const int length = row ? m_columns : m_rows;
+        const int step = row ? m_rows : 1; // from one cell of the line to the next
+        const int first = row ? lineIndex : index(lineIndex, 0);
+        const auto cell = [&](int along) { return std::size_t(first + along * step); };
+        // Round by one cell in place: the part leaving one end enters at the other.
+        if (direction > 0) {
+            const int end = m_at[cell(length - 1)];
+            for (int along = length - 1; along > 0; --along)
+                m_at[cell(along)] = m_at[cell(along - 1)];
+            m_at[cell(0)] = end;
         } else {
-            for (int row = 0; row < m_rows; ++row)
-                cells.push_back(index(lineIndex, row));
+            const int end = m_at[cell(0)];
+            for (int along = 0; along < length - 1; ++along)
+                m_at[cell(along)] = m_at[cell(along + 1)];
+            m_at[cell(length - 1)] = end;
         }
-        const int length = int(cells.size());
-        std::vector<int> tiles;
-        for (int cell : cells)
-            tiles.push_back(m_at[std::size_t(cell)]);
-        for (int i = 0; i < length; ++i) {
-            const int to = cells[std::size_t(((i + direction) % length + length) % length)];
-            m_at[std::size_t(to)] = tiles[std::size_t(i)];
-            m_where[std::size_t(tiles[std::size_t(i)])] = to;
-        }
+        for (int along = 0; along < length; ++along)
+            m_where[std::size_t(m_at[cell(along)])] = int(cell(along));
         LineShift shift {line, lineIndex, direction};
         if (m_transposed)
             shift.line = line == LineShift::Line::Row ? LineShift::Line::Column : LineShift::Line::Row;
-        m_moves.push_back(shift);
+        // A turn straight back undoes the last one.
+        if (!m_moves.empty() && m_moves.back().line == shift.line && m_moves.back().index == shift.index
+            && m_moves.back().direction == -direction) {
+            if (m_trying && m_moves.size() == m_kept) {
+                m_undone.push_back(m_moves.back());
+                --m_kept;
+            }
+            m_moves.pop_back();
+        } else
+            m_moves.push_back(shift);
     }
 
     void turnRow(int row, int amount)
@@ -106,8 +114,62 @@ private:
             turn(LineShift::Line::Column, column, steps > 0 ? 1 : -1);
     }
 
-    // Only the cells left of `column` in the first row are finished, so
-    // any other column may turn.
+    // While trying, the turns from here on can be taken back, and so can
+    // those they undid.
+    void startTrying()
+    {
+        m_trying = true;
+        m_kept = m_moves.size();
+        m_undone.clear();
+    }
+    void stopTrying()
+    {
+        m_moves.resize(m_kept);
+        m_moves.insert(m_moves.end(), m_undone.rbegin(), m_undone.rend());
+        m_trying = false;
+    }
+
+    void place(int column, int row)
+    {
+        if (row == 0)
+            placeInFirstRow(column);
+        else
+            placeInRow(column, row);
+    }
+
+    // The cells of a row can be filled in any order, as a part's way in
+    // leaves the row's other cells alone: the cheapest next, found by
+    // trying each.
+    void fillRow(int row)
+    {
+        std::vector<int> open;
+        for (int column = 0; column < m_columns; ++column)
+            open.push_back(column);
+        while (!open.empty()) {
+            std::size_t cheapest = 0;
+            if (open.size() > 1) {
+                const std::vector<int> at = m_at;
+                const std::vector<int> where = m_where;
+                std::size_t fewest = std::size_t(-1);
+                for (std::size_t i = 0; i < open.size(); ++i) {
+                    startTrying();
+                    place(open[i], row);
+                    // Turns that undid the last ones count too.
+                    if (m_moves.size() < fewest) {
+                        fewest = m_moves.size();
+                        cheapest = i;
+                    }
+                    stopTrying();
+                    m_at = at;
+                    m_where = where;
+                }
+            }
+            place(open[cheapest], row);
+            open.erase(open.begin() + std::ptrdiff_t(cheapest));
+        }
+    }
+
+    // Any column but those of the first row's finished cells may turn.
     void placeInFirstRow(int column)
     {
         const int target = index(column, 0);
@@ -122,7 +184,7 @@ private:
         turnColumn(column, -rowOf(at));
     }
 
-    // The rows above `row` and the cells left of `column` in it are finished.
+    // The rows above `row` and some cells of it are finished.
     void placeInRow(int column, int row)
     {
         const int target = index(column, row);
@@ -232,7 +294,15 @@ private:
         if (bestCost < 0)
             return false;
         turnRow(last, bestTurn);
-        for (const auto &[a, b, c] : bestCycles) {
+        int lastPivot = -1;
+        for (auto cycle : bestCycles) {
+            // The same cycle starts from any of its three columns; one
+            // that turns the column the last one turned back saves both.
+            for (int i = 0; i < 2 && cycle[0] != lastPivot; ++i)
+                if (cycle[1] == lastPivot || cycle[2] == lastPivot)
+                    std::rotate(cycle.begin(), cycle.begin() + 1, cycle.end());
+            const auto [a, b, c] = cycle;
+            lastPivot = a;
             // Column a turned down brings the cell above a into the last
             // row; with the row's turns between, the commutators move a's
             // part to b and then c's to a, and b's ends in c.
@@ -253,7 +323,39 @@ private:
     std::vector<int> m_where; // the cell of each tile
     bool m_transposed;
     std::vector<LineShift> m_moves;
+    bool m_trying = false;
+    std::size_t m_kept = 0; // while trying: the moves to keep
+    std::vector<LineShift> m_undone; // while trying: kept moves a trial undid, the last first
 };
+
+// Turns of different rows commute, and so do those of different columns:
+// within a run of one kind, each line's turns add up to one amount, played
+// the shorter way round.
+std::vector<LineShift> merged(const std::vector<LineShift> &moves, int columns, int rows)
+{
+    std::vector<LineShift> result;
+    std::size_t start = 0;
+    while (start < moves.size()) {
+        const LineShift::Line line = moves[start].line;
+        std::size_t end = start;
+        std::vector<int> order;
+        std::vector<int> amounts(std::size_t(std::max(columns, rows)), 0);
+        for (; end < moves.size() && moves[end].line == line; ++end) {
+            const int index = moves[end].index;
+            if (std::find(order.begin(), order.end(), index) == order.end())
+                order.push_back(index);
+            amounts[std::size_t(index)] += moves[end].direction;
+        }
+        const int length = line == LineShift::Line::Row ? columns : rows;
+        for (int index : order) {
+            const int steps = shortest(amounts[std::size_t(index)], length);
+            for (int i = 0; i < std::abs(steps); ++i)
+                result.push_back(LineShift {line, index, steps > 0 ? 1 : -1});
+        }
+        start = end;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -320,5 +422,12 @@ std::vector<LineShift> solveShift(const Board &board)
     ShiftSolver sideways(rows, columns, turned, true);
     if (sideways.solve() && (!best || sideways.moves().size() < best->size()))
         best = sideways.moves();
-    return best.value_or(std::vector<LineShift> {});
+    if (!best)
+        return {};
+    // Merging can bring two runs of a kind together: again until nothing changes.
+    for (std::size_t before = best->size() + 1; best->size() < before;) {
+        before = best->size();
+        *best = merged(*best, columns, rows);
+    }
+    return *best;
 }
