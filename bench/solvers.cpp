@@ -188,7 +188,7 @@ int main(int argc, char **argv)
     std::printf("kind  size    | solve: median p99     max     | deal:   | moves:  median mean  | bound: "
                 "sum  better | moves/better, moves/sum | unsolved\n");
     for (const auto &size : sizes) {
-        const Result slides = run(
+        const Result slideResult = run(
             size[0], size[1], deals, dealSlide, solveSlide,
             [](Board board, const std::vector<Cell> &slides) {
                 for (Cell cell : slides)
@@ -196,10 +196,10 @@ int main(int argc, char **argv)
                 return board;
             },
             slideBounds);
-        print("slide", size[0], size[1], slides);
+        print("slide", size[0], size[1], slideResult);
     }
     for (const auto &size : sizes) {
-        const Result turns = run(
+        const Result shiftResult = run(
             size[0], size[1], deals, dealShift, solveShift,
             [](Board board, const std::vector<LineShift> &shifts) {
                 for (const LineShift &shift : shifts)
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
                 return board;
             },
             shiftBounds);
-        print("shift", size[0], size[1], turns);
+        print("shift", size[0], size[1], shiftResult);
     }
     return 0;
 }
