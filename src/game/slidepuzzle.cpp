@@ -104,8 +104,15 @@ private:
         m_where[std::size_t(tile)] = m_gap;
         m_at[std::size_t(cell)] = m_count - 1;
         m_where[std::size_t(m_count - 1)] = cell;
+        // A tile sliding straight back undoes the last slide.
+        if (!m_gapsBefore.empty() && m_gapsBefore.back() == cell) {
+            m_gapsBefore.pop_back();
+            m_moves.pop_back();
+        } else {
+            m_gapsBefore.push_back(m_gap);
+            m_moves.push_back(cell);
+        }
         m_gap = cell;
-        m_moves.push_back(cell);
     }
 
     // The gap walks to `target` through unlocked cells, by a shortest way.
@@ -309,6 +316,7 @@ private:
     std::vector<bool> m_locked;
     int m_gap = 0;
     std::vector<int> m_moves;
+    std::vector<int> m_gapsBefore; // where the gap stood before each move
 };
 
 } // namespace
