@@ -358,7 +358,7 @@ void GameSession::recordWin(const Game &won, bool announce)
                 LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
                 made.resultsSetAside = !loaded.setAsidePath.isEmpty();
                 const Improvement improvement
-                    = recordResult(loaded.results, made.size, made.seconds, made.moves, QDate::currentDate());
+                    = recordResult(loaded.results, {}, made.size, made.seconds, made.moves, QDate::currentDate());
                 if (improvement.any())
                     saveBestResults(path, loaded.results);
                 // Only a record that was stored counts as set.

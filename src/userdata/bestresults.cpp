@@ -1,4 +1,5 @@
-// Best results per board size: the records, their file and their texts.
+// Best results per kind of game and board size: the records, their file and
+// their texts.
 #include "userdata/bestresults.h"
 
 #include "common/errors.h"
@@ -14,9 +15,32 @@
 namespace {
 const QLatin1String Header("Tilvaro best results");
 constexpr int MaxValue = BestResultsMaxValue;
-// 81 sizes of about 40 bytes: anything far larger is not our file.
+// Four kinds of 81 sizes of about 45 bytes: anything far larger is not our
+// file.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QLatin1String TurnedSuffix("+turned");
+// Lines of the first version: no kind.
+constexpr int FirstVersion = 1;
+
+QString kindWord(RecordKind kind)
+{
+    return gameKindName(kind.kind) + (kind.turnedTiles ? QString(TurnedSuffix) : QString());
+}
+
+std::optional<RecordKind> parseKindWord(QStringView word)
+{
+    RecordKind kind;
+    if (word.endsWith(TurnedSuffix)) {
+        kind.turnedTiles = true;
+        word.chop(TurnedSuffix.size());
+    }
+    const std::optional<GameKind> game = gameKindFromName(word);
+    if (!game)
+        return std::nullopt;
+    kind.kind = *game;
+    return kind;
+}
 
 std::optional<QDate> parseDate(const QString &text)
 {
@@ -27,15 +51,16 @@ std::optional<QDate> parseDate(const QString &text)
 }
 } // namespace
 
-Improvement recordResult(BestResults &results, BoardSize size, int seconds, int moves, QDate date)
+Improvement recordResult(BestResults &results, RecordKind kind, BoardSize size, int seconds, int moves, QDate date)
 {
     // The file holds no count the reader would refuse; a game that long is
     // recorded at the most the file holds.
     seconds = std::clamp(seconds, 0, MaxValue);
     moves = std::clamp(moves, 0, MaxValue);
-    const auto found = results.find(size);
+    const RecordKey key {kind, size};
+    const auto found = results.find(key);
     if (found == results.end()) {
-        results[size] = SizeBest {BestRecord {seconds, date}, BestRecord {moves, date}};
+        results[key] = SizeBest {BestRecord {seconds, date}, BestRecord {moves, date}};
         return Improvement {true, true};
     }
     Improvement improvement;
@@ -54,10 +79,11 @@ Improvement recordResult(BestResults &results, BoardSize size, int seconds, int 
 QString bestResultsToText(const BestResults &results)
 {
     QString text = QStringLiteral("%1 %2\n").arg(Header).arg(BestResultsVersion);
-    for (const auto &[size, best] : results)
-        text += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                    .arg(size.columns)
-                    .arg(size.rows)
+    for (const auto &[key, best] : results)
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                    .arg(kindWord(key.kind))
+                    .arg(key.size.columns)
+                    .arg(key.size.rows)
                     .arg(best.time.value)
                     .arg(best.time.date.toString(DateFormat))
                     .arg(best.moves.value)
@@ -81,27 +107,33 @@ std::optional<BestResults> bestResultsFromText(const QString &text, QString *err
     const auto version = parseDecimal(lines[0].mid(Header.size() + 1), 1, MaxValue);
     if (!version)
         return fail(QStringLiteral("not a best results file"));
-    if (*version != BestResultsVersion)
+    if (*version != BestResultsVersion && *version != FirstVersion)
         return fail(QStringLiteral("format version %1 is not known").arg(*version));
+    // The first version's lines are those of today without the kind.
+    const int kindWords = *version == FirstVersion ? 0 : 1;
 
     BestResults results;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList words = lines[i].split(QLatin1Char(' '));
-        const auto bad = [&] { return fail(QStringLiteral("line %1 is not a size with its records").arg(i + 1)); };
-        if (words.size() != 6)
+        const auto bad
+            = [&] { return fail(QStringLiteral("line %1 is not a kind and size with its records").arg(i + 1)); };
+        if (words.size() != 6 + kindWords)
             return bad();
-        const auto columns = parseDecimal(words[0], MinBoardCount, MaxBoardCount);
-        const auto rows = parseDecimal(words[1], MinBoardCount, MaxBoardCount);
-        const auto seconds = parseDecimal(words[2], 0, MaxValue);
-        const auto timeDate = parseDate(words[3]);
-        const auto moves = parseDecimal(words[4], 0, MaxValue);
-        const auto movesDate = parseDate(words[5]);
-        if (!columns || !rows || !seconds || !timeDate || !moves || !movesDate)
+        const auto kind = kindWords ? parseKindWord(words[0]) : std::optional<RecordKind>(RecordKind {});
+        const auto columns = parseDecimal(words[kindWords], MinBoardCount, MaxBoardCount);
+        const auto rows = parseDecimal(words[kindWords + 1], MinBoardCount, MaxBoardCount);
+        const auto seconds = parseDecimal(words[kindWords + 2], 0, MaxValue);
+        const auto timeDate = parseDate(words[kindWords + 3]);
+        const auto moves = parseDecimal(words[kindWords + 4], 0, MaxValue);
+        const auto movesDate = parseDate(words[kindWords + 5]);
+        if (!kind || !columns || !rows || !seconds || !timeDate || !moves || !movesDate)
             return bad();
-        const BoardSize size {*columns, *rows};
-        if (results.contains(size))
-            return fail(QStringLiteral("line %1 repeats the size %2").arg(i + 1).arg(boardSizeText(size)));
-        results[size] = SizeBest {BestRecord {*seconds, *timeDate}, BestRecord {*moves, *movesDate}};
+        const RecordKey key {*kind, BoardSize {*columns, *rows}};
+        if (results.contains(key))
+            return fail(QStringLiteral("line %1 repeats the size %2 of %3")
+                            .arg(i + 1)
+                            .arg(boardSizeText(key.size), kindWord(key.kind)));
+        results[key] = SizeBest {BestRecord {*seconds, *timeDate}, BestRecord {*moves, *movesDate}};
     }
     if (error)
         error->clear();
@@ -141,6 +173,19 @@ void saveBestResults(const QString &path, const BestResults &results)
 QString boardSizeText(BoardSize size)
 {
     return QStringLiteral("%1 × %2").arg(size.columns).arg(size.rows);
+}
+
+QString recordKindText(RecordKind kind)
+{
+    QString name;
+    switch (kind.kind) {
+    case GameKind::Swap: name = translateText(QStringLiteral("Swap")); break;
+    case GameKind::Slide: name = translateText(QStringLiteral("Slide")); break;
+    case GameKind::Shift: name = translateText(QStringLiteral("Shift")); break;
+    }
+    if (kind.turnedTiles)
+        return QStringLiteral("%1, %2").arg(name, translateText(QStringLiteral("Turned Tiles")));
+    return name;
 }
 
 QString bestTimeText(int seconds)

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { SizeColumn, TimeColumn, TimeDateColumn, MovesColumn, MovesDateColumn, ColumnCount };
+enum Column { KindColumn, SizeColumn, TimeColumn, TimeDateColumn, MovesColumn, MovesDateColumn, ColumnCount };
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment)
 {
@@ -38,9 +38,10 @@ BestResultsDialog::BestResultsDialog(const BestResults &results, std::function<v
 
     resultsTable = new QTableWidget(0, ColumnCount, this);
     resultsTable->setObjectName(QStringLiteral("resultsTable"));
-    resultsTable->setHorizontalHeaderLabels({translateText(QStringLiteral("Board")),
-        translateText(QStringLiteral("Best time")), translateText(QStringLiteral("Date")),
-        translateText(QStringLiteral("Fewest moves")), translateText(QStringLiteral("Date"))});
+    resultsTable->setHorizontalHeaderLabels(
+        {translateText(QStringLiteral("Kind")), translateText(QStringLiteral("Board")),
+            translateText(QStringLiteral("Best time")), translateText(QStringLiteral("Date")),
+            translateText(QStringLiteral("Fewest moves")), translateText(QStringLiteral("Date"))});
     resultsTable->verticalHeader()->hide();
     resultsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultsTable->setSelectionMode(QAbstractItemView::NoSelection);
@@ -61,7 +62,7 @@ BestResultsDialog::BestResultsDialog(const BestResults &results, std::function<v
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(clearButton, &QPushButton::clicked, this, guarded([this] { askAndClear(); }));
     showResults(results);
-    // Room for every column and a dozen sizes; more scroll.
+    // Room for every column and a dozen rows; more scroll.
     resize(qMax(sizeHint().width(), resultsTable->horizontalHeader()->length() + 40),
         resultsTable->horizontalHeader()->height() + 12 * resultsTable->verticalHeader()->defaultSectionSize()
             + buttonBox->sizeHint().height() + 40);
@@ -71,8 +72,9 @@ void BestResultsDialog::showResults(const BestResults &results)
 {
     resultsTable->setRowCount(int(results.size()));
     int row = 0;
-    for (const auto &[size, best] : results) {
-        resultsTable->setItem(row, SizeColumn, cell(boardSizeText(size), Qt::AlignLeft));
+    for (const auto &[key, best] : results) {
+        resultsTable->setItem(row, KindColumn, cell(recordKindText(key.kind), Qt::AlignLeft));
+        resultsTable->setItem(row, SizeColumn, cell(boardSizeText(key.size), Qt::AlignLeft));
         resultsTable->setItem(row, TimeColumn, cell(bestTimeText(best.time.value), Qt::AlignRight));
         resultsTable->setItem(row, TimeDateColumn, cell(dayText(best.time.date), Qt::AlignLeft));
         resultsTable->setItem(row, MovesColumn, cell(QString::number(best.moves.value), Qt::AlignRight));

@@ -1,5 +1,6 @@
-// Game > Best Results...: the best time and the fewest moves of every board
-// size won so far, with the days they were set, and a way to clear them.
+// Game > Best Results...: the best time and the fewest moves of every kind
+// of game and board size won so far, with the days they were set, and a way
+// to clear them.
 #pragma once
 
 #include "userdata/bestresults.h"

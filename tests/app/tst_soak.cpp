@@ -621,7 +621,7 @@ void TestSoak::playWindowGame(BoardSize size, Dice &dice)
         QVERIFY(!QFile::exists(savedGameTextPath(appIdentity().dataFolder)));
         const LoadedBestResults best
             = loadBestResults(bestResultsPath(appIdentity().dataFolder), QDateTime::currentDateTime());
-        QCOMPARE(best.results.count(size), std::size_t(1));
+        QCOMPARE(best.results.count(RecordKey {{}, size}), std::size_t(1));
         ++m_tally.winsAtQuit;
         loadPictureAndWait(*m_window, m_pictures[m_loads++ % 2]);
         return;

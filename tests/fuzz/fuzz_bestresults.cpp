@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(loaded.results.empty(), "a file set aside gives no results");
         require(!QFileInfo::exists(path) && QFileInfo::exists(loaded.setAsidePath), "a file set aside is kept");
     }
-    for (const auto &[boardSize, best] : loaded.results) {
+    for (const auto &[key, best] : loaded.results) {
+        const BoardSize boardSize = key.size;
         require(boardSize.columns >= 2 && boardSize.columns <= 10 && boardSize.rows >= 2 && boardSize.rows <= 10,
             "every size is a board the game deals");
         require(best.time.date.isValid() && best.moves.date.isValid(), "every record has its day");
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A win on top of whatever was read, and the file the game then writes
     // reads back to what it holds.
     BestResults results = loaded.results;
-    recordResult(results, BoardSize {4, 4}, 37, 22, now.date());
+    recordResult(results, RecordKind {GameKind::Slide, false}, BoardSize {4, 4}, 37, 22, now.date());
     try {
         saveBestResults(path, results);
         const LoadedBestResults reloaded = loadBestResults(path, now);

@@ -305,19 +305,20 @@ void TestPersistence::winRecordsBestResults()
         QCOMPARE(setAsideIn(dataFolder()), QStringList {QStringLiteral("best-results.txt")});
     const auto results = bestResultsFromText(QString::fromUtf8(contentOf(path)));
     QVERIFY(results);
+    QVERIFY(contentOf(path).startsWith("Tilvaro best results 2\n"));
     const auto old = bestResultsFromText(QString::fromUtf8(fileBefore));
-    const SizeBest won = results->at(BoardSize {3, 3});
+    const SizeBest won = results->at(RecordKey {{}, {3, 3}});
     if (newTime)
         QVERIFY(won.time.value == 2 && won.time.date.isValid() && won.time.date.year() >= 2026);
     else
-        QVERIFY(won.time == old->at(BoardSize {3, 3}).time);
+        QVERIFY(won.time == old->at(RecordKey {{}, {3, 3}}).time);
     if (newMoves)
         QVERIFY(won.moves.value == window.game().moves() && won.moves.date.isValid());
     else
-        QVERIFY(won.moves == old->at(BoardSize {3, 3}).moves);
-    QCOMPARE(results->count(BoardSize {5, 2}), std::size_t(old ? old->count(BoardSize {5, 2}) : 0));
-    if (old && old->count(BoardSize {5, 2}))
-        QVERIFY(results->at(BoardSize {5, 2}) == old->at(BoardSize {5, 2}));
+        QVERIFY(won.moves == old->at(RecordKey {{}, {3, 3}}).moves);
+    QCOMPARE(results->count(RecordKey {{}, {5, 2}}), std::size_t(old ? old->count(RecordKey {{}, {5, 2}}) : 0));
+    if (old && old->count(RecordKey {{}, {5, 2}}))
+        QVERIFY(results->at(RecordKey {{}, {5, 2}}) == old->at(RecordKey {{}, {5, 2}}));
 
     // The next game starts with a clean notice line.
     click(part<QPushButton>(window, "startGameButton"));
@@ -476,8 +477,8 @@ void TestPersistence::quitDuringTheWinningGlideCountsTheWin()
     QVERIFY(!QFile::exists(dataFolder() + QStringLiteral("saved-game.png")));
     const auto results
         = bestResultsFromText(QString::fromUtf8(contentOf(dataFolder() + QStringLiteral("best-results.txt"))));
-    QVERIFY(results && results->count(BoardSize {4, 3}));
-    QCOMPARE(results->at(BoardSize {4, 3}).moves.value, window.game().moves());
+    QVERIFY(results && results->count(RecordKey {{}, {4, 3}}));
+    QCOMPARE(results->at(RecordKey {{}, {4, 3}}).moves.value, window.game().moves());
     QVERIFY(!openWindow()->game().hasBoard());
 }
 
@@ -691,9 +692,10 @@ void TestPersistence::bestResultsDialogShowsAndClears()
 {
     const QString path = dataFolder() + QStringLiteral("best-results.txt");
     write(path,
-        "Tilvaro best results 1\n"
-        "3 3 75 2026-12-01 9 2026-12-02\n"
-        "10 4 3725 2026-11-30 140 2026-12-14\n");
+        "Tilvaro best results 2\n"
+        "swap 3 3 75 2026-12-01 9 2026-12-02\n"
+        "swap 10 4 3725 2026-11-30 140 2026-12-14\n"
+        "slide 4 4 120 2026-12-20 250 2026-12-21\n");
     MainWindow &window = *openWindow();
 
     QStringList rows;
@@ -743,8 +745,9 @@ void TestPersistence::bestResultsDialogShowsAndClears()
     const QLocale locale;
     const auto day = [&locale](int y, int m, int d) { return locale.toString(QDate(y, m, d), QLocale::ShortFormat); };
     QCOMPARE(rows,
-        (QStringList {QStringLiteral("3 × 3|1:15|%1|9|%2").arg(day(2026, 12, 1), day(2026, 12, 2)),
-            QStringLiteral("10 × 4|1:02:05|%1|140|%2").arg(day(2026, 11, 30), day(2026, 12, 14))}));
+        (QStringList {QStringLiteral("Swap|3 × 3|1:15|%1|9|%2").arg(day(2026, 12, 1), day(2026, 12, 2)),
+            QStringLiteral("Swap|10 × 4|1:02:05|%1|140|%2").arg(day(2026, 11, 30), day(2026, 12, 14)),
+            QStringLiteral("Slide|4 × 4|2:00|%1|250|%2").arg(day(2026, 12, 20), day(2026, 12, 21))}));
     QCOMPARE(question, QStringLiteral("Clear the best results of every board size?"));
     QVERIFY(clearEnabledAfter);
     QVERIFY(QFile::exists(path));
