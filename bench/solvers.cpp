@@ -11,7 +11,9 @@
 // row's turn brings at most one row's worth of parts one column nearer home
 // and a column's turn one column's worth one row nearer, so the turns are
 // at least the columns' distance sum over the row length plus the rows'
-// over the column length.
+// over the column length. On boards of at most nine cells the fewest moves
+// are known exactly, from a search over every arrangement, and the solver's
+// moves are set against those too.
 #include "game/shiftpuzzle.h"
 #include "game/slidepuzzle.h"
 
@@ -136,13 +138,124 @@ Bounds shiftBounds(const Board &board)
     return bounds;
 }
 
+// Arrangements of up to nine cells, numbered 0..n!-1 (their Lehmer code).
+int rankOf(const std::vector<int> &cells)
+{
+    int rank = 0;
+    const int n = int(cells.size());
+    for (int i = 0; i < n; ++i) {
+        int smaller = 0;
+        for (int j = i + 1; j < n; ++j)
+            smaller += cells[std::size_t(j)] < cells[std::size_t(i)];
+        rank = rank * (n - i) + smaller;
+    }
+    return rank;
+}
+
+std::vector<int> fromRank(int rank, int n)
+{
+    std::vector<int> digits(std::size_t(n), 0);
+    for (int i = n - 1; i >= 0; --i) {
+        digits[std::size_t(i)] = rank % (n - i);
+        rank /= n - i;
+    }
+    std::vector<int> unused;
+    for (int value = 0; value < n; ++value)
+        unused.push_back(value);
+    std::vector<int> cells;
+    for (int digit : digits) {
+        cells.push_back(unused[std::size_t(digit)]);
+        unused.erase(unused.begin() + digit);
+    }
+    return cells;
+}
+
+// The fewest moves from every arrangement to solved, by a search outwards
+// from the solved board (every move here has its inverse among the moves).
+// -1 where no moves lead.
+template <typename Moves> std::vector<int> fewestMoves(int columns, int rows, Moves movesFrom)
+{
+    const int n = columns * rows;
+    int count = 1;
+    for (int k = 2; k <= n; ++k)
+        count *= k;
+    std::vector<int> distance(std::size_t(count), -1);
+    std::vector<int> solved;
+    for (int i = 0; i < n; ++i)
+        solved.push_back(i);
+    std::vector<int> queue {rankOf(solved)};
+    distance[std::size_t(queue[0])] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::vector<int> cells = fromRank(queue[head], n);
+        for (const std::vector<int> &next : movesFrom(cells)) {
+            const int rank = rankOf(next);
+            if (distance[std::size_t(rank)] < 0) {
+                distance[std::size_t(rank)] = distance[std::size_t(queue[head])] + 1;
+                queue.push_back(rank);
+            }
+        }
+    }
+    return distance;
+}
+
+std::vector<int> cellsOf(const Board &board)
+{
+    std::vector<int> cells;
+    for (Cell home : board.homes())
+        cells.push_back(home.column * board.rows() + home.row);
+    return cells;
+}
+
+std::vector<int> slideOptimum(int columns, int rows)
+{
+    return fewestMoves(columns, rows, [columns, rows](const std::vector<int> &cells) {
+        const int gapHome = columns * rows - 1;
+        const int gap = int(std::find(cells.begin(), cells.end(), gapHome) - cells.begin());
+        std::vector<std::vector<int>> next;
+        const int column = gap / rows;
+        const int row = gap % rows;
+        const int beside[][2] = {{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+        for (const auto &cell : beside) {
+            if (cell[0] < 0 || cell[0] >= columns || cell[1] < 0 || cell[1] >= rows)
+                continue;
+            std::vector<int> moved = cells;
+            std::swap(moved[std::size_t(gap)], moved[std::size_t(cell[0] * rows + cell[1])]);
+            next.push_back(moved);
+        }
+        return next;
+    });
+}
+
+std::vector<int> shiftOptimum(int columns, int rows)
+{
+    return fewestMoves(columns, rows, [columns, rows](const std::vector<int> &cells) {
+        std::vector<std::vector<int>> next;
+        for (int line = 0; line < columns + rows; ++line) {
+            const bool isRow = line < rows;
+            const int length = isRow ? columns : rows;
+            for (int direction : {1, -1}) {
+                std::vector<int> moved = cells;
+                for (int along = 0; along < length; ++along) {
+                    const int to = (along + direction + length) % length;
+                    const int from = isRow ? along * rows + line : (line - rows) * rows + along;
+                    const int into = isRow ? to * rows + line : (line - rows) * rows + to;
+                    moved[std::size_t(into)] = cells[std::size_t(from)];
+                }
+                next.push_back(moved);
+            }
+        }
+        return next;
+    });
+}
+
 struct Result {
-    std::vector<double> solveMs, dealMs, moves, distances, bound, ratio;
+    std::vector<double> solveMs, dealMs, moves, distances, bound, ratio, optimum;
     int failed = 0;
 };
 
 template <typename Deal, typename Solve, typename Play, typename Bound>
-Result run(int columns, int rows, int deals, Deal deal, Solve solve, Play play, Bound bound)
+Result run(
+    int columns, int rows, int deals, Deal deal, Solve solve, Play play, Bound bound, const std::vector<int> &optimum)
 {
     Result result;
     for (int seed = 1; seed <= deals; ++seed) {
@@ -162,6 +275,8 @@ Result run(int columns, int rows, int deals, Deal deal, Solve solve, Play play, 
         result.distances.push_back(double(bounds.distances));
         result.bound.push_back(double(bounds.withConflicts));
         result.ratio.push_back(double(moves.size()) / double(std::max(1, bounds.withConflicts)));
+        if (!optimum.empty())
+            result.optimum.push_back(double(optimum[std::size_t(rankOf(cellsOf(board)))]));
     }
     return result;
 }
@@ -173,6 +288,15 @@ void print(const char *kind, int columns, int rows, const Result &result)
         *std::max_element(result.solveMs.begin(), result.solveMs.end()), median(result.dealMs), median(result.moves),
         mean(result.moves), mean(result.distances), mean(result.bound), mean(result.ratio),
         mean(result.moves) / mean(result.distances), result.failed);
+    if (!result.optimum.empty())
+        std::printf("      %2d x %-2d   fewest moves possible: mean %.2f (the solver's: %.2f, %.2f times as many)\n",
+            columns, rows, mean(result.optimum), mean(result.moves), mean(result.moves) / mean(result.optimum));
+}
+
+const std::vector<int> &noOptimum()
+{
+    static const std::vector<int> none;
+    return none;
 }
 } // namespace
 
@@ -183,7 +307,7 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[k], "--deals") == 0)
             deals = std::max(1, std::atoi(argv[k + 1]));
 
-    const int sizes[][2] = {{10, 10}, {3, 3}, {4, 4}, {5, 5}, {7, 4}, {2, 10}, {10, 2}, {9, 9}};
+    const int sizes[][2] = {{10, 10}, {2, 2}, {3, 2}, {2, 4}, {3, 3}, {4, 4}, {5, 5}, {7, 4}, {2, 10}, {10, 2}, {9, 9}};
     std::printf("%d seeded deals per size (seeds 1..%d), times in ms\n", deals, deals);
     std::printf("kind  size    | solve: median p99     max     | deal:   | moves:  median mean  | bound: "
                 "sum  better | moves/better, moves/sum | unsolved\n");
@@ -195,7 +319,7 @@ int main(int argc, char **argv)
                     board = slid(board, cell);
                 return board;
             },
-            slideBounds);
+            slideBounds, size[0] * size[1] <= 9 ? slideOptimum(size[0], size[1]) : noOptimum());
         print("slide", size[0], size[1], slideResult);
     }
     for (const auto &size : sizes) {
@@ -206,7 +330,7 @@ int main(int argc, char **argv)
                     board = shifted(board, shift);
                 return board;
             },
-            shiftBounds);
+            shiftBounds, size[0] * size[1] <= 9 ? shiftOptimum(size[0], size[1]) : noOptimum());
         print("shift", size[0], size[1], shiftResult);
     }
     return 0;
