@@ -34,6 +34,10 @@ public:
         , m_at(targets)
         , m_where(std::size_t(m_count))
         , m_locked(std::size_t(m_count), false)
+        , m_seenIn(std::size_t(m_count * m_count), 0)
+        , m_previous(std::size_t(m_count * m_count))
+        , m_depth(std::size_t(m_count * m_count))
+        , m_score(std::size_t(m_count * m_count))
     {
         for (int cell = 0; cell < m_count; ++cell)
             m_where[std::size_t(m_at[std::size_t(cell)])] = cell;
@@ -143,37 +147,101 @@ private:
         return true;
     }
 
+    int distanceHome(int tile, int cell) const
+    {
+        return std::abs(tile / m_rows - cell / m_rows) + std::abs(tile % m_rows - cell % m_rows);
+    }
+
     // Brings `tile` to `target` by the fewest slides through unlocked cells:
-    // a search over where the tile and the gap stand together.
+    // a search over where the tile and the gap stand together. Of the
+    // shortest ways it takes the one that brings the other tiles it moves
+    // nearest their homes, as far as the board before it tells.
     bool moveTile(int tile, int target)
     {
-        const int start = m_where[std::size_t(tile)] * m_count + m_gap;
-        if (start / m_count == target)
+        if (m_where[std::size_t(tile)] == target)
             return true;
-        std::vector<int> previous(std::size_t(m_count * m_count), -1);
-        std::vector<int> queue {start};
+        // The shortest ways hardly ever leave the box round the tile, its
+        // target and the gap: search within it and a cell more first.
+        const int cells[] = {m_where[std::size_t(tile)], target, m_gap};
+        int left = m_columns, right = 0, top = m_rows, bottom = 0;
+        for (int cell : cells) {
+            left = std::min(left, cell / m_rows - 1);
+            right = std::max(right, cell / m_rows + 1);
+            top = std::min(top, cell % m_rows - 1);
+            bottom = std::max(bottom, cell % m_rows + 1);
+        }
+        const auto inBox = [&](int cell) {
+            return cell / m_rows >= left && cell / m_rows <= right && cell % m_rows >= top && cell % m_rows <= bottom;
+        };
+        return moveTileWithin(tile, target, inBox) || moveTileWithin(tile, target, [](int) { return true; });
+    }
+
+    template <typename Allowed> bool moveTileWithin(int tile, int target, const Allowed &allowed)
+    {
+        const int start = m_where[std::size_t(tile)] * m_count + m_gap;
+        // The search's tables live as long as the solver; a state counts as
+        // seen in this search only when it carries this search's mark.
+        ++m_search;
+        std::vector<int> &previous = m_previous;
+        std::vector<int> &depth = m_depth;
+        std::vector<int> &score = m_score; // the change of the other tiles' distances home
+        const auto seen = [this](int state) { return m_seenIn[std::size_t(state)] == m_search; };
+        std::vector<int> &queue = m_queue;
+        queue.assign(1, start);
+        m_seenIn[std::size_t(start)] = m_search;
         previous[std::size_t(start)] = start;
+        depth[std::size_t(start)] = 0;
+        score[std::size_t(start)] = 0;
         int found = -1;
         int next[4];
-        for (std::size_t head = 0; head < queue.size() && found < 0; ++head) {
+        for (std::size_t head = 0; head < queue.size(); ++head) {
             const int state = queue[head];
+            if (found >= 0 && depth[std::size_t(state)] >= depth[std::size_t(found)])
+                break;
             const int tileCell = state / m_count;
             const int gapCell = state % m_count;
             for (int i = 0, n = neighbours(gapCell, next); i < n; ++i) {
                 const int to = next[i];
-                if (m_locked[std::size_t(to)])
+                if (m_locked[std::size_t(to)] || !allowed(to))
                     continue;
                 // The gap steps to `to`; onto the tile's cell it moves the tile.
                 const int movedTile = to == tileCell ? gapCell : tileCell;
                 const int reached = movedTile * m_count + to;
-                if (previous[std::size_t(reached)] >= 0)
+                int gain = 0;
+                if (to != tileCell) {
+                    const int other = m_at[std::size_t(to)];
+                    if (other != m_count - 1 && other != tile)
+                        gain = distanceHome(other, gapCell) - distanceHome(other, to);
+                }
+                const int reachedScore = score[std::size_t(state)] + gain;
+                if (seen(reached)) {
+                    // Another way there as short: keep the better one.
+                    if (depth[std::size_t(reached)] == depth[std::size_t(state)] + 1
+                        && reachedScore < score[std::size_t(reached)] && reached != start) {
+                        previous[std::size_t(reached)] = state;
+                        score[std::size_t(reached)] = reachedScore;
+                    }
                     continue;
+                }
+                m_seenIn[std::size_t(reached)] = m_search;
                 previous[std::size_t(reached)] = state;
+                depth[std::size_t(reached)] = depth[std::size_t(state)] + 1;
+                score[std::size_t(reached)] = reachedScore;
                 if (movedTile == target) {
-                    found = reached;
-                    break;
+                    if (found < 0 || reachedScore < score[std::size_t(found)])
+                        found = reached;
+                    continue;
                 }
                 queue.push_back(reached);
+            }
+        }
+        if (found >= 0) {
+            // A goal reached again by a better way after it was first found.
+            for (int gap = 0; gap < m_count; ++gap) {
+                const int state = target * m_count + gap;
+                if (seen(state) && depth[std::size_t(state)] == depth[std::size_t(found)]
+                    && score[std::size_t(state)] < score[std::size_t(found)])
+                    found = state;
             }
         }
         if (found < 0)
@@ -317,6 +385,13 @@ private:
     int m_gap = 0;
     std::vector<int> m_moves;
     std::vector<int> m_gapsBefore; // where the gap stood before each move
+    // moveTile()'s tables, over (tile cell, gap cell)
+    int m_search = 0;
+    std::vector<int> m_seenIn;
+    std::vector<int> m_previous;
+    std::vector<int> m_depth;
+    std::vector<int> m_score;
+    std::vector<int> m_queue;
 };
 
 } // namespace
