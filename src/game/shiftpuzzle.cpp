@@ -1,15 +1,16 @@
 // Shift's rules and its solver.
 //
-// The solver is constructive, so a 10 x 10 board takes well under a
-// millisecond. It fills the board row by row from the top. The first row
+// The solver is constructive, so each run over a 10 x 10 board takes about
+// a tenth of a millisecond. It fills the board row by row from the top. The first row
 // takes its parts by turning the unfinished columns freely. Every later row
 // takes each part by a bent turn: its column is turned down until the cell
 // to fill meets the part's row, that row turns the part in, and the column
 // turns back, which leaves every finished cell as it was. The last row is
 // turned round as a whole and then put in order by three-cycles, each a
 // pair of commutators of its column and the last row, which borrow one
-// finished cell of the row above and give it back. The same runs on the
-// board turned on its side, and the shorter answer wins.
+// finished cell of the row above and give it back. The same runs from every
+// row as the first to fill, upright and on the board turned on its side,
+// and the shortest answer wins.
 #include "game/shiftpuzzle.h"
 
 #include "game/permutation.h"
@@ -39,12 +40,13 @@ int cyclicDistance(int from, int to, int length)
 // board turned on its side), its tiles numbered by the cell each must reach.
 class ShiftSolver {
 public:
-    ShiftSolver(int columns, int rows, std::vector<int> targets, bool transposed)
+    ShiftSolver(int columns, int rows, std::vector<int> targets, bool transposed, int rowOffset)
         : m_columns(columns)
         , m_rows(rows)
         , m_at(std::move(targets))
         , m_where(m_at.size())
         , m_transposed(transposed)
+        , m_rowOffset(rowOffset)
     {
         for (std::size_t cell = 0; cell < m_at.size(); ++cell)
             m_where[std::size_t(m_at[cell])] = int(cell);
@@ -85,7 +87,8 @@ private:
         }
         for (int along = 0; along < length; ++along)
             m_where[std::size_t(m_at[cell(along)])] = int(cell(along));
-        LineShift shift {line, lineIndex, direction};
+        LineShift shift {
+            line, line == LineShift::Line::Row ? (lineIndex + m_rowOffset) % m_rows : lineIndex, direction};
         if (m_transposed)
             shift.line = line == LineShift::Line::Row ? LineShift::Line::Column : LineShift::Line::Row;
         // A turn straight back undoes the last one.
@@ -322,6 +325,7 @@ private:
     std::vector<int> m_at; // the tile in each cell
     std::vector<int> m_where; // the cell of each tile
     bool m_transposed;
+    int m_rowOffset;
     std::vector<LineShift> m_moves;
     bool m_trying = false;
     std::size_t m_kept = 0; // while trying: the moves to keep
@@ -410,18 +414,27 @@ std::vector<LineShift> solveShift(const Board &board)
     const int columns = board.columns();
     const int rows = board.rows();
     std::optional<std::vector<LineShift>> best;
-    ShiftSolver upright(columns, rows, targets, false);
-    if (upright.solve())
-        best = upright.moves();
-    // On its side: the cell (column, row) becomes (row, column).
-    std::vector<int> turned(targets.size());
-    for (int cell = 0; cell < int(targets.size()); ++cell) {
-        const int target = targets[std::size_t(cell)];
-        turned[std::size_t((cell % rows) * columns + cell / rows)] = (target % rows) * columns + target / rows;
+    // Upright and on its side (the cell (column, row) becomes (row, column)),
+    // each with every row as the first to fill.
+    for (bool transposed : {false, true}) {
+        const int frameColumns = transposed ? rows : columns;
+        const int frameRows = transposed ? columns : rows;
+        for (int offset = 0; offset < frameRows; ++offset) {
+            const auto frameCell = [&](int cell) {
+                int column = cell / rows;
+                int row = cell % rows;
+                if (transposed)
+                    std::swap(column, row);
+                return column * frameRows + (row - offset + frameRows) % frameRows;
+            };
+            std::vector<int> frame(targets.size());
+            for (int cell = 0; cell < int(targets.size()); ++cell)
+                frame[std::size_t(frameCell(cell))] = frameCell(targets[std::size_t(cell)]);
+            ShiftSolver solver(frameColumns, frameRows, frame, transposed, offset);
+            if (solver.solve() && (!best || solver.moves().size() < best->size()))
+                best = solver.moves();
+        }
     }
-    ShiftSolver sideways(rows, columns, turned, true);
-    if (sideways.solve() && (!best || sideways.moves().size() < best->size()))
-        best = sideways.moves();
     if (!best)
         return {};
     // Merging can bring two runs of a kind together: again until nothing changes.
