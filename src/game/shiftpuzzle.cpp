@@ -3,10 +3,9 @@
 // The solver is constructive, so each run over a 10 x 10 board takes about
 // a tenth of a millisecond. It fills the board row by row from the top. The
 // first row takes its parts by turning the unfinished columns freely. Every
-// later row
-// takes each part by a bent turn: its column is turned down until the cell
-// to fill meets the part's row, that row turns the part in, and the column
-// turns back, which leaves every finished cell as it was. The last row is
+// later row takes each part by a bent turn: its column is turned down until
+// the cell to fill meets the part's row, that row turns the part in, and the
+// column turns back, which leaves every finished cell as it was. The last row is
 // turned round as a whole and then put in order by three-cycles, each a
 // pair of commutators of its column and the last row, which borrow one
 // finished cell of the row above and give it back. The same runs from every
