@@ -1,10 +1,11 @@
 // Slide's rules and its solver.
 //
 // The solver is constructive rather than a search for the shortest answer,
-// so a 10 x 10 board takes milliseconds: it fills the unsolved rectangle's
-// longer side line by line (each part brought home by the shortest slides
-// that leave the finished cells alone, the line's last two parts by the
-// usual turn round the corner), until a 2 x 2 square is left, whose few
+// so a 10 x 10 board takes a few milliseconds: it fills the unsolved
+// rectangle's longer side line by line (each part brought home by the
+// shortest slides that leave the finished cells alone, of those the ones
+// that help the other tiles most; the line's last two parts by the usual
+// turn round the corner), until a 2 x 2 square is left, whose few
 // arrangements it searches through.
 #include "game/slidepuzzle.h"
 
