@@ -308,9 +308,11 @@ int main(int argc, char **argv)
             deals = std::max(1, std::atoi(argv[k + 1]));
 
     const int sizes[][2] = {{10, 10}, {2, 2}, {3, 2}, {2, 4}, {3, 3}, {4, 4}, {5, 5}, {7, 4}, {2, 10}, {10, 2}, {9, 9}};
-    std::printf("%d seeded deals per size (seeds 1..%d), times in ms\n", deals, deals);
-    std::printf("kind  size    | solve: median p99     max     | deal:   | moves:  median mean  | bound: "
-                "sum  better | moves/better, moves/sum | unsolved\n");
+    std::printf("%d seeded deals per size (seeds 1..%d), times in ms; bounds and moves are means but for the "
+                "median moves; moves / better is the mean of each deal's ratio\n",
+        deals, deals);
+    std::printf("kind  size    | solve: median  p99     max | deal    | moves: median  mean | bound: plain "
+                "better | moves / better, / plain | unsolved\n");
     for (const auto &size : sizes) {
         const Result slideResult = run(
             size[0], size[1], deals, dealSlide, solveSlide,
