@@ -195,6 +195,12 @@ void TestShiftPuzzle::solvedBoardNeedsNoTurns()
 {
     QVERIFY(solveShift(Board(4, 3)).empty());
     QVERIFY(solveShift(Board()).empty());
+    // Two parts that look alike, exchanged: the picture is whole already.
+    Board lookalikes(3, 3);
+    lookalikes.swap(Cell {0, 0}, Cell {1, 0});
+    lookalikes.setLooks({0, 1, 2, 0, 4, 5, 6, 7, 8});
+    QVERIFY(lookalikes.isSolved());
+    QVERIFY(solveShift(lookalikes).empty());
 }
 
 void TestShiftPuzzle::lookalikesSolveAnOddBoard()

@@ -188,6 +188,12 @@ void TestSlidePuzzle::solvedBoardNeedsNoSlides()
     QVERIFY(isSlideSolvable(Board(3, 3)));
     QCOMPARE(slideGap(Board(3, 3)), (Cell {2, 2}));
     QVERIFY(solveSlide(Board()).empty());
+    // Two parts that look alike, exchanged: the picture is whole already.
+    Board lookalikes(3, 3);
+    lookalikes.swap(Cell {0, 0}, Cell {1, 0});
+    lookalikes.setLooks({0, 1, 2, 0, 4, 5, 6, 7, 8});
+    QVERIFY(lookalikes.isSolved());
+    QVERIFY(solveSlide(lookalikes).empty());
 }
 
 void TestSlidePuzzle::lookalikesSolveTheOtherHalf()
