@@ -20,13 +20,25 @@ QByteArray preferredPlatform(const PlatformEnvironment &env)
     return {};
 }
 
-bool choosePlatform()
+PlatformEnvironment currentPlatformEnvironment()
 {
     PlatformEnvironment env;
     env.qpaPlatform = qgetenv("QT_QPA_PLATFORM");
     env.sessionType = qgetenv("XDG_SESSION_TYPE");
     env.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
     env.x11Display = qgetenv("DISPLAY");
+    return env;
+}
+
+bool reachesWindowSystem(const PlatformEnvironment &env, bool platformOption, bool displayOption)
+{
+    return platformOption || displayOption || !env.qpaPlatform.isEmpty() || !env.x11Display.isEmpty()
+        || !env.waylandDisplay.isEmpty();
+}
+
+bool choosePlatform()
+{
+    const PlatformEnvironment env = currentPlatformEnvironment();
     const QByteArray platform = preferredPlatform(env);
     if (platform.isEmpty())
         return false;
