@@ -278,8 +278,8 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
         if (const std::optional<int> status = refuseLongPath(absolutePath(*early.picture), argv[0]))
             return *status;
     }
-    if (!reachesWindowSystem(currentPlatformEnvironment(), hasOption(argc, argv, "-platform"),
-            hasOption(argc, argv, "-display"))) {
+    if (!reachesWindowSystem(
+            currentPlatformEnvironment(), hasOption(argc, argv, "-platform"), hasOption(argc, argv, "-display"))) {
         std::fprintf(stderr, "%s: there is no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset).\n",
             argv[0]);
         return 1;

@@ -7,17 +7,16 @@
 namespace {
 // The options QApplication and its X11 and Wayland platforms take off the
 // line themselves (Qt 6): followed by a value, ...
-constexpr std::array<std::string_view, 17> QtOptionsWithValue {"-platform", "-platformpluginpath",
-    "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-geometry", "-title",
-    "-icon", "-session", "-style", "-stylesheet", "-display", "-name", "-visual", "-qmljsdebugger"};
+constexpr std::array<std::string_view, 17> QtOptionsWithValue {"-platform", "-platformpluginpath", "-platformtheme",
+    "-plugin", "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-geometry", "-title", "-icon", "-session",
+    "-style", "-stylesheet", "-display", "-name", "-visual", "-qmljsdebugger"};
 // ... standing alone, ...
 constexpr std::array<std::string_view, 5> QtOptionsAlone {
     "-reverse", "-widgetcount", "-nograb", "-dograb", "-testability"};
 // ... and with their value after "=".
 constexpr std::array<std::string_view, 3> QtOptionsWithEquals {"-style=", "-stylesheet=", "-qmljsdebugger="};
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N> &options, std::string_view option)
+template <std::size_t N> bool listed(const std::array<std::string_view, N> &options, std::string_view option)
 {
     for (std::string_view known : options)
         if (option == known)
