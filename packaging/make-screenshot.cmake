@@ -1,6 +1,8 @@
 # Runs tilvaro-screenshot as the build's step: offscreen, in English, with a
 # scratch home whose settings turn the update check off, so making the
-# picture reads and writes nothing of the builder's and sends nothing.
+# picture reads and writes nothing of the builder's and sends nothing. In a
+# sanitizer build the leak check is left to the tests, as for the other runs
+# of the whole program.
 #
 # In: TOOL, OUTPUT, WIDTH, HEIGHT, SCRATCH, SETTINGS_FOLDER (company name),
 # TITLE (the program title the settings file is named after).
@@ -21,7 +23,7 @@ endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=LANGUAGE
-    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 "HOME=${SCRATCH}/home"
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 "HOME=${SCRATCH}/home"
     "XDG_CONFIG_HOME=${SCRATCH}/home/.config" "XDG_DATA_HOME=${SCRATCH}/home/.local/share"
     "XDG_CACHE_HOME=${SCRATCH}/home/.cache" "XDG_RUNTIME_DIR=${SCRATCH}/runtime"
     "${TOOL}" "${OUTPUT}" ${WIDTH} ${HEIGHT}
