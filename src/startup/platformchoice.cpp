@@ -32,8 +32,10 @@ PlatformEnvironment currentPlatformEnvironment()
 
 bool reachesWindowSystem(const PlatformEnvironment &env, bool platformOption, bool displayOption)
 {
+    // In a Wayland session Qt asks for the compositor, whose socket has a
+    // default name when WAYLAND_DISPLAY is unset.
     return platformOption || displayOption || !env.qpaPlatform.isEmpty() || !env.x11Display.isEmpty()
-        || !env.waylandDisplay.isEmpty();
+        || !env.waylandDisplay.isEmpty() || env.sessionType == "wayland";
 }
 
 bool choosePlatform()
