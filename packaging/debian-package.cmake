@@ -30,8 +30,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TILVARO_PACKAGE_MAINTAINER}")
-# The maker's site; the update check already speaks HTTPS to this host.
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TILVARO_WEB_HOST}/")
+# The maker's site, as the AppStream data names it.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TILVARO_HOMEPAGE_URL}")
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture puzzle: restore a photo cut into tiles")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -31,8 +31,16 @@ fail() {
 
 bash scripts/install-deps.sh --packaging
 
-echo "== build (Release)"
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTILVARO_BENCHMARKS=OFF >/dev/null
+echo "== build (Release, with Debian's hardening flags)"
+# The flags a Debian package is built with, all hardening on: the stack
+# protector, _FORTIFY_SOURCE (a preprocessor flag, which CMake takes with
+# the compiler's), read-only relocations bound at start, control-flow
+# protection. CMake adds the build type's -O3 after them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTILVARO_BENCHMARKS=OFF \
+  "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" >/dev/null
 cmake --build build-package --parallel "$(nproc)"
 
 echo "== package"
@@ -48,7 +56,10 @@ echo "== lintian"
 lintian_args=(--fail-on "error,warning" --display-info)
 # Lintian warns about being run as root; the package is only read here.
 if [ "$(id -u)" -eq 0 ]; then lintian_args+=(--allow-root); fi
-lintian "${lintian_args[@]}" "$deb" || fail "lintian found something that packaging/README.md does not explain"
+lintian "${lintian_args[@]}" "$deb" | tee build-package/lintian.log ||
+  fail "lintian found something that packaging/README.md does not explain"
+# Lintian only notes a program built without hardening; here it fails.
+if grep -E 'hardening-' build-package/lintian.log; then fail "a program lacks Debian's hardening"; fi
 echo "lintian: no errors, no unexplained warnings"
 
 size=$(stat -c %s "$deb")
@@ -89,6 +100,25 @@ scratch_dpkg --install "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg --install fai
 status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' tilvaro)
 [ "$status" = "install ok installed" ] || fail "after dpkg --install the package is '$status'"
 [ -x "$root/usr/games/tilvaro" ] || fail "no /usr/games/tilvaro in the scratch root"
+
+# What software centres and menus read, as installed. Only the maker's host
+# may fail to answer (the reserved default reaches nobody); anything else
+# they say fails the check.
+for desktop in "$root"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
+done
+for metainfo in "$root"/usr/share/metainfo/*.metainfo.xml; do
+  appstreamcli validate --pedantic "$metainfo" >"$work/appstream.log" 2>&1 || true
+  cat "$work/appstream.log"
+  host=$(sed -n 's/^TILVARO_WEB_HOST:[A-Z]*=//p' build-package/CMakeCache.txt)
+  # Each finding is a tag line, then indented lines about it.
+  unexplained=$(awk -v host="$host" '
+    /^[EWIP]: / { if (tag != "" && !(ok)) print tag; tag = $0; ok = 0
+                  if (index($0, "cid-maybe-not-rdns")) ok = 1; next }
+    /^ / { if (index($0, host)) ok = 1; next }
+    END { if (tag != "" && !(ok)) print tag }' "$work/appstream.log")
+  [ -z "$unexplained" ] || fail "appstreamcli validate --pedantic: $unexplained"
+done
 
 # Everything the game writes goes into the scratch folder; its settings turn
 # the update check off, so the check sends nothing anywhere.

@@ -7,5 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-play -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTILVARO_BENCHMARKS=OFF >/dev/null
-cmake --build build-play --parallel "$(nproc)" --target tilvaro
+# The menu entry, the software-centre data and its screenshot too, so that
+# `cmake --install build-play` has all it installs.
+cmake --build build-play --parallel "$(nproc)" --target tilvaro tilvaro_desktop_data tilvaro_screenshot_picture
 exec ./build-play/tilvaro

@@ -163,6 +163,15 @@ QByteArray absolutePath(const QByteArray &path)
 
 // The display Qt is told on the command line ("-display :1"), read before
 // Qt takes its options away.
+// Whether Qt's option `name` (or its "--" form) is on the line with a value.
+bool hasOption(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0 || (argv[i][0] == '-' && std::strcmp(argv[i] + 1, name) == 0))
+            return true;
+    return false;
+}
+
 QByteArray displayOption(int argc, char **argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -225,6 +234,16 @@ std::optional<int> reportStart(InstanceChannel::Start start, const char *program
     return 1;
 }
 
+// A path longer than the system opens is refused on the terminal, status 2.
+std::optional<int> refuseLongPath(const std::optional<QByteArray> &picture, const char *program)
+{
+    if (!picture || picture->size() <= MaxPicturePathBytes)
+        return std::nullopt;
+    std::fprintf(stderr, "%s: the picture's path is too long (%lld bytes; at most %lld).\n", program,
+        qlonglong(picture->size()), qlonglong(MaxPicturePathBytes));
+    return 2;
+}
+
 // --help and --version answer on the terminal, without a display.
 std::optional<int> answerOnTerminal(const CommandLine &line, const char *program)
 {
@@ -235,7 +254,8 @@ std::optional<int> answerOnTerminal(const CommandLine &line, const char *program
         return 0;
     case CommandLine::Action::Version: std::printf("%s %s\n", ApplicationTitle, BuildConfig::Version); return 0;
     case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.problem.toLocal8Bit().constData(), program);
+        std::fprintf(stderr, "%s: %s\n\n%s", program, line.problem.toLocal8Bit().constData(),
+            commandLineHelp(QFileInfo(QString::fromLocal8Bit(program)).fileName()).toLocal8Bit().constData());
         return 2;
     case CommandLine::Action::Play: break;
     }
@@ -249,11 +269,21 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
         if (watch.stepDone)
             watch.stepDone(step);
     };
-    // Qt's own options are not known yet; only the answers that need no
-    // display are given here.
-    if (const CommandLine early = readCommandLine(argumentsOf(argc, argv));
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
-        return *answerOnTerminal(early, argv[0]);
+    // The whole line is read before the application object connects to a
+    // display: help, version and every refusal answer without one.
+    const CommandLine early = readCommandLine(argumentsOf(argc, argv));
+    if (const std::optional<int> status = answerOnTerminal(early, argv[0]))
+        return *status;
+    if (early.picture) {
+        if (const std::optional<int> status = refuseLongPath(absolutePath(*early.picture), argv[0]))
+            return *status;
+    }
+    if (!reachesWindowSystem(
+            currentPlatformEnvironment(), hasOption(argc, argv, "-platform"), hasOption(argc, argv, "-display"))) {
+        std::fprintf(stderr, "%s: there is no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset).\n",
+            argv[0]);
+        return 1;
+    }
     // Before any thread: the allocator's and the thread pool's limits.
     limitIdleMemory();
     // Read while the application object connects to the display, which
@@ -291,11 +321,8 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
         return *status;
     if (line.picture)
         line.picture = absolutePath(*line.picture);
-    if (line.picture && line.picture->size() > MaxPicturePathBytes) {
-        std::fprintf(stderr, "%s: the picture's path is too long (%lld bytes; at most %lld).\n", argv[0],
-            qlonglong(line.picture->size()), qlonglong(MaxPicturePathBytes));
-        return 2;
-    }
+    if (const std::optional<int> status = refuseLongPath(line.picture, argv[0]))
+        return *status;
     // The window stays the only one on its data folder until it ends: the
     // channel holds the folder's lock.
     InstanceChannel channel(windowPlace(display));

@@ -6,6 +6,7 @@
 #include "common/guarded.h"
 #include "game/game.h"
 #include "localization/languagetexts.h"
+#include "localization/localnumbers.h"
 #include "session/gamesession.h"
 #include "userdata/bestresults.h"
 #include "userdata/rememberedchoices.h"
@@ -101,7 +102,7 @@ void showWinBox(const WinRecord &record, QWidget *parent, std::function<void()> 
     // "You win!" on the first line, then how the game went and any record
     // it set.
     QStringList lines {translateText(QStringLiteral("You win!")),
-        translateText(QStringLiteral("Moves: %1")).arg(record.moves),
+        translateText(QStringLiteral("Moves: %1")).arg(localNumber(record.moves)),
         translateText(QStringLiteral("Time: %1")).arg(bestTimeText(record.seconds))};
     if (record.hints > 0)
         lines << translateText(QStringLiteral("No best result: a hint was used."));

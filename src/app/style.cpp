@@ -1,6 +1,8 @@
 // Loads the "Sapphire Kamri" style from the resources.
 #include "app/style.h"
 
+#include "app/buttonlabelstyle.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -98,7 +100,7 @@ void applySapphireKamri(QApplication &app)
         styleFailed("the Fusion style is not available.");
 
     // Setting the style resets the palette, so the palette comes after it.
-    app.setStyle(fusion.release());
+    app.setStyle(new ButtonLabelStyle(fusion.release()));
     app.setPalette(sapphirePalette());
     app.setStyleSheet(css);
 }

@@ -2,20 +2,21 @@
 #include "board/boardtexts.h"
 
 #include "localization/languagetexts.h"
+#include "localization/localnumbers.h"
 
 QString formatMovesText(int moves)
 {
-    return translateText(QStringLiteral("Moves: %1")).arg(moves);
+    return translateText(QStringLiteral("Moves: %1")).arg(localNumber(moves));
 }
 
 QString formatTimeText(int seconds)
 {
-    return translateText(QStringLiteral("(%1 sec)")).arg(seconds);
+    return translateText(QStringLiteral("(%1 sec)")).arg(localNumber(seconds));
 }
 
 QString formatHintsText(int hints)
 {
-    return translateText(QStringLiteral("Hints: %1")).arg(hints);
+    return translateText(QStringLiteral("Hints: %1")).arg(localNumber(hints));
 }
 
 QString statusText(const Game &game)
@@ -43,5 +44,5 @@ QString cellAccessibleName(const Game &game, Cell cell)
         text = translateText(QStringLiteral("Row %1, column %2, home"));
     else
         text = translateText(QStringLiteral("Row %1, column %2"));
-    return text.arg(cell.row + 1).arg(cell.column + 1);
+    return text.arg(localNumber(cell.row + 1), localNumber(cell.column + 1));
 }

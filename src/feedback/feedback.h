@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
-// Each of the two attempts (secure, then plain) waits at most this long for
-// the connection and again for each wait of the reply.
+// Each of the two attempts (secure, then plain) takes at most this long as a
+// whole, from connecting to the reply's last byte.
 inline constexpr int FeedbackTimeoutMs = 3000;
 
 // The English words of the two choices; a translated caption is sent after

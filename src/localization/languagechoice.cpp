@@ -108,11 +108,28 @@ QStringList languageItems(const QStringList &languageFiles)
     QStringList items {QString::fromLatin1(BuiltInLanguage)};
     for (const QString &entry : languageFiles)
         items.append(languageNameFromFile(entry));
-    // A fixed order rather than the user's collation, so the list reads the
-    // same whatever locale the game runs in.
-    std::stable_sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    // By what the list shows, each language in its own name, so a player
+    // finds "Deutsch" under D. A fixed order rather than the user's
+    // collation, so the list reads the same whatever locale the game runs
+    // in: accents and letter case set no place ("Čeština" reads under C),
+    // only ties; scripts follow each other as Unicode orders them.
+    const auto shown = [](const QString &item) {
+        const QString name = languageOwnName(item);
+        return std::pair {name.normalized(QString::NormalizationForm_D), name};
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const QString &a, const QString &b) {
+        const auto [decomposedA, nameA] = shown(a);
+        const auto [decomposedB, nameB] = shown(b);
+        const auto base = [](const QString &decomposed) {
+            QString letters;
+            for (const QChar c : decomposed)
+                if (c.category() != QChar::Mark_NonSpacing)
+                    letters += c;
+            return letters;
+        };
+        if (const int folded = base(decomposedA).compare(base(decomposedB), Qt::CaseInsensitive); folded != 0)
+            return folded < 0;
+        return nameA.compare(nameB, Qt::CaseSensitive) < 0;
     });
     return items;
 }

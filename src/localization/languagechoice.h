@@ -30,9 +30,11 @@ QString flagPicturePath(int index);
 // ".lang.txt" (case-sensitive); an entry without it gives an empty name.
 QString languageNameFromFile(const QString &entry);
 
-// The items of the language list: the built-in language first, then the name
-// of every entry, sorted without regard to letter case (ties in case-
-// sensitive order, equal names in the order given). Duplicates stay.
+// The items of the language list: the built-in language and the name of
+// every entry, sorted by the names the list shows (languageOwnName()),
+// without regard to accents or letter case (ties in case-sensitive order,
+// equal names in the order given, the built-in language ahead). Duplicates
+// stay.
 QStringList languageItems(const QStringList &languageFiles);
 
 // The credit of a listed language: the maker for the built-in language, else

@@ -97,8 +97,12 @@ QString languageForPreferences(const QStringList &uiLanguages, const QStringList
 
 QString startupLanguage(const QString &storedChoice, const QStringList &uiLanguages, const QStringList &installedNames)
 {
-    if (storedChoice == QLatin1String(BuiltInLanguage) || installedNames.contains(storedChoice))
-        return storedChoice;
+    // A choice written by hand may name the file rather than the language.
+    QString choice = storedChoice;
+    if (choice.endsWith(QLatin1String(LanguageFileSuffix)))
+        choice.chop(qsizetype(qstrlen(LanguageFileSuffix)));
+    if (choice == QLatin1String(BuiltInLanguage) || installedNames.contains(choice))
+        return choice;
     return languageForPreferences(uiLanguages, installedNames);
 }
 

@@ -24,8 +24,9 @@ QLocale localeOfLanguage(const QString &name);
 // breaking ties. English, or none that matches, gives "English".
 QString languageForPreferences(const QStringList &uiLanguages, const QStringList &installedNames);
 
-// The language to start in: the stored choice when it is English or
-// installed, else the desktop's preference.
+// The language to start in: the stored choice ("German", or its file's
+// name "German.lang.txt") when it is English or installed, else the
+// desktop's preference.
 QString startupLanguage(const QString &storedChoice, const QStringList &uiLanguages, const QStringList &installedNames);
 
 // The language folder: "languages" beside the program (a build folder), or

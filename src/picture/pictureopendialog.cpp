@@ -4,8 +4,10 @@
 #include "common/backgroundjob.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
+#include "picture/desktopplaces.h"
 #include "picture/picture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -46,6 +48,12 @@ PictureOpenDialog::PictureOpenDialog(QWidget *parent, const QStringList &nameFil
         }
         grid->addWidget(previewLabel, row, grid->columnCount(), Qt::AlignTop);
     }
+    // The desktop's places beside the list, and the Pictures folder to
+    // start in (the caller opens the folder the player chose last instead).
+    const QString home = QDir::homePath();
+    const QString config = userConfigFolder(home);
+    setSidebarUrls(pictureDialogPlaces(home, config));
+    setDirectory(picturesFolder(home, config));
     connect(this, &QFileDialog::currentChanged, this,
         [this](const QString &path) { runGuarded([&] { showPreview(path); }); });
     resize(DialogSize);

@@ -18,6 +18,8 @@ public:
     // desktops' choosers have no room for the preview, and some match the
     // filters' patterns case-sensitively, which would hide PHOTO.JPG. Qt's
     // dialog matches them in any case.
+    // It opens in the desktop's Pictures folder, with the Pictures, Desktop,
+    // Downloads and home folders and the GTK bookmarks beside the list.
     PictureOpenDialog(QWidget *parent, const QStringList &nameFilters);
 
     // GIF, PNG, JPEG and BMP pictures, all of them first: the filter list

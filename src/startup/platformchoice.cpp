@@ -20,13 +20,27 @@ QByteArray preferredPlatform(const PlatformEnvironment &env)
     return {};
 }
 
-bool choosePlatform()
+PlatformEnvironment currentPlatformEnvironment()
 {
     PlatformEnvironment env;
     env.qpaPlatform = qgetenv("QT_QPA_PLATFORM");
     env.sessionType = qgetenv("XDG_SESSION_TYPE");
     env.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
     env.x11Display = qgetenv("DISPLAY");
+    return env;
+}
+
+bool reachesWindowSystem(const PlatformEnvironment &env, bool platformOption, bool displayOption)
+{
+    // In a Wayland session Qt asks for the compositor, whose socket has a
+    // default name when WAYLAND_DISPLAY is unset.
+    return platformOption || displayOption || !env.qpaPlatform.isEmpty() || !env.x11Display.isEmpty()
+        || !env.waylandDisplay.isEmpty() || env.sessionType == "wayland";
+}
+
+bool choosePlatform()
+{
+    const PlatformEnvironment env = currentPlatformEnvironment();
     const QByteArray platform = preferredPlatform(env);
     if (platform.isEmpty())
         return false;

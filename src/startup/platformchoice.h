@@ -21,3 +21,12 @@ QByteArray preferredPlatform(const PlatformEnvironment &env);
 // QApplication exists, and unset the variable again once it does, so that the
 // browser or viewer the game opens chooses for itself.
 bool choosePlatform();
+
+// Whether Qt has a window system to reach: a platform the user named
+// (QT_QPA_PLATFORM, or -platform on the command line), an X display
+// (DISPLAY, or -display) or a Wayland one (WAYLAND_DISPLAY, or a Wayland
+// session's default compositor). Without any, Qt ends the process
+// with an abort as the application object is made; the game says so first.
+bool reachesWindowSystem(const PlatformEnvironment &env, bool platformOption, bool displayOption);
+// The same for this process's environment.
+PlatformEnvironment currentPlatformEnvironment();

@@ -6,6 +6,7 @@
 #include "game/boardgeometry.h"
 #include "game/decimal.h"
 #include "localization/languagetexts.h"
+#include "localization/localnumbers.h"
 #include "userdata/userfiles.h"
 
 #include <QStringList>
@@ -172,7 +173,7 @@ void saveBestResults(const QString &path, const BestResults &results)
 
 QString boardSizeText(BoardSize size)
 {
-    return QStringLiteral("%1 × %2").arg(size.columns).arg(size.rows);
+    return QStringLiteral("%1 × %2").arg(localNumber(size.columns), localNumber(size.rows));
 }
 
 QString recordKindText(RecordKind kind)
@@ -192,10 +193,10 @@ QString bestTimeText(int seconds)
 {
     const int hours = seconds / 3600;
     const int minutes = seconds / 60 % 60;
-    const QString secs = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QString secs = localNumber(seconds % 60, 2);
     if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs);
-    return QStringLiteral("%1:%2").arg(minutes).arg(secs);
+        return QStringLiteral("%1:%2:%3").arg(localNumber(hours), localNumber(minutes, 2), secs);
+    return QStringLiteral("%1:%2").arg(localNumber(minutes), secs);
 }
 
 QString newBestText(BoardSize size, Improvement improvement)

@@ -4,6 +4,7 @@
 #include "common/appidentity.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
+#include "localization/localnumbers.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -77,7 +78,7 @@ void BestResultsDialog::showResults(const BestResults &results)
         resultsTable->setItem(row, SizeColumn, cell(boardSizeText(key.size), Qt::AlignLeft));
         resultsTable->setItem(row, TimeColumn, cell(bestTimeText(best.time.value), Qt::AlignRight));
         resultsTable->setItem(row, TimeDateColumn, cell(dayText(best.time.date), Qt::AlignLeft));
-        resultsTable->setItem(row, MovesColumn, cell(QString::number(best.moves.value), Qt::AlignRight));
+        resultsTable->setItem(row, MovesColumn, cell(localNumber(best.moves.value), Qt::AlignRight));
         resultsTable->setItem(row, MovesDateColumn, cell(dayText(best.moves.date), Qt::AlignLeft));
         ++row;
     }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTest>
@@ -20,6 +23,8 @@ private slots:
     void textContrast();
     void barsDrawnDark();
     void buttonsStandOut();
+    void buttonLabelsKeepInside_data();
+    void buttonLabelsKeepInside();
 };
 
 void TestStyle::initTestCase()
@@ -36,7 +41,9 @@ void TestStyle::fusionWithSheet()
     // With a sheet set, the application's style is Qt's sheet wrapper; the
     // style beneath shows once the sheet is taken away.
     qApp->setStyleSheet(QString());
-    const QByteArray base = QApplication::style()->metaObject()->className();
+    // Fusion, under the proxy that lays right-to-left button labels out.
+    const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    const QByteArray base = proxy && proxy->baseStyle() ? proxy->baseStyle()->metaObject()->className() : "";
     qApp->setStyleSheet(sheet);
     QCOMPARE(base, QByteArray("QFusionStyle"));
     // The windows are sapphire, not the default grey.
@@ -117,6 +124,70 @@ void TestStyle::buttonsStandOut()
     const QColor window = palette.color(QPalette::Window);
     QVERIFY2(std::abs(face.lightness() - window.lightness()) >= 15,
         qPrintable(QStringLiteral("button face %1 on window %2").arg(face.name(), window.name())));
+}
+
+void TestStyle::buttonLabelsKeepInside_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Yes, left to right") << Qt::LeftToRight << QStringLiteral("Yes");
+    QTest::newRow("Yes in Arabic") << Qt::RightToLeft << QStringLiteral("\u0646\u0639\u0645");
+    QTest::newRow("No in Arabic") << Qt::RightToLeft << QStringLiteral("\u0644\u0627");
+    QTest::newRow("OK in Arabic") << Qt::RightToLeft << QStringLiteral("\u0645\u0648\u0627\u0641\u0642");
+}
+
+// A message box's button as desktops draw it, with an icon: the text keeps
+// inside the padding and clear of the icon, whichever way the label reads.
+void TestStyle::buttonLabelsKeepInside()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, text);
+    QPixmap icon(16, 16);
+    const QColor iconColour(255, 0, 255);
+    icon.fill(iconColour);
+    // Set for the whole program, as the language does at start.
+    QGuiApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    const auto draw = [&](const QString &label, bool withIcon) {
+        QPushButton button(label);
+        if (withIcon)
+            button.setIcon(QIcon(icon));
+        button.setFixedSize(80, 23);
+        return button.grab().toImage();
+    };
+    const QImage plain = draw(QString(), false);
+    const QImage labelled = draw(text, true);
+    // The icon's columns, and the text's: where the button differs from an
+    // empty one other than in the icon's colour.
+    int iconLeft = -1, iconRight = -1, textLeft = -1, textRight = -1;
+    for (int x = 0; x < labelled.width(); ++x) {
+        bool iconHere = false, textHere = false;
+        for (int y = 0; y < labelled.height(); ++y) {
+            if (labelled.pixelColor(x, y) == iconColour)
+                iconHere = true;
+            else if (labelled.pixel(x, y) != plain.pixel(x, y))
+                textHere = true;
+        }
+        if (iconHere) {
+            iconLeft = iconLeft < 0 ? x : iconLeft;
+            iconRight = x;
+        } else if (textHere) {
+            textLeft = textLeft < 0 ? x : textLeft;
+            textRight = x;
+        }
+    }
+    QVERIFY(iconLeft >= 0 && textLeft >= 0);
+    constexpr int Inside = 4; // the frame and a little room
+    QVERIFY2(textLeft >= Inside && textRight < labelled.width() - Inside,
+        qPrintable(
+            QStringLiteral("text in columns %1 to %2 of %3").arg(textLeft).arg(textRight).arg(labelled.width())));
+    // Beside the icon, not over it: the text before it from the right.
+    if (direction == Qt::RightToLeft)
+        QVERIFY2(
+            textRight < iconLeft, qPrintable(QStringLiteral("text to %1, icon from %2").arg(textRight).arg(iconLeft)));
+    else
+        QVERIFY2(
+            textLeft > iconRight, qPrintable(QStringLiteral("text from %1, icon to %2").arg(textLeft).arg(iconRight)));
 }
 
 QTEST_MAIN(TestStyle)

@@ -3,6 +3,8 @@
 
 #include "gamefixture.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestBoardTexts : public QObject {
@@ -10,6 +12,8 @@ class TestBoardTexts : public QObject {
 private slots:
     void statusLine_data();
     void statusLine();
+    void statusLineInTheLanguagesDigits_data();
+    void statusLineInTheLanguagesDigits();
     void cellNames_data();
     void cellNames();
 };
@@ -32,6 +36,32 @@ void TestBoardTexts::statusLine()
     QFETCH(QString, text);
     QCOMPARE(statusText(threeTilesLeft(moves, seconds)), text);
     QCOMPARE(statusText(Game()), QString()); // no board, nothing to count
+}
+
+void TestBoardTexts::statusLineInTheLanguagesDigits_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    // The running language's locale is the default one; no separators in
+    // long counts, as before.
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << QStringLiteral("Moves: 1234 (17 sec)") << QStringLiteral("Row 2, column 3");
+    QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::SaudiArabia)
+                            << QString::fromUtf8("Moves: \u0661\u0662\u0663\u0664 (\u0661\u0667 sec)")
+                            << QString::fromUtf8("Row \u0662, column \u0663");
+}
+
+void TestBoardTexts::statusLineInTheLanguagesDigits()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QCOMPARE(statusText(threeTilesLeft(1234, 17)), text);
+    QCOMPARE(cellAccessibleName(threeTilesLeft(0, 0), Cell {2, 1}), cell);
 }
 
 void TestBoardTexts::cellNames_data()

@@ -120,11 +120,17 @@ void TestLanguageChoice::languageItemsSorted()
     QCOMPARE(languageItems({}), QStringList({u"English"_s}));
     const QStringList files = {u"Turkish.lang.txt"_s, u"arabic.lang.txt"_s, u"Dutch.lang.txt"_s, u"junk"_s,
         u"English.lang.txt"_s, u"english.lang.txt"_s, u"German.lang.txt"_s};
-    // Letter case does not decide the order, only ties; the built-in English
-    // stays ahead of a listed one.
+    // By the names the list shows ("Deutsch", "Nederlands", "Türkçe"; a name
+    // the program has none for as it is). Letter case does not decide the
+    // order, only ties; the built-in English stays ahead of a listed one.
     QCOMPARE(languageItems(files),
         QStringList(
-            {u""_s, u"arabic"_s, u"Dutch"_s, u"English"_s, u"English"_s, u"english"_s, u"German"_s, u"Turkish"_s}));
+            {u""_s, u"arabic"_s, u"German"_s, u"English"_s, u"English"_s, u"english"_s, u"Dutch"_s, u"Turkish"_s}));
+    // Accents set no place; other scripts follow the Latin one.
+    QCOMPARE(languageItems({u"Japanese.lang.txt"_s, u"Russian.lang.txt"_s, u"Czech.lang.txt"_s, u"Spanish.lang.txt"_s,
+                 u"French.lang.txt"_s, u"Arabic.lang.txt"_s, u"Finnish.lang.txt"_s}),
+        QStringList({u"Czech"_s, u"English"_s, u"Spanish"_s, u"French"_s, u"Finnish"_s, u"Russian"_s, u"Arabic"_s,
+            u"Japanese"_s}));
 }
 
 void TestLanguageChoice::translatorCredit_data()

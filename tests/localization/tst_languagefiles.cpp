@@ -5,6 +5,7 @@
 // collection: nothing missing, nothing the program no longer shows, the same
 // placeholders, a translation on every line and a credit.
 #include "localization/languagetexts.h"
+#include "localization/softwarecentretexts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,6 +73,19 @@ Collected collectTexts()
         if (calls != literalCalls)
             collected.notLiteral.append(name);
     }
+    // The menu entry and the software-centre data are written in every
+    // language from their templates' English texts.
+    const auto collectTemplate = [&](const QString &name, QStringList (*texts)(const QString &)) {
+        QFile file(QStringLiteral(TILVARO_SOURCE_DIR "/packaging/") + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            collected.notLiteral.append(name);
+            return;
+        }
+        for (const QString &text : texts(QString::fromUtf8(file.readAll())))
+            collected.texts.emplace(text, u"packaging/"_s + name);
+    };
+    collectTemplate(u"tilvaro.metainfo.xml.in"_s, metainfoTexts);
+    collectTemplate(u"tilvaro.desktop.in"_s, desktopEntryTexts);
     return collected;
 }
 
@@ -105,7 +119,8 @@ void TestLanguageFiles::initTestCase()
 {
     m_collected = collectTexts();
     // The rule finds texts from every window that shows some.
-    for (const QString &known : {u"Restart Application?"_s, u"Click to download"_s, u"About %s"_s, u"Thank you!"_s})
+    for (const QString &known : {u"Restart Application?"_s, u"Click to download"_s, u"About %s"_s, u"Thank you!"_s,
+             u"Picture Puzzle"_s, u"Put a cut-up picture back together"_s})
         QVERIFY2(m_collected.texts.count(known), qPrintable(known));
 }
 
@@ -170,6 +185,8 @@ void TestLanguageFiles::fileMatchesProgram()
             problems.append(u"no longer shown: "_s + entry.first);
     if (!translations.count(CreditKey))
         problems.append(u"no credit line"_s);
+    else if (translations[CreditKey] == u"Tilvaro team"_s)
+        problems.append(u"the credit is left in English"_s);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_s)));
 }
 

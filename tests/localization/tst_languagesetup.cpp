@@ -81,6 +81,8 @@ void TestLanguageSetup::storedChoiceFirst_data()
     QTest::newRow("an installed language") << u"Japanese"_s << u"Japanese"_s;
     QTest::newRow("English on a German desktop") << u"English"_s << u"English"_s;
     QTest::newRow("no longer installed: the desktop's") << u"Klingon"_s << u"German"_s;
+    QTest::newRow("the language's file") << u"Japanese.lang.txt"_s << u"Japanese"_s;
+    QTest::newRow("English's file") << u"English.lang.txt"_s << u"English"_s;
 }
 
 void TestLanguageSetup::storedChoiceFirst()

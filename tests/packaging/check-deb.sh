@@ -73,6 +73,7 @@ has "./usr/share/metainfo/$id.metainfo.xml "
 for s in ${sizes//;/ }; do has "./usr/share/icons/hicolor/${s}x${s}/apps/$id.png "; done
 has "./usr/share/icons/hicolor/scalable/apps/$id.svg "
 has "./usr/share/man/man6/tilvaro.6.gz "
+has "./usr/share/tilvaro/screenshots/$id-game.png "
 has "./usr/share/doc/tilvaro/copyright "
 has "./usr/share/doc/tilvaro/changelog.Debian.gz "
 languages="$source/src/localization/languages"

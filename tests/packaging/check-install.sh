@@ -47,7 +47,20 @@ done
 [ -f "$root/$datadir/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 # The picture a first start shows, beside the program.
 [ "$(png_size "$root/$progdir/picture.png")" = "1200x1200" ] || fail "no 1200x1200 picture.png beside the program"
-[ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
+metainfo="$root/$datadir/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream data"
+# Both in the languages the game speaks, from its language files.
+for code in de pt-BR ar ja; do
+  grep -q "<summary xml:lang=\"$code\">" "$metainfo" || fail "the AppStream data has no summary in $code"
+done
+for code in de pt_BR ar ja; do
+  grep -q "^Comment\[$code\]=" "$desktop" || fail "the menu entry has no comment in $code"
+done
+# The screenshot the AppStream data names, installed at its size.
+shot="$root/$datadir/tilvaro/screenshots/$id-game.png"
+[ -f "$shot" ] || fail "no screenshot $shot"
+size=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1x\2/p' "$metainfo")
+[ "$(png_size "$shot")" = "$size" ] || fail "the screenshot is $(png_size "$shot"), the AppStream data says $size"
 # The language files where the program looks for them from its own folder.
 for language in German Arabic Japanese; do
   [ -f "$root/$datadir/tilvaro/languages/$language.lang.txt" ] || fail "no $language language file"

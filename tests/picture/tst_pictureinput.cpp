@@ -6,6 +6,7 @@
 #include "board/boardview.h"
 #include "common/appidentity.h"
 #include "modalcloser.h"
+#include "picture/desktopplaces.h"
 #include "picture/picture.h"
 #include "picture/pictureopendialog.h"
 #include "pictureload.h"
@@ -23,6 +24,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,9 @@ private slots:
     void openDialogListsEveryCaseForm();
     void openDialogPreviewsPictureUnderCursor();
     void previewLeavesDialogAnswering();
+    void userFolderAsXdgUserDirReadsIt_data();
+    void userFolderAsXdgUserDirReadsIt();
+    void openDialogOffersDesktopPlaces();
 };
 
 void TestPictureInput::initTestCase()
@@ -409,6 +414,68 @@ void TestPictureInput::previewLeavesDialogAnswering()
     const QImage shown = dialog.previewLabel->pixmap().toImage();
     QCOMPARE(shown.size(), QSize(90, 60));
     QCOMPARE(shown.pixelColor(45, 30), QColor(30, 180, 60));
+}
+
+void TestPictureInput::userFolderAsXdgUserDirReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    const QString file = QStringLiteral("# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                        "  XDG_PICTURES_DIR=\"/srv/photos/\"\nXDG_DOWNLOAD_DIR=\"$HOMEX/d\"\n");
+    QTest::newRow("under home") << file << "DESKTOP"
+                                << "/home/p/Schreibtisch";
+    QTest::newRow("absolute") << file << "PICTURES"
+                              << "/srv/photos";
+    QTest::newRow("not $HOME: home") << file << "DOWNLOAD"
+                                     << "/home/p";
+    QTest::newRow("no file: home") << QString() << "PICTURES"
+                                   << "/home/p";
+    QTest::newRow("no file: home's Desktop") << QString() << "DESKTOP"
+                                             << "/home/p/Desktop";
+}
+
+void TestPictureInput::userFolderAsXdgUserDirReadsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QCOMPARE(userFolder(text, name, QStringLiteral("/home/p")), folder);
+}
+
+void TestPictureInput::openDialogOffersDesktopPlaces()
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const QDir dir(home.path());
+    for (const char *folder : {"Bilder", "Desktop", "Downloads", ".config/gtk-3.0", "My Projects"})
+        QVERIFY(dir.mkpath(QLatin1String(folder)));
+    QVERIFY(!writeFile(home, QStringLiteral(".config/user-dirs.dirs"),
+        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n")
+                 .isEmpty());
+    // A bookmark's address is percent-encoded; a label may follow it.
+    const QByteArray bookmarks = QUrl::fromLocalFile(dir.filePath(QStringLiteral("My Projects"))).toEncoded()
+        + " Projects\nfile:///no/such/folder\nsftp://host/srv\n" + QUrl::fromLocalFile(elsewhere.path()).toEncoded()
+        + "\n";
+    QVERIFY(!writeFile(home, QStringLiteral(".config/gtk-3.0/bookmarks"), bookmarks).isEmpty());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    PictureOpenDialog dialog(nullptr, PictureOpenDialog::pictureFilters());
+    const auto local = [&](const char *name) { return QUrl::fromLocalFile(dir.filePath(QLatin1String(name))); };
+    QCOMPARE(dialog.sidebarUrls(),
+        (QList<QUrl> {local("Bilder"), local("Desktop"), local("Downloads"), QUrl::fromLocalFile(home.path()),
+            local("My Projects"), QUrl::fromLocalFile(elsewhere.path())}));
+    QCOMPARE(dialog.directory().absolutePath(), dir.filePath(QStringLiteral("Bilder")));
 }
 
 int main(int argc, char **argv)

@@ -34,6 +34,22 @@ void TestCommandLine::readsWhatIsAsked_data()
         << QList<QByteArray> {"--", "-x.png"} << A::Play << QByteArray("-x.png");
     QTest::newRow("--help after -- is a picture's name")
         << QList<QByteArray> {"--", "--help"} << A::Play << QByteArray("--help");
+    // Qt's options are Qt's: read before the application object takes them,
+    // they are neither refused nor a picture, and neither is their value.
+    QTest::newRow("Qt's option with its value")
+        << QList<QByteArray> {"-platform", "offscreen", "sky.png"} << A::Play << QByteArray("sky.png");
+    QTest::newRow("Qt's option written with two dashes")
+        << QList<QByteArray> {"sky.png", "--style", "Fusion"} << A::Play << QByteArray("sky.png");
+    QTest::newRow("Qt's option with =") << QList<QByteArray> {"-style=Fusion"} << A::Play << QByteArray();
+    QTest::newRow("Qt's option alone") << QList<QByteArray> {"-reverse", "a.png"} << A::Play << QByteArray("a.png");
+    QTest::newRow("Qt's value that looks like an option")
+        << QList<QByteArray> {"-qwindowtitle", "-x"} << A::Play << QByteArray();
+    QTest::newRow("Qt's option without its value") << QList<QByteArray> {"-platform"} << A::Play << QByteArray();
+    QTest::newRow("an unknown option beside Qt's")
+        << QList<QByteArray> {"-platform", "xcb", "--bogus"} << A::Refuse << QByteArray();
+    QTest::newRow("a prefix of Qt's option") << QList<QByteArray> {"-plat", "x"} << A::Refuse << QByteArray();
+    QTest::newRow("Qt's option after -- is a picture's name")
+        << QList<QByteArray> {"--", "-reverse"} << A::Play << QByteArray("-reverse");
 }
 
 void TestCommandLine::readsWhatIsAsked()

@@ -12,6 +12,8 @@ private slots:
     void preferredPlatform();
     void choosePlatformKeepsTheUsersChoice_data();
     void choosePlatformKeepsTheUsersChoice();
+    void windowSystemWithinReach_data();
+    void windowSystemWithinReach();
 };
 
 // QT_QPA_PLATFORM, XDG_SESSION_TYPE, WAYLAND_DISPLAY, DISPLAY.
@@ -73,6 +75,31 @@ void TestPlatformChoice::choosePlatformKeepsTheUsersChoice()
     qputenv("DISPLAY", ":0");
     choosePlatform();
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), expected);
+}
+
+void TestPlatformChoice::windowSystemWithinReach_data()
+{
+    QTest::addColumn<PlatformEnvironment>("env");
+    QTest::addColumn<bool>("platformOption");
+    QTest::addColumn<bool>("displayOption");
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("a text console") << environment("", "tty", "", "") << false << false << false;
+    QTest::newRow("an X11 session type alone") << environment("", "x11", "", "") << false << false << false;
+    QTest::newRow("DISPLAY") << environment("", "", "", ":0") << false << false << true;
+    QTest::newRow("WAYLAND_DISPLAY") << environment("", "", "wayland-0", "") << false << false << true;
+    QTest::newRow("a Wayland session") << environment("", "wayland", "", "") << false << false << true;
+    QTest::newRow("QT_QPA_PLATFORM") << environment("offscreen", "", "", "") << false << false << true;
+    QTest::newRow("-platform") << environment("", "", "", "") << true << false << true;
+    QTest::newRow("-display") << environment("", "", "", "") << false << true << true;
+}
+
+void TestPlatformChoice::windowSystemWithinReach()
+{
+    QFETCH(PlatformEnvironment, env);
+    QFETCH(bool, platformOption);
+    QFETCH(bool, displayOption);
+    QFETCH(bool, reached);
+    QCOMPARE(reachesWindowSystem(env, platformOption, displayOption), reached);
 }
 
 QTEST_APPLESS_MAIN(TestPlatformChoice)

@@ -293,6 +293,13 @@ void TestBestResults::texts()
     QCOMPARE(bestTimeText(37), QStringLiteral("0:37"));
     QCOMPARE(bestTimeText(725), QStringLiteral("12:05"));
     QCOMPARE(bestTimeText(3729), QStringLiteral("1:02:09"));
+    // In the running language's digits, as the status line and the count
+    // boxes write them.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
+    QCOMPARE(bestTimeText(3729), QStringLiteral("\u0661:\u0660\u0662:\u0660\u0669"));
+    QCOMPARE(boardSizeText(BoardSize {7, 3}), QStringLiteral("\u0667 × \u0663"));
+    QLocale::setDefault(before);
 }
 
 QTEST_GUILESS_MAIN(TestBestResults)
