@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class Announcer;
 class QLabel;
+class StatusLine;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -139,7 +141,8 @@ private:
     QSpinBox *columnsSpinBox = nullptr;
     QSpinBox *rowsSpinBox = nullptr;
     BoardView *boardView = nullptr;
-    QLabel *statusLabel = nullptr;
+    StatusLine *statusLabel = nullptr;
+    Announcer *announcer = nullptr; // what happens on the board, for screen readers
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
 
     PictureLoader *m_loader = nullptr;
