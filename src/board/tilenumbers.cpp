@@ -14,9 +14,9 @@ namespace {
 // too small for the least legible size.
 constexpr qreal DigitsShare = 0.18;
 constexpr qreal LargestDigits = 22;
-constexpr qreal LargestDigitsShare = 0.4;
+constexpr qreal LargestDigitsShare = 0.32;
 // The smallest digits worth drawing, in pixels on screen.
-constexpr qreal SmallestDigitsPixels = 9;
+constexpr qreal SmallestDigitsPixels = 8;
 // The plate: its padding around the digits and its corners, in digit heights.
 constexpr qreal PlatePadding = 0.25;
 constexpr qreal PlateRounding = 0.3;

@@ -117,6 +117,7 @@ private slots:
     void cornerGlideDrawsBOverA();
     void pickDuringGlideWaitsForLanding();
     void glideSpeedIsRememberedAndTimesTheGlide();
+    void tileNumbersAreRemembered();
     void clockAndMoveStatus();
     void wholeGameThroughClicksWinsOnce_data();
     void wholeGameThroughClicksWinsOnce();
@@ -403,6 +404,32 @@ void TestPlay::glideSpeedIsRememberedAndTimesTheGlide()
     MainWindow third(std::nullopt);
     QVERIFY(part<QAction>(third, "normalGlideAction")->isChecked());
     QCOMPARE(sessionOf(third).glideDuration(), NormalGlideMs);
+}
+
+void TestPlay::tileNumbersAreRemembered()
+{
+    // Game > Show Tile Numbers puts them on the board at once and in a new
+    // window; unchecked, they are gone from both.
+    deal(4, 4);
+    QAction *numbers = part<QAction>(*m_window, "tileNumbersAction");
+    QVERIFY(!numbers->isChecked());
+    const QImage plain = boardPixels(*m_window);
+    numbers->trigger();
+    QVERIFY(numbers->isChecked());
+    QVERIFY(part<BoardView>(*m_window, "boardView")->areTileNumbersShown());
+    const QImage numbered = boardPixels(*m_window);
+    QVERIFY(numbered != plain);
+    QCOMPARE(boardOnScreen(*m_window), numbered);
+    {
+        MainWindow again(std::nullopt);
+        QVERIFY(part<QAction>(again, "tileNumbersAction")->isChecked());
+        QVERIFY(part<BoardView>(again, "boardView")->areTileNumbersShown());
+        part<QAction>(again, "tileNumbersAction")->trigger();
+        QVERIFY(!part<BoardView>(again, "boardView")->areTileNumbersShown());
+    }
+    MainWindow third(std::nullopt);
+    QVERIFY(!part<QAction>(third, "tileNumbersAction")->isChecked());
+    QVERIFY(!part<BoardView>(third, "boardView")->areTileNumbersShown());
 }
 
 void TestPlay::clockAndMoveStatus()
