@@ -14,6 +14,7 @@
 #include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 
+#include <QAccessible>
 #include <QColorSpace>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,6 +444,16 @@ void TestPlay::clockAndMoveStatus()
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
     sessionOf(*m_window).tickClock();
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (2 sec)"));
+
+    // A screen reader hears of moves and hints, not of every second: the
+    // clock is only in the line's description, read when asked.
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(part<QLabel>(*m_window, "statusLabel"));
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Moves: 1"));
+    QCOMPARE(line->text(QAccessible::Description), QStringLiteral("Moves: 1 (2 sec)"));
+    part<QAction>(*m_window, "hintAction")->trigger();
+    sessionOf(*m_window).tickClock();
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Moves: 1  Hints: 1"));
+    QCOMPARE(line->text(QAccessible::Description), QStringLiteral("Moves: 1 (3 sec)  Hints: 1"));
 }
 
 void TestPlay::wholeGameThroughClicksWinsOnce_data()

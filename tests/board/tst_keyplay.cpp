@@ -466,6 +466,24 @@ void TestKeyPlay::accessibleTableFollowsTheMark()
     QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, tile 2, home"));
     QVERIFY(!second->state().selected);
 
+    // What happened is told by the notification in the status bar: the
+    // landing, then a hint.
+    auto *announcer = m_window->findChild<QLabel *>(QStringLiteral("announcer"));
+    QVERIFY(announcer);
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(told->role(), QAccessible::Notification);
+    QVERIFY(told->text(QAccessible::Name).startsWith(QLatin1String("Row 1, column 2, tile 2, home; ")));
+    type(Qt::Key_H);
+    const std::optional<Hint> hint = m_window->game().hint();
+    QVERIFY(hint);
+    QCOMPARE(told->text(QAccessible::Name),
+        QStringLiteral("Hint: tile %1, in row %2, column %3, belongs in row %4, column %5")
+            .arg(tileNumber(hint->home, m_window->game().geometry()))
+            .arg(hint->tile.row + 1)
+            .arg(hint->tile.column + 1)
+            .arg(hint->home.row + 1)
+            .arg(hint->home.column + 1));
+
     // A smaller board: cells beyond it are gone.
     QAccessibleInterface *corner = table->cellAt(2, 3);
     QVERIFY(corner && corner->isValid());
