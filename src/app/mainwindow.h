@@ -14,16 +14,16 @@
 #include <memory>
 #include <optional>
 
-class Announcer;
 class QLabel;
-class StatusLine;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class Announcer;
 class BoardView;
 class FileWriter;
 class Game;
 class GameSession;
+class StatusLine;
 struct SavedGame;
 struct StartupFound;
 struct WinRecord;

@@ -75,9 +75,16 @@ void StatusLine::showGame(const Game &game)
         if (game.hints() > 0)
             counts += QLatin1String("  ") + formatHintsText(game.hints());
     }
-    if (counts != accessibleName())
+    const bool renamed = counts != accessibleName();
+    if (renamed)
         setAccessibleName(counts);
     setText(statusText(game));
+    // Tools that keep what they read hear that the description moved on
+    // too, with the counts rather than with every second.
+    if (renamed && QAccessible::isActive()) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
 }
 
 Announcer::Announcer(QWidget *parent)
