@@ -32,6 +32,8 @@ packages=(
   # The board's accessibility events are tested on a session bus with an
   # assistive-technology bus, as under a screen reader.
   dbus-daemon dbus-bin at-spi2-core
+  # ... and played to the win by a client that reads only that bus.
+  python3-gi gir1.2-atspi-2.0
   # The packaging tests validate the installed menu entry and AppStream data.
   desktop-file-utils appstream
   # The update-check tests make their TLS server's certificate with it.

@@ -88,6 +88,19 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     });
     connect(m_board, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
 
+    // Checked, every tile carries its home's number; kept for later starts.
+    QAction *tileNumbersAction = gameMenu->addAction(translateText(QStringLiteral("Show Tile Numbers")));
+    tileNumbersAction->setObjectName(QStringLiteral("tileNumbersAction"));
+    tileNumbersAction->setCheckable(true);
+    tileNumbersAction->setChecked(readShowTileNumbers());
+    m_board->setTileNumbersShown(tileNumbersAction->isChecked());
+    connect(tileNumbersAction, &QAction::toggled, this, [this](bool checked) {
+        runGuarded([&] {
+            m_board->setTileNumbersShown(checked);
+            writeShowTileNumbers(checked);
+        });
+    });
+
     addGlideSpeedMenu(gameMenu);
     // Glides are drawn at the refresh rate of the screen the window is on,
     // followed when the window moves to another.

@@ -1,6 +1,6 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Glide
-// Speed, Best Results... and Exit.
+// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Show Tile
+// Numbers, Glide Speed, Best Results... and Exit.
 #pragma once
 
 #include <QObject>

@@ -8,6 +8,7 @@
 #include "board/boardcountspinbox.h"
 #include "board/boardtexts.h"
 #include "board/boardview.h"
+#include "board/statusline.h"
 #include "common/appidentity.h"
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
@@ -194,11 +195,12 @@ void MainWindow::setupStatusBar()
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(StatusBarHeight);
-    statusLabel = new QLabel(formatMovesText(0), statusBar());
+    statusLabel = new StatusLine(statusBar());
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     // Wider only for a text that would not fit, such as long counts with hints.
     statusLabel->setMinimumWidth(StatusLabelWidth);
     statusBar()->addWidget(statusLabel);
+    announcer = new Announcer(statusBar());
 
     // Long notices are cut rather than widening the window; the tip
     // holds the whole text. Hidden while empty, so that the status bar
@@ -226,7 +228,9 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
 void MainWindow::connectSession()
 {
     connect(m_session, &GameSession::gameChanged, this, [this](const Game &before) { boardView->gameChanged(before); });
-    connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
+    connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->showGame(game()); });
+    connect(m_session, &GameSession::gameChanged, this,
+        [this](const Game &before) { announcer->announce(changeAnnouncement(before, game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
     // "You win!" is up by then, without a best: the notice line tells it.
     connect(m_session, &GameSession::lateWinRecord, this, [this](const WinRecord &record) {

@@ -18,10 +18,12 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class Announcer;
 class BoardView;
 class FileWriter;
 class Game;
 class GameSession;
+class StatusLine;
 struct SavedGame;
 struct StartupFound;
 struct WinRecord;
@@ -139,7 +141,8 @@ private:
     QSpinBox *columnsSpinBox = nullptr;
     QSpinBox *rowsSpinBox = nullptr;
     BoardView *boardView = nullptr;
-    QLabel *statusLabel = nullptr;
+    StatusLine *statusLabel = nullptr;
+    Announcer *announcer = nullptr; // what happens on the board, for screen readers
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
 
     PictureLoader *m_loader = nullptr;

@@ -1,8 +1,11 @@
 // The status line's and the cells' texts.
 #include "board/boardtexts.h"
 
+#include "board/tilenumbers.h"
 #include "localization/languagetexts.h"
 #include "localization/localnumbers.h"
+
+#include <QStringList>
 
 QString formatMovesText(int moves)
 {
@@ -37,12 +40,46 @@ QString statusText(const Game &game)
 
 QString cellAccessibleName(const Game &game, Cell cell)
 {
+    if (!game.board().contains(cell))
+        return translateText(QStringLiteral("Row %1, column %2"))
+            .arg(localNumber(cell.row + 1), localNumber(cell.column + 1));
     QString text;
     if (game.firstPick() == cell)
-        text = translateText(QStringLiteral("Row %1, column %2, picked"));
-    else if (game.board().contains(cell) && game.board().isHome(cell))
-        text = translateText(QStringLiteral("Row %1, column %2, home"));
+        text = translateText(QStringLiteral("Row %1, column %2, tile %3, picked"));
+    else if (game.board().isHome(cell))
+        text = translateText(QStringLiteral("Row %1, column %2, tile %3, home"));
     else
-        text = translateText(QStringLiteral("Row %1, column %2"));
-    return text.arg(localNumber(cell.row + 1), localNumber(cell.column + 1));
+        text = translateText(QStringLiteral("Row %1, column %2, tile %3"));
+    return text.arg(localNumber(cell.row + 1), localNumber(cell.column + 1),
+        localNumber(tileNumber(game.board().homeOf(cell), game.geometry())));
+}
+
+QString changeAnnouncement(const Game &before, const Game &after)
+{
+    if (!after.hasBoard())
+        return QString();
+    QStringList said;
+    // Another board (a deal, a resumed game) is no move: its cells are read
+    // afresh.
+    const bool sameBoard = before.hasBoard() && before.geometry() == after.geometry();
+    if (sameBoard) {
+        const BoardGeometry &g = after.geometry();
+        for (int row = 0; row < g.rows; ++row) {
+            for (int column = 0; column < g.columns; ++column) {
+                const Cell cell {column, row};
+                if (before.board().homeOf(cell) != after.board().homeOf(cell))
+                    said << cellAccessibleName(after, cell);
+            }
+        }
+    }
+    if (after.isWon() && !(sameBoard && before.isWon()))
+        said << translateText(QStringLiteral("You win!"));
+    if (sameBoard && after.hints() > before.hints()) {
+        if (const std::optional<Hint> hint = after.hint())
+            said << translateText(QStringLiteral("Hint: tile %1, in row %2, column %3, belongs in row %4, column %5"))
+                        .arg(localNumber(tileNumber(hint->home, after.geometry())), localNumber(hint->tile.row + 1),
+                            localNumber(hint->tile.column + 1), localNumber(hint->home.row + 1),
+                            localNumber(hint->home.column + 1));
+    }
+    return said.join(QStringLiteral("; "));
 }

@@ -17,7 +17,14 @@ QString formatHintsText(int hints);
 // board. "  Hints: 1" follows once a hint was used: "Moves: 3 (17 sec)  Hints: 1".
 QString statusText(const Game &game);
 
-// The cell's name for assistive tools: "Row 2, column 3", with ", home" when
-// the part standing there is home and ", picked" for the first pick. Rows and
+// The cell's name for assistive tools: "Row 2, column 3, tile 7", the tile
+// being the number of the part standing there (board/tilenumbers.h), with
+// ", home" when that part is home and ", picked" for the first pick. Rows and
 // columns count from 1, as people count them.
 QString cellAccessibleName(const Game &game, Cell cell);
+
+// What a screen reader is told of a change of the game from `before` to
+// `after` (empty: nothing worth saying): the cells whose tiles landed, by
+// their names, "You win!" once the last tile is home, and a hint just taken
+// ("Hint: tile 7, in row 1, column 2, belongs in row 2, column 3").
+QString changeAnnouncement(const Game &before, const Game &after);

@@ -3,7 +3,9 @@
 #include "board/boardview.h"
 
 #include "board/boardaccessible.h"
+#include "board/boardtexts.h"
 #include "board/keptpicture.h"
+#include "board/tilenumbers.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
 #include "picture/picture.h"
@@ -426,8 +428,9 @@ void BoardView::notifyAccessibleChanges(const Game &before)
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
     for (Cell cell : game.board().stackingOrder()) {
-        if (before.board().isHome(cell) == game.board().isHome(cell)
-            && (before.firstPick() == cell) == (game.firstPick() == cell))
+        // A pick, a part arriving home and a tile landing (its number) all
+        // change the name.
+        if (cellAccessibleName(before, cell) == cellAccessibleName(game, cell))
             continue;
         QAccessibleEvent event(this, QAccessible::NameChanged);
         event.setChild(accessibleIndexOf(cell, g));
@@ -471,6 +474,16 @@ void BoardView::paintTile(QPainter &painter, Cell home, QPoint at) const
 {
     const BoardGeometry g = m_game->geometry();
     paintPicturePart(painter, QRectF(at, g.tileSize()), g.partRect(home));
+    if (m_tileNumbersShown)
+        paintTileNumber(painter, tileNumber(home, g), QRectF(at, g.tileSize()));
+}
+
+void BoardView::setTileNumbersShown(bool shown)
+{
+    if (shown == m_tileNumbersShown)
+        return;
+    m_tileNumbersShown = shown;
+    update();
 }
 
 void BoardView::paintEvent(QPaintEvent *event)

@@ -129,6 +129,11 @@ public:
     void setCover(const QString &text);
     bool isCovered() const { return !m_coverText.isEmpty(); }
 
+    // Shown, every tile carries the number of its home in a corner
+    // (board/tilenumbers.h).
+    void setTileNumbersShown(bool shown);
+    bool areTileNumbersShown() const { return m_tileNumbersShown; }
+
 signals:
     // A left click on the tile standing in `cell`, or on the red frame of
     // the pick there, or Space or Enter with the focus mark on it. A click
@@ -219,6 +224,7 @@ private:
     bool m_peeking = false;
     bool m_awaitingPicture = false;
     QString m_coverText;
+    bool m_tileNumbersShown = false;
     std::optional<Hint> m_hintMark;
     class QTimer *m_hintMarkTimer = nullptr;
 };

@@ -3,9 +3,15 @@
 
 #include "common/guarded.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -161,13 +167,85 @@ void WindowDragger::follow(const QMouseEvent *event)
     m_lastPointer = at;
 }
 
+namespace {
+// A link for assistive tools: named by its text, with the one action of
+// following it.
+class LinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit LinkLabelAccessible(LinkLabel *link)
+        : QAccessibleWidget(link, QAccessible::Link)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<LinkLabel *>(widget())->activate();
+    }
+};
+
+QAccessibleInterface *linkLabelAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(LinkLabel::staticMetaObject.className()))
+        return nullptr;
+    auto *link = qobject_cast<LinkLabel *>(object);
+    return link ? new LinkLabelAccessible(link) : nullptr;
+}
+} // namespace
+
 LinkLabel::LinkLabel(QWidget *parent)
     : QLabel(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(linkLabelAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     // Texts from outside (a server's version, a host name) never become markup.
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     showColour();
+}
+
+void LinkLabel::activate()
+{
+    runGuarded([this] { emit clicked(); });
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent *event)
+{
+    const bool follow = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+    if (!follow) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    activate();
+}
+
+void LinkLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The style's focus frame round the text, as a button shows it.
+    runGuarded([this] {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = contentsRect();
+        option.backgroundColor = palette().color(backgroundRole());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    });
 }
 
 void LinkLabel::setTextColour(const QColor &colour)
@@ -225,7 +303,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
     const bool click = m_pressed && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
-        runGuarded([this] { emit clicked(); });
+        activate();
 }
 
 void LinkLabel::mouseDoubleClickEvent(QMouseEvent *event)

@@ -15,7 +15,9 @@
 #include <functional>
 #include <initializer_list>
 
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 // The face every window is laid out for; start-up maps it to an installed one.
 inline constexpr const char *InterfaceFontFamily = "Tahoma";
@@ -87,10 +89,15 @@ private:
 // when the left button is pressed and released on it. It keeps every mouse
 // event to itself, so pressing it never drags or clicks what lies beneath.
 // Its text takes the palette's link colour until setTextColour() says else.
+// Tab reaches it (a click leaves the keyboard where it was) and Enter or
+// Space follows it; assistive tools see a link they can press.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget *parent = nullptr);
+
+    // Follows the link, as a click does.
+    void activate();
 
     void setTextColour(const QColor &colour);
     // The colour while hovered; an invalid colour (the default) keeps the text colour.
@@ -107,6 +114,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showColour();

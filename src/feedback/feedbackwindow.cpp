@@ -7,6 +7,8 @@
 #include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -18,6 +20,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,19 +72,85 @@ int sentLength(QChar c)
 }
 } // namespace
 
+namespace {
+// A choice panel as assistive tools see it: a radio button named by its
+// caption, pressed as a click.
+class CaptionPanelAccessible : public QAccessibleWidget {
+public:
+    explicit CaptionPanelAccessible(CaptionPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::RadioButton)
+    {
+    }
+
+    CaptionPanel *panel() const { return static_cast<CaptionPanel *>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && panel()->accessibleName().isEmpty())
+            return panel()->caption();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = panel()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            panel()->activate();
+    }
+};
+
+QAccessibleInterface *captionPanelAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(CaptionPanel::staticMetaObject.className()))
+        return nullptr;
+    auto *panel = qobject_cast<CaptionPanel *>(object);
+    return panel ? new CaptionPanelAccessible(panel) : nullptr;
+}
+} // namespace
+
 CaptionPanel::CaptionPanel(QWidget *parent)
     : QFrame(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(captionPanelAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     // The panel paints its own colours; a style only draws the bevel.
     setAutoFillBackground(true);
+    // A click leaves the keyboard where it was, in the remarks most often.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CaptionPanel::setCaption(const QString &caption)
 {
     m_caption = caption;
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+void CaptionPanel::setChecked(bool checked)
+{
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CaptionPanel::activate()
+{
+    runGuarded([this] { emit clicked(); });
 }
 
 void CaptionPanel::paintEvent(QPaintEvent *event)
@@ -91,7 +161,39 @@ void CaptionPanel::paintEvent(QPaintEvent *event)
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
         painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+        if (hasFocus()) {
+            // The style's focus frame just inside the bevel.
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = contentsRect().adjusted(2, 2, -2, -2);
+            option.backgroundColor = palette().color(QPalette::Window);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        }
     });
+}
+
+void CaptionPanel::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        activate();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->accept();
+        runGuarded([this] { emit otherChoiceRequested(); });
+        return;
+    default: QFrame::keyPressEvent(event);
+    }
 }
 
 void CaptionPanel::mousePressEvent(QMouseEvent *event)
@@ -158,7 +260,10 @@ void FeedbackWindow::setupWidgets()
     setupEmailRow();
     setupSendRow();
 
-    // The remarks come first, so they have the focus when the window opens.
+    // The remarks have the focus when the window opens; Tab goes on as the
+    // window reads, from the choices at the top to Send.
+    setTabOrder(likePanel, dislikePanel);
+    setTabOrder(dislikePanel, remarksEdit);
     setTabOrder(remarksEdit, emailEdit);
     setTabOrder(emailEdit, sendButton);
     for (QWidget *control :
@@ -197,6 +302,15 @@ void FeedbackWindow::setupChoices()
         QStringLiteral(":/faces/frown.png"), QStringLiteral("dislikeFace"), dislikeFace);
     connect(likePanel, &CaptionPanel::clicked, this, guarded([this] { chooseLike(); }));
     connect(dislikePanel, &CaptionPanel::clicked, this, guarded([this] { chooseDislike(); }));
+    // The arrows move between the two and choose, as between radio buttons.
+    connect(likePanel, &CaptionPanel::otherChoiceRequested, this, guarded([this] {
+        dislikePanel->setFocus(Qt::TabFocusReason);
+        chooseDislike();
+    }));
+    connect(dislikePanel, &CaptionPanel::otherChoiceRequested, this, guarded([this] {
+        likePanel->setFocus(Qt::TabFocusReason);
+        chooseLike();
+    }));
 }
 
 void FeedbackWindow::setupRemarks()
@@ -257,6 +371,9 @@ void FeedbackWindow::setTexts()
     sendButton->setText(translateText(QStringLiteral("Send")));
     likePanel->setCaption(translateText(QStringLiteral("I like it!")));
     dislikePanel->setCaption(translateText(QStringLiteral("I dislike it!")));
+    // The boxes are named by the labels beside them.
+    remarksEdit->setAccessibleName(questionLabel->text());
+    emailEdit->setAccessibleName(emailLabel->text());
     fitEmailLabel();
 }
 
@@ -281,6 +398,7 @@ void FeedbackWindow::choose(CaptionPanel *panel)
     look.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
     panel->setPalette(look);
     panel->setFrameShadow(QFrame::Sunken);
+    panel->setChecked(true);
 }
 
 void FeedbackWindow::unchoose(CaptionPanel *panel)
@@ -290,6 +408,7 @@ void FeedbackWindow::unchoose(CaptionPanel *panel)
     look.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     panel->setPalette(look);
     panel->setFrameShadow(QFrame::Raised);
+    panel->setChecked(false);
 }
 
 FeedbackRating FeedbackWindow::rating() const

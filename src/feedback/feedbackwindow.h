@@ -17,7 +17,10 @@ class QPushButton;
 
 // A bevelled panel with a centred caption that reports a left click. Its
 // background and caption colours are its own palette's Window and
-// WindowText, whatever the application's style.
+// WindowText, whatever the application's style. It is one choice of a pair:
+// Tab reaches it, Space or Enter reports a click, an arrow key asks for the
+// other choice, and assistive tools see a radio button, checked while the
+// window says it is chosen.
 class CaptionPanel : public QFrame {
     Q_OBJECT
 public:
@@ -25,18 +28,26 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    bool isChecked() const { return m_checked; }
+    void setChecked(bool checked);
+    // Reports a click, as the mouse does.
+    void activate();
 
 signals:
     void clicked();
+    // An arrow key: the other choice of the pair, please.
+    void otherChoiceRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_caption;
     bool m_pressed = false;
+    bool m_checked = false;
 };
 
 // Create it anew for each opening and show it with exec(): it is destroyed

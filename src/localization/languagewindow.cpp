@@ -168,6 +168,8 @@ void LanguageWindow::setupWidgets()
     languageBox->setGeometry(LanguageBoxRect);
     languageBox->setFont(pixelFont(ListFontPixels));
     languageBox->setIconSize(QSize(FlagSize, FlagSize));
+    // Named by its label for assistive tools, which read the label's text.
+    languageLabel->setBuddy(languageBox);
     languageBox->setItemPainter(
         [this](QPainter *painter, int index, const QRect &rect) { drawLanguageItem(painter, index, rect); });
 
@@ -239,6 +241,8 @@ void LanguageWindow::setTexts()
     okButton->setText(translateText(QStringLiteral("OK")));
     cancelButton->setText(translateText(QStringLiteral("Cancel")));
     contributeLink->setText(translateText(QStringLiteral("Contribute to Translation")));
+    // The translator's credit is named by the label above it.
+    creditView->setAccessibleName(creditLabel->text());
     // The labels grow with their texts (a translation may be longer), never
     // below their usual widths.
     for (QLabel *label : {languageLabel, creditLabel, static_cast<QLabel *>(contributeLink)})

@@ -130,3 +130,17 @@ void writeGlideDuration(int milliseconds)
 {
     remember({{key(Setting::GlideMilliseconds), QString::number(milliseconds)}});
 }
+
+bool readShowTileNumbers()
+{
+    try {
+        return openSettings().read(Setting::TileNumbers) != 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void writeShowTileNumbers(bool show)
+{
+    remember({{key(Setting::TileNumbers), QString::number(show ? 1 : 0)}});
+}

@@ -1,8 +1,9 @@
 // Choices that come back at the next start: the board size of the last
 // Start Game, the folder of the last picture chosen, whether a picture that
-// is not square is cut to a square, the window's size and the glide speed,
-// kept in the settings as Setting::Columns, Rows, PictureFolder, SquarePart,
-// WindowWidth, WindowHeight and GlideMilliseconds (userdata/settings.h).
+// is not square is cut to a square, the window's size, the glide speed and
+// the tile numbers, kept in the settings as Setting::Columns, Rows,
+// PictureFolder, SquarePart, WindowWidth, WindowHeight, GlideMilliseconds and
+// TileNumbers (userdata/settings.h).
 #pragma once
 
 #include "userdata/bestresults.h"
@@ -48,3 +49,8 @@ void writeUseSquarePart(bool use);
 // QuickGlideMs (Game > Glide Speed).
 int readGlideDuration();
 void writeGlideDuration(int milliseconds);
+
+// Whether the tiles show their numbers (Game > Show Tile Numbers); no unless
+// the player said so.
+bool readShowTileNumbers();
+void writeShowTileNumbers(bool show);

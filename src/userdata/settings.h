@@ -43,6 +43,8 @@ inline constexpr IntegerSetting WindowHeight {"WindowHeight", 0};
 // How a picture that is not square goes on the board: 0 stretched over it,
 // anything else by a square part the player chooses.
 inline constexpr IntegerSetting SquarePart {"SquarePart", 0};
+// Whether every tile shows the number of its home: 0 no, anything else yes.
+inline constexpr IntegerSetting TileNumbers {"TileNumbers", 0};
 // The language chosen in the language window ("German"); empty: none
 // chosen, the desktop's preferred language is taken.
 inline constexpr TextSetting Language {"Language", ""};

@@ -12,6 +12,7 @@
 #include "urlspy.h"
 #include "windowparts.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +74,8 @@ private slots:
     void rainShowsInTheMarginsAndSurvivesRepaints();
     void linksAndMenuCommands_data();
     void linksAndMenuCommands();
+    void siteLinkWithoutTheMouse_data();
+    void siteLinkWithoutTheMouse();
     void refusedAddressIsShownToCopy_data() { linksAndMenuCommands_data(); }
     void refusedAddressIsShownToCopy();
     void missingLicenceSaysSo();
@@ -300,6 +303,39 @@ void TestAboutWindow::linksAndMenuCommands()
         window->findChild<QAction *>(command)->trigger();
     }
     QTRY_COMPARE(m_spy.opened, QList<QUrl> {opened});
+    QVERIFY(window->isVisible());
+}
+
+void TestAboutWindow::siteLinkWithoutTheMouse_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Tab, then Enter") << "Return";
+    QTest::newRow("Tab, then Space") << "Space";
+    QTest::newRow("pressed by an assistive tool") << "press";
+}
+
+void TestAboutWindow::siteLinkWithoutTheMouse()
+{
+    QFETCH(QString, way);
+    AboutWindow *window = shownWindow();
+    QVERIFY(window);
+    QAccessibleInterface *link = QAccessible::queryAccessibleInterface(window->homeLink);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), window->homeLink->text());
+    if (way == QLatin1String("press")) {
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->okButton->setFocus(Qt::OtherFocusReason);
+        for (int tabs = 0; tabs < 5 && !window->homeLink->hasFocus(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(window->homeLink->hasFocus());
+        QTest::keyClick(window->homeLink, Qt::Key_A); // no key of a link's
+        QVERIFY(m_spy.opened.isEmpty());
+        QTest::keyClick(window->homeLink, way == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QTRY_COMPARE(m_spy.opened, QList<QUrl> {QUrl(QString::fromUtf8(BuildConfig::HomeUrl))});
     QVERIFY(window->isVisible());
 }
 

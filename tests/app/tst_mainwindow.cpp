@@ -219,7 +219,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
     QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
     const QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 13);
+    QCOMPARE(game.size(), 14);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -253,10 +253,13 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[8]->text(), QStringLiteral("Pause"));
     QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::Key_Pause));
     QVERIFY(game[8]->isCheckable() && !game[8]->isChecked());
+    QCOMPARE(game[9], part<QAction>(window, "tileNumbersAction"));
+    QCOMPARE(game[9]->text(), QStringLiteral("Show Tile Numbers"));
+    QVERIFY(game[9]->isCheckable() && !game[9]->isChecked());
     // Two speeds, one at a time.
-    QCOMPARE(game[9]->menu(), part<QMenu>(window, "glideSpeedMenu"));
-    QCOMPARE(game[9]->text(), QStringLiteral("Glide Speed"));
-    const QList<QAction *> speeds = game[9]->menu()->actions();
+    QCOMPARE(game[10]->menu(), part<QMenu>(window, "glideSpeedMenu"));
+    QCOMPARE(game[10]->text(), QStringLiteral("Glide Speed"));
+    const QList<QAction *> speeds = game[10]->menu()->actions();
     QCOMPARE(speeds.size(), 2);
     QCOMPARE(speeds[0], part<QAction>(window, "normalGlideAction"));
     QCOMPARE(speeds[0]->text(), QStringLiteral("Normal"));
@@ -265,12 +268,12 @@ void TestMainWindow::menuItems()
     QVERIFY(speeds[0]->actionGroup() && speeds[0]->actionGroup() == speeds[1]->actionGroup());
     QVERIFY(speeds[0]->actionGroup()->isExclusive());
     QVERIFY(speeds[0]->isChecked() && !speeds[1]->isChecked());
-    QCOMPARE(game[10], part<QAction>(window, "bestResultsAction"));
-    QCOMPARE(game[10]->text(), QStringLiteral("Best Results..."));
-    QVERIFY(game[11]->isSeparator());
-    QCOMPARE(game[12], part<QAction>(window, "exitAction"));
-    QCOMPARE(game[12]->text(), QStringLiteral("Exit"));
-    QCOMPARE(game[12]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(game[11], part<QAction>(window, "bestResultsAction"));
+    QCOMPARE(game[11]->text(), QStringLiteral("Best Results..."));
+    QVERIFY(game[12]->isSeparator());
+    QCOMPARE(game[13], part<QAction>(window, "exitAction"));
+    QCOMPARE(game[13]->text(), QStringLiteral("Exit"));
+    QCOMPARE(game[13]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 8);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));

@@ -14,6 +14,7 @@
 #include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 
+#include <QAccessible>
 #include <QColorSpace>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,7 @@ private slots:
     void cornerGlideDrawsBOverA();
     void pickDuringGlideWaitsForLanding();
     void glideSpeedIsRememberedAndTimesTheGlide();
+    void tileNumbersAreRemembered();
     void clockAndMoveStatus();
     void wholeGameThroughClicksWinsOnce_data();
     void wholeGameThroughClicksWinsOnce();
@@ -405,6 +407,32 @@ void TestPlay::glideSpeedIsRememberedAndTimesTheGlide()
     QCOMPARE(sessionOf(third).glideDuration(), NormalGlideMs);
 }
 
+void TestPlay::tileNumbersAreRemembered()
+{
+    // Game > Show Tile Numbers puts them on the board at once and in a new
+    // window; unchecked, they are gone from both.
+    deal(4, 4);
+    QAction *numbers = part<QAction>(*m_window, "tileNumbersAction");
+    QVERIFY(!numbers->isChecked());
+    const QImage plain = boardPixels(*m_window);
+    numbers->trigger();
+    QVERIFY(numbers->isChecked());
+    QVERIFY(part<BoardView>(*m_window, "boardView")->areTileNumbersShown());
+    const QImage numbered = boardPixels(*m_window);
+    QVERIFY(numbered != plain);
+    QCOMPARE(boardOnScreen(*m_window), numbered);
+    {
+        MainWindow again(std::nullopt);
+        QVERIFY(part<QAction>(again, "tileNumbersAction")->isChecked());
+        QVERIFY(part<BoardView>(again, "boardView")->areTileNumbersShown());
+        part<QAction>(again, "tileNumbersAction")->trigger();
+        QVERIFY(!part<BoardView>(again, "boardView")->areTileNumbersShown());
+    }
+    MainWindow third(std::nullopt);
+    QVERIFY(!part<QAction>(third, "tileNumbersAction")->isChecked());
+    QVERIFY(!part<BoardView>(third, "boardView")->areTileNumbersShown());
+}
+
 void TestPlay::clockAndMoveStatus()
 {
     deal(4, 4);
@@ -416,6 +444,16 @@ void TestPlay::clockAndMoveStatus()
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (1 sec)"));
     sessionOf(*m_window).tickClock();
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 1 (2 sec)"));
+
+    // A screen reader hears of moves and hints, not of every second: the
+    // clock is only in the line's description, read when asked.
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(part<QLabel>(*m_window, "statusLabel"));
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Moves: 1"));
+    QCOMPARE(line->text(QAccessible::Description), QStringLiteral("Moves: 1 (2 sec)"));
+    part<QAction>(*m_window, "hintAction")->trigger();
+    sessionOf(*m_window).tickClock();
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Moves: 1  Hints: 1"));
+    QCOMPARE(line->text(QAccessible::Description), QStringLiteral("Moves: 1 (3 sec)  Hints: 1"));
 }
 
 void TestPlay::wholeGameThroughClicksWinsOnce_data()

@@ -3,6 +3,7 @@
 // pixel ratio 1 and 2 (BOARD_TEST_RATIO).
 #include "board/boardview.h"
 #include "board/keptpicture.h"
+#include "board/tilenumbers.h"
 #include "boardfixture.h"
 #include "gamefixture.h"
 
@@ -24,15 +25,15 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
-// A 4 x 4 board on which every part stands one cell further on, so every
-// cell shows a tile.
-Game everyTileAway()
+// A board (4 x 4 unless said) on which every part stands one cell further
+// on, so every cell shows a tile.
+Game everyTileAway(int count = 4)
 {
     std::vector<Cell> homes;
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            homes.push_back(Cell {(column + 1) % 4, row});
-    return gameWithHomes(4, 4, homes);
+    for (int column = 0; column < count; ++column)
+        for (int row = 0; row < count; ++row)
+            homes.push_back(Cell {(column + 1) % count, row});
+    return gameWithHomes(count, count, homes);
 }
 
 // The pixels alone, without the ratio they are meant for.
@@ -133,6 +134,8 @@ private slots:
     void resizedBoardSettlesSharp();
     void picturesDecodedForTheLargestBoard();
     void largePictureHeldPacked();
+    void tileNumbersStandOnEveryTile_data();
+    void tileNumbersStandOnEveryTile();
 };
 
 void TestBoardScale::initTestCase()
@@ -389,6 +392,96 @@ void TestBoardScale::largePictureHeldPacked()
     // ...and the exact one follows.
     QVERIFY(QTest::qWaitFor([&] { return devicePixelsOf(view.shownPicture()) == exactAt900; }, 10000));
     QCOMPARE(devicePixelsOf(view.grab().toImage()), exactAt900);
+}
+
+// Game > Show Tile Numbers: every tile carries its home's number on a plate
+// of its own in its top-left corner, which stands out on any picture (dark
+// and light pixels both) and leaves most of the tile to the picture.
+void TestBoardScale::tileNumbersStandOnEveryTile_data()
+{
+    QTest::addColumn<int>("count"); // columns and rows
+    QTest::addColumn<QSize>("viewSize");
+    QTest::addColumn<double>("mostCovered"); // of a tile's pixels
+    QTest::newRow("2 x 2") << 2 << QSize(600, 600) << 0.03;
+    QTest::newRow("2 x 2, large") << 2 << QSize(1234, 1234) << 0.03;
+    QTest::newRow("10 x 10") << 10 << QSize(600, 600) << 0.15;
+    // Tiles of 24 pixels: the digits stay legible, and take more of them.
+    QTest::newRow("10 x 10, smallest") << 10 << QSize(240, 240) << 0.45;
+}
+
+void TestBoardScale::tileNumbersStandOnEveryTile()
+{
+    QFETCH(int, count);
+    QFETCH(QSize, viewSize);
+    QFETCH(double, mostCovered);
+    const Game game = everyTileAway(count);
+    BoardView view;
+    view.setPicture(stripes());
+    view.setGame(&game);
+    view.resize(viewSize);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage plain = devicePixelsOf(view.grab().toImage());
+    view.setTileNumbersShown(true);
+    QVERIFY(view.areTileNumbersShown());
+    const QImage numbered = devicePixelsOf(view.grab().toImage());
+
+    const qreal ratio = view.devicePixelRatioF();
+    const QRect board = view.shownBoardRect();
+    const qreal scale = board.width() / 600.0 * ratio;
+    qint64 changedOnTiles = 0;
+    for (int row = 0; row < count; ++row) {
+        for (int column = 0; column < count; ++column) {
+            const QRect units = game.geometry().tileRect(Cell {column, row});
+            const QRect tile
+                = QRectF(board.left() * ratio + units.left() * scale, board.top() * ratio + units.top() * scale,
+                      units.width() * scale, units.height() * scale)
+                      .toRect()
+                & numbered.rect();
+            QRect drawn;
+            int changed = 0;
+            int dark = 0;
+            int light = 0;
+            for (int y = tile.top(); y <= tile.bottom(); ++y) {
+                for (int x = tile.left(); x <= tile.right(); ++x) {
+                    if (numbered.pixel(x, y) == plain.pixel(x, y))
+                        continue;
+                    ++changed;
+                    drawn |= QRect(x, y, 1, 1);
+                    const int grey = qGray(numbered.pixel(x, y));
+                    dark += grey < 60;
+                    light += grey > 200;
+                }
+            }
+            changedOnTiles += changed;
+            const QString where = QStringLiteral("tile %1 at %2,%3: %4 of %5 pixels in %6,%7 %8x%9")
+                                      .arg(tileNumber(game.board().homeOf(Cell {column, row}), game.geometry()))
+                                      .arg(column)
+                                      .arg(row)
+                                      .arg(changed)
+                                      .arg(tile.width() * tile.height())
+                                      .arg(drawn.x() - tile.x())
+                                      .arg(drawn.y() - tile.y())
+                                      .arg(drawn.width())
+                                      .arg(drawn.height());
+            QVERIFY2(changed > 0 && dark > 0 && light > 0, qPrintable(where));
+            // Of the whole tile: the last row and column may reach past the board.
+            QVERIFY2(changed <= mostCovered * units.width() * units.height() * scale * scale, qPrintable(where));
+            // In the top-left corner, clear of the tile's lower half.
+            QVERIFY2(drawn.left() - tile.left() < tile.width() / 8 && drawn.top() - tile.top() < tile.height() / 8,
+                qPrintable(where));
+            QVERIFY2(drawn.bottom() - tile.top() <= units.height() * scale * 0.55, qPrintable(where));
+        }
+    }
+    // Nothing beyond the tiles: their frames and the window around stay.
+    qint64 changedAnywhere = 0;
+    for (int y = 0; y < numbered.height(); ++y)
+        for (int x = 0; x < numbered.width(); ++x)
+            changedAnywhere += numbered.pixel(x, y) != plain.pixel(x, y);
+    QCOMPARE(changedAnywhere, changedOnTiles);
+
+    view.setTileNumbersShown(false);
+    QCOMPARE(devicePixelsOf(view.grab().toImage()), plain);
 }
 
 int main(int argc, char *argv[])

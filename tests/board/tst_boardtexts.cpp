@@ -1,4 +1,5 @@
-// What the status line and the cells say, made from the game's numbers.
+// What the status line and the cells say, made from the game's numbers, and
+// what a screen reader is told as the game changes.
 #include "board/boardtexts.h"
 
 #include "gamefixture.h"
@@ -16,6 +17,8 @@ private slots:
     void statusLineInTheLanguagesDigits();
     void cellNames_data();
     void cellNames();
+    void announcements_data();
+    void announcements();
 };
 
 void TestBoardTexts::statusLine_data()
@@ -69,9 +72,11 @@ void TestBoardTexts::cellNames_data()
     QTest::addColumn<Cell>("cell");
     QTest::addColumn<bool>("pickFirst");
     QTest::addColumn<QString>("name");
-    QTest::newRow("home") << Cell {0, 0} << false << "Row 1, column 1, home";
-    QTest::newRow("a tile: row before column") << Cell {2, 1} << false << "Row 2, column 3";
-    QTest::newRow("the first pick") << Cell {1, 0} << true << "Row 1, column 2, picked";
+    // The tile is the number of its home, counted row by row: the part at
+    // home in row 3, column 1 of a board 3 wide is tile 7.
+    QTest::newRow("home") << Cell {0, 0} << false << "Row 1, column 1, tile 1, home";
+    QTest::newRow("a tile: row before column") << Cell {2, 1} << false << "Row 2, column 3, tile 7";
+    QTest::newRow("the first pick") << Cell {1, 0} << true << "Row 1, column 2, tile 6, picked";
 }
 
 void TestBoardTexts::cellNames()
@@ -83,6 +88,63 @@ void TestBoardTexts::cellNames()
     if (pickFirst)
         QCOMPARE(game.pick(cell), Game::PickResult::FirstPicked);
     QCOMPARE(cellAccessibleName(game, cell), name);
+}
+
+Q_DECLARE_METATYPE(std::vector<Cell>)
+
+void TestBoardTexts::announcements_data()
+{
+    // threeTilesLeft(): (1,0) holds tile 6, (2,1) tile 7 and (0,2) tile 2.
+    QTest::addColumn<std::vector<Cell>>("picks"); // made before the change
+    QTest::addColumn<QString>("change"); // "land", "hint", "pick" or "deal"
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a move lands: its two cells, in reading order")
+        << std::vector<Cell> {{1, 0}, {0, 2}} << "land"
+        << "Row 1, column 2, tile 2, home; Row 3, column 1, tile 6";
+    QTest::newRow("the last move lands: the win")
+        << std::vector<Cell> {{1, 0}, {0, 2}, {0, 2}, {2, 1}} << "land"
+        << "Row 2, column 3, tile 6, home; Row 3, column 1, tile 7, home; You win!";
+    QTest::newRow("a hint: the first tile not home") << std::vector<Cell> {} << "hint"
+                                                     << "Hint: tile 6, in row 1, column 2, belongs in row 2, column 3";
+    QTest::newRow("a hint: the picked tile") << std::vector<Cell> {{0, 2}} << "hint"
+                                             << "Hint: tile 2, in row 3, column 1, belongs in row 1, column 2";
+    QTest::newRow("a pick: the cell's own name says it") << std::vector<Cell> {} << "pick"
+                                                         << "";
+    QTest::newRow("a glide under way: nothing has landed") << std::vector<Cell> {{1, 0}} << "pick"
+                                                           << "";
+    QTest::newRow("a new deal is no move") << std::vector<Cell> {} << "deal"
+                                           << "";
+}
+
+void TestBoardTexts::announcements()
+{
+    QFETCH(std::vector<Cell>, picks);
+    QFETCH(QString, change);
+    QFETCH(QString, told);
+    Game game = threeTilesLeft();
+    // Every second pick starts a glide; all but a last one land.
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        QVERIFY(game.pick(picks[i]) != Game::PickResult::Ignored);
+        if (i % 2 == 1 && i + 1 < picks.size())
+            game = landed(game);
+    }
+    Game before = game;
+    if (change == QLatin1String("land")) {
+        // The glide's last step alone, as the board sees it.
+        while (game.glide() && game.glide()->elapsedMs + GlideTickMs < game.glide()->durationMs)
+            game.advanceGlide();
+        before = game;
+        game.advanceGlide();
+        QVERIFY(!game.isGliding());
+    } else if (change == QLatin1String("hint")) {
+        QVERIFY(game.takeHint());
+    } else if (change == QLatin1String("pick")) {
+        QVERIFY(game.pick(Cell {2, 1}) != Game::PickResult::Ignored);
+        game.advanceGlide();
+    } else {
+        before = Game();
+    }
+    QCOMPARE(changeAnnouncement(before, game), told);
 }
 
 QTEST_GUILESS_MAIN(TestBoardTexts)

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "board/boardview.h"
 #include "board/keyhold.h"
+#include "board/tilenumbers.h"
 #include "boardfixture.h"
 #include "common/appidentity.h"
 #include "common/random.h"
@@ -35,6 +36,18 @@ int countColour(const QImage &image, const QRect &area, QRgb colour)
         for (int x = area.left(); x <= area.right(); ++x)
             n += image.pixel(x, y) == colour;
     return n;
+}
+
+// "Row 1, column 2, tile 7" and what follows, for the tile standing in
+// `cell` now.
+QString cellName(const MainWindow &window, Cell cell, const char *after = "")
+{
+    const Game &game = window.game();
+    return QStringLiteral("Row %1, column %2, tile %3")
+               .arg(cell.row + 1)
+               .arg(cell.column + 1)
+               .arg(tileNumber(game.board().homeOf(cell), game.geometry()))
+        + QLatin1String(after);
 }
 
 enum class PeekRoute { Key, KeyInSpinBox, MenuItem };
@@ -423,7 +436,7 @@ void TestKeyPlay::accessibleTableFollowsTheMark()
     QVERIFY(second);
     QCOMPARE(second->role(), QAccessible::Cell);
     // A deal leaves only the last part home.
-    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2"));
+    QCOMPARE(second->text(QAccessible::Name), cellName(*m_window, Cell {1, 0}));
     QCOMPARE(board->indexOfChild(second), 1);
     QCOMPARE(board->child(1), second);
     const QRect frame = m_window->game().geometry().frameRect(Cell {1, 0});
@@ -441,7 +454,7 @@ void TestKeyPlay::accessibleTableFollowsTheMark()
     QVERIFY(second->state().focused);
     QVERIFY(!table->cellAt(0, 0)->state().focused);
     type(Qt::Key_Space);
-    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, picked"));
+    QCOMPARE(second->text(QAccessible::Name), cellName(*m_window, Cell {1, 0}, ", picked"));
     QVERIFY(second->state().selected);
     QCOMPARE(table->selectedCells(), QList<QAccessibleInterface *> {second});
     // Its part brought home.
@@ -450,8 +463,26 @@ void TestKeyPlay::accessibleTableFollowsTheMark()
     QCOMPARE(board->focusChild(), table->cellAt(holder.row, holder.column));
     type(Qt::Key_Space);
     finishGlide(*m_window);
-    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, home"));
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Row 1, column 2, tile 2, home"));
     QVERIFY(!second->state().selected);
+
+    // What happened is told by the notification in the status bar: the
+    // landing, then a hint.
+    auto *announcer = m_window->findChild<QLabel *>(QStringLiteral("announcer"));
+    QVERIFY(announcer);
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(told->role(), QAccessible::Notification);
+    QVERIFY(told->text(QAccessible::Name).startsWith(QLatin1String("Row 1, column 2, tile 2, home; ")));
+    type(Qt::Key_H);
+    const std::optional<Hint> hint = m_window->game().hint();
+    QVERIFY(hint);
+    QCOMPARE(told->text(QAccessible::Name),
+        QStringLiteral("Hint: tile %1, in row %2, column %3, belongs in row %4, column %5")
+            .arg(tileNumber(hint->home, m_window->game().geometry()))
+            .arg(hint->tile.row + 1)
+            .arg(hint->tile.column + 1)
+            .arg(hint->home.row + 1)
+            .arg(hint->home.column + 1));
 
     // A smaller board: cells beyond it are gone.
     QAccessibleInterface *corner = table->cellAt(2, 3);
@@ -478,11 +509,14 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
         watchedForAccessibility = nullptr;
     });
 
+    const QString firstName = cellName(*m_window, Cell {0, 0});
+    const QString secondName = cellName(*m_window, Cell {1, 0});
     tabToBoard();
     type(Qt::Key_Right);
     type(Qt::Key_Space);
     const Cell holder = cellHolding(m_window->game(), Cell {1, 0});
     moveMarkTo(holder);
+    const QString holderName = cellName(*m_window, holder);
     type(Qt::Key_Return);
     finishGlide(*m_window);
 
@@ -490,19 +524,26 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
     const QList<SeenAccessibleEvent> focus = seenOfType(QAccessible::Focus);
     QVERIFY(focus.size() >= 3);
     QCOMPARE(focus[0].child, 0);
-    QCOMPARE(focus[0].name, QStringLiteral("Row 1, column 1"));
+    QCOMPARE(focus[0].name, firstName);
     QCOMPARE(focus[1].child, 1);
-    QCOMPARE(focus[1].name, QStringLiteral("Row 1, column 2"));
+    QCOMPARE(focus[1].name, secondName);
     QCOMPARE(focus.last().child, holder.row * 3 + holder.column);
     // The pick, its end in the glide, and the part arriving home renamed
-    // the cell each time.
+    // the cell each time; the landing renamed the other cell too, by the
+    // tile it got.
     QList<QString> renamed;
-    for (const SeenAccessibleEvent &event : seenOfType(QAccessible::NameChanged))
+    QList<QString> holderRenamed;
+    for (const SeenAccessibleEvent &event : seenOfType(QAccessible::NameChanged)) {
         if (event.child == 1)
             renamed.append(event.name);
+        if (event.child == holder.row * 3 + holder.column)
+            holderRenamed.append(event.name);
+    }
     QCOMPARE(renamed,
-        (QList<QString> {QStringLiteral("Row 1, column 2, picked"), QStringLiteral("Row 1, column 2"),
-            QStringLiteral("Row 1, column 2, home")}));
+        (QList<QString> {
+            secondName + QLatin1String(", picked"), secondName, QStringLiteral("Row 1, column 2, tile 2, home")}));
+    QCOMPARE(holderRenamed, QList<QString> {cellName(*m_window, holder)});
+    QVERIFY(holderRenamed[0] != holderName);
 
     // A new board of another size: the table starts afresh.
     QVERIFY(seenOfType(QAccessible::TableModelChanged).isEmpty());

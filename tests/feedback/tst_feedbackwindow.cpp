@@ -11,6 +11,7 @@
 #include "testserver.h"
 #include "windowparts.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -107,6 +108,7 @@ private slots:
     void init();
     void layoutAndTexts();
     void choosingSwitchesButNeverClears();
+    void choiceReachedWithoutTheMouse();
     void choicePanelsReadable();
     void escapeClosesWithoutSending_data();
     void escapeClosesWithoutSending();
@@ -268,6 +270,60 @@ void TestFeedbackWindow::choosingSwitchesButNeverClears()
     clickOn(window->likeFace);
     QCOMPARE(window->rating(), FeedbackRating::Like);
     QVERIFY(looks(window->likePanel, true) && looks(window->dislikePanel, false));
+}
+
+void TestFeedbackWindow::choiceReachedWithoutTheMouse()
+{
+    // Tab goes through the window as it reads: the two choices, the remarks,
+    // the e-mail box and Send. Space chooses; an arrow moves to the other
+    // choice and chooses it, as between radio buttons.
+    QPointer<FeedbackWindow> window = openWindow(secureTarget());
+    auto cleanup = qScopeGuard([&] { delete window; });
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(window->remarksEdit->hasFocus());
+    const auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const QList<QWidget *> order {
+        window->emailEdit, window->sendButton, window->likePanel, window->dislikePanel, window->remarksEdit};
+    for (QWidget *next : order) {
+        type(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    type(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->dislikePanel);
+    QCOMPARE(window->rating(), FeedbackRating::None);
+    type(Qt::Key_Space);
+    QCOMPARE(window->rating(), FeedbackRating::Dislike);
+    type(Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), window->likePanel);
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    type(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), window->dislikePanel);
+    QCOMPARE(window->rating(), FeedbackRating::Dislike);
+    type(Qt::Key_Return, Qt::NoModifier); // the chosen one again: nothing changes, nothing is sent
+    QCOMPARE(window->rating(), FeedbackRating::Dislike);
+    QVERIFY(!window->isSending());
+
+    // What a screen reader meets: two radio buttons, the chosen one
+    // checked, and the boxes named by their labels.
+    QAccessibleInterface *like = QAccessible::queryAccessibleInterface(window->likePanel);
+    QAccessibleInterface *dislike = QAccessible::queryAccessibleInterface(window->dislikePanel);
+    for (QAccessibleInterface *choice : {like, dislike}) {
+        QCOMPARE(choice->role(), QAccessible::RadioButton);
+        QVERIFY(choice->state().checkable && choice->state().focusable);
+    }
+    QCOMPARE(like->text(QAccessible::Name), QStringLiteral("I like it!"));
+    QCOMPARE(dislike->text(QAccessible::Name), QStringLiteral("I dislike it!"));
+    QVERIFY(!like->state().checked && dislike->state().checked);
+    like->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(window->rating(), FeedbackRating::Like);
+    QVERIFY(like->state().checked && !dislike->state().checked);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window->remarksEdit)->text(QAccessible::Name),
+        QStringLiteral("What did you like or dislike?"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window->emailEdit)->text(QAccessible::Name),
+        QStringLiteral("Include my e-mail:"));
 }
 
 void TestFeedbackWindow::choicePanelsReadable()

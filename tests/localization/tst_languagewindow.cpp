@@ -14,6 +14,7 @@
 #include "windowparts.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -143,6 +144,7 @@ private slots:
     void confirmedWritesScriptThenRestarts();
     void unwritableScriptShowsErrorAndStaysOpen();
     void linkOpensTranslationPage();
+    void reachedWithoutTheMouse();
     void refusedTranslationPageIsShownToCopy();
     void menuOpensItModally();
 
@@ -552,6 +554,38 @@ void TestLanguageWindow::linkOpensTranslationPage()
     QCOMPARE(text, qApp->palette().color(QPalette::Link));
     const QColor back = window->buttonPanel->palette().color(QPalette::Window);
     QVERIFY2(contrastRatio(text, back) >= 4.5, qPrintable(QString::number(contrastRatio(text, back))));
+}
+
+void TestLanguageWindow::reachedWithoutTheMouse()
+{
+    // The link is reached by Tab and followed by Enter or Space, and the
+    // boxes are named for a screen reader by the labels above them.
+    UrlSpy spy;
+    const auto window = openWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const auto labels = QAccessible::queryAccessibleInterface(window->languageBox)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels[0].first->text(QAccessible::Name), QStringLiteral("User Interface Language:"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window->creditView)->text(QAccessible::Name),
+        QStringLiteral("Translated by:"));
+    QAccessibleInterface *link = QAccessible::queryAccessibleInterface(window->contributeLink);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("Contribute to Translation"));
+    QVERIFY(link->state().focusable);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        window->languageBox->setFocus(Qt::OtherFocusReason);
+        for (int tabs = 0; tabs < 6 && !window->contributeLink->hasFocus(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(window->contributeLink->hasFocus());
+        QTest::keyClick(window->contributeLink, key);
+    }
+    // And pressed by an assistive tool, as a click would.
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(spy.opened.size(), 3);
+    for (const QUrl &url : std::as_const(spy.opened))
+        QCOMPARE(url.path(), QStringLiteral("/translation/"));
+    QVERIFY(window->isVisible());
 }
 
 void TestLanguageWindow::refusedTranslationPageIsShownToCopy()
