@@ -33,8 +33,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -414,7 +414,8 @@ void MainWindow::openPictureChooser()
     contents.recent = recentEntries(choices.recent, appIdentity().dataFolder);
     contents.group = choices.lastGroup;
     if (contents.group == PictureGroup::Collection && !choices.collectionPicture.isEmpty())
-        contents.selected = QFile::encodeName(collectionFolder(appIdentity().programFolder) + choices.collectionPicture);
+        contents.selected
+            = QFile::encodeName(collectionFolder(appIdentity().programFolder) + choices.collectionPicture);
     PictureChooser chooser(std::move(contents), this);
     const bool accepted = chooser.exec() == QDialog::Accepted;
     m_recentPictures->setLastGroup(chooser.currentGroup());

@@ -252,7 +252,8 @@ void PictureChooser::showThumbnail(const ThumbnailOutcome &outcome)
             const QString mark = markText(outcome.state);
             item->setText(item->text() + QLatin1Char('\n') + mark);
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-            item->setData(Qt::AccessibleTextRole, item->data(Qt::AccessibleTextRole).toString() + QStringLiteral(", ") + mark);
+            item->setData(
+                Qt::AccessibleTextRole, item->data(Qt::AccessibleTextRole).toString() + QStringLiteral(", ") + mark);
         }
     }
     updatePlayButton();

@@ -44,7 +44,7 @@ struct FileStamp {
 // Missing: the file has gone (or is no plain file to be read).
 std::optional<FileStamp> stampOf(const QByteArray &nativePath)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return FileStamp {qint64(info.st_mtime), qint64(info.st_size)};
@@ -99,8 +99,7 @@ QImage readValidThumbnail(const QString &thumbnail, const QByteArray &uri, qint6
     return image;
 }
 
-bool writeThumbnail(
-    const QString &thumbnail, const QImage &image, const QByteArray &uri, qint64 mtime, qint64 fileSize)
+bool writeThumbnail(const QString &thumbnail, const QImage &image, const QByteArray &uri, qint64 mtime, qint64 fileSize)
 {
     const QString folder = QFileInfo(thumbnail).path();
     if (!makePrivateFolders(folder))
@@ -226,9 +225,8 @@ void ThumbnailLoader::startJobs()
             }
             return QVariant::fromValue(outcomes);
         });
-        connect(job, &BackgroundJob::finished, this, [this, job](const QVariant &result) {
-            jobEnded(job, result.value<QList<ThumbnailOutcome>>());
-        });
+        connect(job, &BackgroundJob::finished, this,
+            [this, job](const QVariant &result) { jobEnded(job, result.value<QList<ThumbnailOutcome>>()); });
         connect(job, &BackgroundJob::failed, this, [this, job, batch] {
             // Whatever went wrong, these files get no thumbnail this time.
             QList<ThumbnailOutcome> outcomes;

@@ -57,8 +57,8 @@ QImage readValidThumbnail(const QString &thumbnail, const QByteArray &uri, qint6
 // needs, atomically (a new file in the same folder, then renamed), the
 // folders made 0700 and the file 0600. False when it could not be stored:
 // the cache is a help, never a need.
-bool writeThumbnail(const QString &thumbnail, const QImage &image, const QByteArray &uri, qint64 mtime,
-    qint64 fileSize);
+bool writeThumbnail(
+    const QString &thumbnail, const QImage &image, const QByteArray &uri, qint64 mtime, qint64 fileSize);
 
 // The whole round for one file, for a background thread: the cached
 // thumbnail when valid; else a failure mark made for this very file says

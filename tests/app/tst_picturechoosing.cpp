@@ -17,10 +17,10 @@
 
 #include <QAction>
 #include <QColorSpace>
-#include <QSpinBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -123,8 +123,8 @@ void TestPictureChooser::opensOnTheGroupAskedFor()
     PictureChooser recentFirst(folders.contents(PictureGroup::Recent));
     recentFirst.show();
     QCOMPARE(recentFirst.currentGroup(), PictureGroup::Recent);
-    QCOMPARE(recentFirst.groupList(PictureGroup::Recent)->currentItem()->text(),
-        QStringLiteral("played.png\n4 × 4, won"));
+    QCOMPARE(
+        recentFirst.groupList(PictureGroup::Recent)->currentItem()->text(), QStringLiteral("played.png\n4 × 4, won"));
 }
 
 void TestPictureChooser::arrowsAndEnterChoose()
@@ -201,7 +201,8 @@ void TestPictureChooser::clickAndPlayChoose()
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     QVERIFY(waitFilledIn(chooser));
     QListWidget *list = chooser.groupList(PictureGroup::Recent);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, itemTitled(list, QStringLiteral("played.png"))));
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, centreOf(list, itemTitled(list, QStringLiteral("played.png"))));
     auto *play = chooser.findChild<QPushButton *>(QStringLiteral("playButton"));
     QVERIFY(play->isEnabled());
     QTest::mouseClick(play, Qt::LeftButton);

@@ -23,7 +23,7 @@ QString fixture(const char *name)
 
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
@@ -76,8 +76,8 @@ void TestThumbnailCache::namesByTheUriMd5_data()
     // path may carry are not, as the desktop's libraries write them.
     const QByteArray odd("file:///tmp/a%20b/%C3%A9t%C3%A9%25(1)&x=y,z@!$'+;:~.png");
     QTest::newRow("escaped") << QByteArray("/tmp/a b/\xc3\xa9t\xc3\xa9%(1)&x=y,z@!$'+;:~.png") << odd
-                             << QString::fromLatin1(QCryptographicHash::hash(odd, QCryptographicHash::Md5).toHex()
-                                    + ".png");
+                             << QString::fromLatin1(
+                                    QCryptographicHash::hash(odd, QCryptographicHash::Md5).toHex() + ".png");
 }
 
 void TestThumbnailCache::namesByTheUriMd5()
@@ -180,7 +180,8 @@ void TestThumbnailCache::unreadableFileIsMarked()
     // ...and a good picture under the same name, later, is shown.
     QFile::remove(path);
     QVERIFY(redSquare().save(path, "png"));
-    const utimbuf later {time_t(QDateTime::currentSecsSinceEpoch() + 10), time_t(QDateTime::currentSecsSinceEpoch() + 10)};
+    const utimbuf later {
+        time_t(QDateTime::currentSecsSinceEpoch() + 10), time_t(QDateTime::currentSecsSinceEpoch() + 10)};
     ::utime(file.constData(), &later);
     QCOMPARE(findThumbnail(file, place).state, ThumbnailOutcome::State::Ready);
 }

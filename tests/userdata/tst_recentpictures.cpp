@@ -87,7 +87,10 @@ void TestRecentPictures::textRoundTrip()
     // Names as a file system spells them: spaces, a line break, bytes that
     // are no UTF-8, a percent sign.
     choices.recent = {picture("/home/ana/My Pictures/cat\non a wall.jpg", 3, 5, true),
-        picture("/home/ana/Bilder/M\xfc" "ller 100%.png", 10, 2), picture("/tmp/\xe6\x97\xa5.gif")};
+        picture("/home/ana/Bilder/M\xfc"
+                "ller 100%.png",
+            10, 2),
+        picture("/tmp/\xe6\x97\xa5.gif")};
     const QString text = pictureChoicesToText(choices);
     QVERIFY(text.startsWith(QStringLiteral("Tilvaro recent pictures 1\n")));
     QCOMPARE(text.count(QLatin1Char('\n')), 6); // one line each, whatever the names hold
@@ -105,9 +108,11 @@ void TestRecentPictures::textRejects_data()
     QTest::addColumn<QString>("error");
     const QString head = QStringLiteral("Tilvaro recent pictures 1\n");
     QTest::newRow("someone else's file") << QStringLiteral("[Settings]\n") << "not a recent pictures file";
-    QTest::newRow("a later version") << QStringLiteral("Tilvaro recent pictures 2\n") << "format version 2 is not known";
+    QTest::newRow("a later version") << QStringLiteral("Tilvaro recent pictures 2\n")
+                                     << "format version 2 is not known";
     QTest::newRow("unknown group") << head + QStringLiteral("group friends\n") << "line 2 is not understood";
-    QTest::newRow("size out of range") << head + QStringLiteral("picture 11 4 - /a.png\n") << "line 2 is not understood";
+    QTest::newRow("size out of range") << head + QStringLiteral("picture 11 4 - /a.png\n")
+                                       << "line 2 is not understood";
     QTest::newRow("neither won nor not") << head + QStringLiteral("picture 4 4 yes /a.png\n")
                                          << "line 2 is not understood";
     QTest::newRow("relative path") << head + QStringLiteral("picture 4 4 - a.png\n") << "line 2 is not understood";
