@@ -47,6 +47,10 @@ done
 [ -f "$root/$datadir/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 # The picture a first start shows, beside the program.
 [ "$(png_size "$root/$progdir/picture.png")" = "1200x1200" ] || fail "no 1200x1200 picture.png beside the program"
+# The game's collection of pictures, sharp on the largest board.
+for name in valley balloons patchwork fruitbowl koipond harbour autumnforest snowfield nightsea; do
+  [ "$(png_size "$root/$progdir/pictures/$name.png")" = "2048x2048" ] || fail "no 2048x2048 pictures/$name.png beside the program"
+done
 [ -f "$root/$datadir/metainfo/$id.metainfo.xml" ] || fail "no AppStream data"
 # The language files where the program looks for them from its own folder.
 for language in German Arabic Japanese; do
