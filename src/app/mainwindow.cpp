@@ -99,6 +99,9 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
         [this](const QString &message) { showNotice(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))); });
     m_session = new GameSession(appIdentity().dataFolder, *m_fileWriter, this);
     m_recentPictures = new RecentPicturesKeeper(appIdentity().dataFolder, *m_fileWriter, this);
+    connect(m_recentPictures, &RecentPicturesKeeper::setAside, this, [this] {
+        showNotice(translateText(QStringLiteral("The recent pictures could not be read and were set aside.")));
+    });
     setupWidgets();
     setupStatusBar();
     setupMenus(std::move(updateCheck));

@@ -137,6 +137,15 @@ ThumbnailOutcome findThumbnail(
     const QByteArray uri = thumbnailUri(nativePath);
     const QString cached = thumbnailPath(place, uri);
     outcome.image = readValidThumbnail(cached, uri, stamp->mtime, stamp->size);
+    if (outcome.image.isNull() && place.size == ThumbnailSize::Normal) {
+        // A large one made by another program serves as well, brought down.
+        ThumbnailPlace large = place;
+        large.size = ThumbnailSize::Large;
+        const QImage larger = readValidThumbnail(thumbnailPath(large, uri), uri, stamp->mtime, stamp->size);
+        if (!larger.isNull())
+            outcome.image = larger.scaled(QSize(int(ThumbnailSize::Normal), int(ThumbnailSize::Normal)),
+                Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     if (!outcome.image.isNull()) {
         outcome.state = ThumbnailOutcome::State::Ready;
         return outcome;

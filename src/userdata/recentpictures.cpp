@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -201,21 +202,29 @@ RecentPicturesKeeper::RecentPicturesKeeper(const QString &dataFolder, FileWriter
     m_writer.enqueue(
         path + QStringLiteral("#read"),
         [path] { return QVariant::fromValue(loadPictureChoices(path, QDateTime::currentDateTime())); },
-        [this](const QVariant &result, const QString &failure) {
-            m_read = true;
-            if (failure.isEmpty()) {
-                const auto loaded = result.value<LoadedPictureChoices>();
-                m_choices = loaded.choices;
-                if (!loaded.setAsidePath.isEmpty())
-                    emit setAside(loaded.setAsidePath);
-            }
-            const auto early = std::exchange(m_early, {});
-            for (const auto &edit : early)
-                edit(m_choices);
-            if (!early.isEmpty())
-                write({});
-            emit changed();
+        // The keeper may be gone (its window closed) before the read is back.
+        [self = QPointer<RecentPicturesKeeper>(this)](const QVariant &result, const QString &failure) {
+            if (self)
+                self->readBack(result, failure);
         });
+}
+
+void RecentPicturesKeeper::readBack(const QVariant &result, const QString &failure)
+{
+    m_read = true;
+    if (failure.isEmpty()) {
+        const auto loaded = result.value<LoadedPictureChoices>();
+        m_choices = loaded.choices;
+        if (!loaded.setAsidePath.isEmpty())
+            emit setAside(loaded.setAsidePath);
+    }
+    // What the player did meanwhile, made again on what was read.
+    const auto early = std::exchange(m_early, {});
+    for (const auto &edit : early)
+        edit(m_choices);
+    if (!early.isEmpty())
+        write({});
+    emit changed();
 }
 
 void RecentPicturesKeeper::change(const std::function<void(PictureChoices &)> &edit)

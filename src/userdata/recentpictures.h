@@ -112,6 +112,7 @@ signals:
     void setAside(const QString &path);
 
 private:
+    void readBack(const QVariant &result, const QString &failure);
     void change(const std::function<void(PictureChoices &)> &edit);
     void write(const QList<RecentPicture> &dropped);
 

@@ -157,6 +157,15 @@ void TestThumbnailCache::roundMakesThenReuses()
     // its place comes back.
     QVERIFY(writeThumbnail(stored, redSquare(), thumbnailUri(file), 5000, sizeOf(file)));
     QCOMPARE(findThumbnail(file, place).image.pixel(10, 10), QColor(Qt::red).rgb());
+    // Without a normal one, a valid large one (another program's) serves.
+    QVERIFY(QFile::remove(stored));
+    const ThumbnailPlace large {place.cacheFolder, ThumbnailSize::Large};
+    QVERIFY(writeThumbnail(
+        thumbnailPath(large, thumbnailUri(file)), redSquare(256), thumbnailUri(file), 5000, sizeOf(file)));
+    const ThumbnailOutcome fromLarge = findThumbnail(file, place);
+    QCOMPARE(fromLarge.image.size(), QSize(128, 128));
+    QCOMPARE(fromLarge.image.pixel(10, 10), QColor(Qt::red).rgb());
+    QVERIFY(!QFile::exists(stored));
     // Once the file changes, the stale thumbnail is made again.
     pictureIn(folder, "wide.png", QImage(512, 256, QImage::Format_RGB32), 6000);
     const ThumbnailOutcome remade = findThumbnail(file, place);
