@@ -220,8 +220,15 @@ void TestPictureChooser::marksWhatCantBePlayed()
     QListWidget *recent = chooser.groupList(PictureGroup::Recent);
     QListWidgetItem *gone = itemTitled(recent, QStringLiteral("gone.png"));
     QCOMPARE(gone->text(), QStringLiteral("gone.png\n3 × 3\nNot found"));
-    // A screen reader hears the mark with the name.
-    QCOMPARE(gone->data(Qt::AccessibleTextRole).toString(), QStringLiteral("gone.png, 3 × 3, Not found"));
+    // A screen reader hears the mark with the name, and the group's name.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(recent);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Recent"));
+    QStringList heard;
+    for (int i = 0; i < access->childCount(); ++i)
+        heard.append(access->child(i)->text(QAccessible::Name));
+    QVERIFY2(heard.contains(QStringLiteral("gone.png, 3 × 3, Not found")), qPrintable(heard.join(u'|')));
+    QVERIFY(heard.contains(QStringLiteral("played.png, 4 × 4, won")));
     QVERIFY(QTest::qWaitFor([&] { return recent->hasFocus(); }, 5000));
     QTest::keyClick(recent, Qt::Key_Right);
     QCOMPARE(recent->currentItem(), gone);
