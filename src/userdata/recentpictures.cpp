@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "game/decimal.h"
 #include "localization/languagetexts.h"
+#include "picture/pictureformat.h"
 #include "userdata/bestresults.h"
 #include "userdata/filewriter.h"
 #include "userdata/userfiles.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 const QLatin1String Header("Tilvaro recent pictures");
@@ -271,10 +274,21 @@ void RecentPicturesKeeper::pastePlayed(const QByteArray &encoded, const QImage &
 {
     // A name of its own for every paste, in the order they came.
     const QString folder = pastedPicturesFolder(m_dataFolder);
+    // Named for what it holds, so that other programs open it too.
+    QString suffix = QStringLiteral("png");
+    switch (
+        sniffPictureFormat(QByteArrayView(encoded).first(std::min<qsizetype>(encoded.size(), PictureSignatureSize)))) {
+    case PictureFormat::Jpeg: suffix = QStringLiteral("jpg"); break;
+    case PictureFormat::Gif: suffix = QStringLiteral("gif"); break;
+    case PictureFormat::Bmp: suffix = QStringLiteral("bmp"); break;
+    case PictureFormat::Png:
+    case PictureFormat::None: break;
+    }
     const QString path = folder
-        + QStringLiteral("pasted-%1-%2.png")
+        + QStringLiteral("pasted-%1-%2.%3")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
-              .arg(++m_pastes);
+              .arg(++m_pastes)
+              .arg(suffix);
     m_writer.enqueue(path, [folder, path, encoded, image] {
         makeFolderIfMissing(folder);
         if (!encoded.isEmpty()) {

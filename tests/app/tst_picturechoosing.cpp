@@ -16,6 +16,7 @@
 #include "windowparts.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QColorSpace>
 #include <QDir>
 #include <QListWidget>
@@ -197,6 +198,14 @@ void TestPictureChoosing::playedPicturesComeBackInRecent()
     part<QSpinBox>(*m_window, "rowsSpinBox")->setValue(5);
     QVERIFY(loadAndWait(*m_window, fixture("small.gif")));
     QVERIFY(loadAndWait(*m_window, m_collection + QStringLiteral("valley.png")));
+    // A picture pasted from another program is kept, so it can come back.
+    QImage copied(40, 30, QImage::Format_RGB32);
+    copied.fill(Qt::magenta);
+    QApplication::clipboard()->setImage(copied);
+    PictureLoads pasted(*m_window);
+    part<QAction>(*m_window, "pastePictureAction")->trigger();
+    QVERIFY(pasted.waitFor());
+    QVERIFY(pasted.applied(0));
     QStringList seen;
     ChooserPlayer player([&](PictureChooser &chooser) {
         // The chooser opens on the group used last: the collection.
@@ -212,9 +221,10 @@ void TestPictureChoosing::playedPicturesComeBackInRecent()
     part<QAction>(*m_window, "choosePictureAction")->trigger();
     QVERIFY(loads.waitFor());
     QVERIFY(loads.applied(0));
-    QVERIFY(!seen.isEmpty());
-    QCOMPARE(seen.first(), QStringLiteral("small.gif\n3 × 5"));
-    QVERIFY(!seen.join(QLatin1Char(' ')).contains(QLatin1String("valley")));
+    // Newest first (earlier tests' pictures after them).
+    QCOMPARE(seen.mid(0, 2).join(QLatin1Char('|')), QStringLiteral("Pasted picture\n3 × 5|small.gif\n3 × 5"));
+    // The paste came back from its kept file.
+    QCOMPARE(QColor(part<BoardView>(*m_window, "boardView")->picture().pixel(5, 5)), QColor(Qt::magenta));
 
     // The next time it opens on Recent, the group used last.
     bool onRecent = false;

@@ -49,6 +49,7 @@ private slots:
     void damagedFileIsSetAside();
     void keeperWritesTheFileWhole();
     void changesBeforeTheReadAreKept();
+    void pastedBytesAreKeptAsTheyCame();
 };
 
 void TestRecentPictures::newestFirstWithoutDuplicates()
@@ -220,6 +221,22 @@ void TestRecentPictures::changesBeforeTheReadAreKept()
     const auto written = pictureChoicesFromText(QString::fromUtf8(fileBytes(pictureChoicesPath(dataFolder))));
     QVERIFY(written);
     QCOMPARE(*written, keeper.choices());
+}
+
+void TestRecentPictures::pastedBytesAreKeptAsTheyCame()
+{
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + QLatin1Char('/');
+    FileWriter writer;
+    RecentPicturesKeeper keeper(dataFolder, writer);
+    const QByteArray jpeg = fileBytes(QStringLiteral(TILVARO_FIXTURES "/pictures/small.jpg"));
+    QVERIFY(!jpeg.isEmpty());
+    keeper.pastePlayed(jpeg, QImage(), BoardSize {4, 4});
+    QVERIFY(waitIdle(writer));
+    const QString kept = QFile::decodeName(keeper.choices().recent.first().nativePath);
+    // Named for what it is, byte for byte what the other program handed over.
+    QVERIFY2(kept.endsWith(QLatin1String(".jpg")), qPrintable(kept));
+    QCOMPARE(fileBytes(kept), jpeg);
 }
 
 QTEST_GUILESS_MAIN(TestRecentPictures)
