@@ -191,6 +191,8 @@ void MainWindow::setupWidgets()
     emptyBoardChooseButton = new QPushButton(translateText(QStringLiteral("Choose Picture...")), boardView);
     emptyBoardChooseButton->setObjectName(QStringLiteral("emptyBoardChooseButton"));
     auto *emptyBoard = new QVBoxLayout(boardView);
+    // The board keeps the sizes it asks for itself.
+    emptyBoard->setSizeConstraint(QLayout::SetNoConstraint);
     emptyBoard->addStretch(3);
     emptyBoard->addWidget(emptyBoardChooseButton, 0, Qt::AlignHCenter);
     emptyBoard->addStretch(2);
