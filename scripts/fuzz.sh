@@ -25,7 +25,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(updatereply scramble languagefile versionnote settingsfile savedgame bestresults picture_png picture_jpg picture_gif picture_bmp)
+all=(updatereply scramble languagefile versionnote settingsfile savedgame bestresults recentpictures picture_png picture_jpg picture_gif picture_bmp)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 

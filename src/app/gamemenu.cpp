@@ -35,6 +35,9 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addCommand(translateText(QStringLiteral("Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addCommand(translateText(QStringLiteral("Choose Picture...")), "choosePictureAction",
+        std::move(commands.openPictureChooser))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addCommand(translateText(QStringLiteral("Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
         ->setShortcut(QKeySequence::Paste);
     // Checked, a picture that is not square is cut to a square part the

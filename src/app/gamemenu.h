@@ -1,6 +1,7 @@
-// The main window's Game menu: Start Game, Load Picture..., Paste Picture,
-// Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Show Tile
-// Numbers, Glide Speed, Best Results... and Exit.
+// The main window's Game menu: Start Game, Load Picture..., Choose
+// Picture..., Paste Picture, Use a Square Part of the Picture, Undo, Redo,
+// Hint, Peek, Pause, Show Tile Numbers, Glide Speed, Best Results... and
+// Exit.
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,7 @@ public:
         std::function<void()> loadPicture;
         std::function<void()> pastePicture;
         std::function<void()> showBestResults;
+        std::function<void()> openPictureChooser;
     };
     // Adds the menu to the window's menu bar.
     GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);

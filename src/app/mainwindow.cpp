@@ -15,6 +15,7 @@
 #include "localization/customdialog.h"
 #include "localization/languagetexts.h"
 #include "picture/picture.h"
+#include "picture/picturechooser.h"
 #include "picture/picturedroptarget.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureopendialog.h"
@@ -25,6 +26,7 @@
 #include "userdata/bestresults.h"
 #include "userdata/bestresultsdialog.h"
 #include "userdata/filewriter.h"
+#include "userdata/recentpictures.h"
 #include "userdata/rememberedchoices.h"
 #include "userdata/savedgame.h"
 #include "userdata/settings.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -96,6 +99,10 @@ MainWindow::MainWindow(std::optional<CheckTarget> updateCheck, QWidget *parent)
     connect(m_fileWriter.get(), &FileWriter::choiceNotKept, this,
         [this](const QString &message) { showNotice(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))); });
     m_session = new GameSession(appIdentity().dataFolder, *m_fileWriter, this);
+    m_recentPictures = new RecentPicturesKeeper(appIdentity().dataFolder, *m_fileWriter, this);
+    connect(m_recentPictures, &RecentPicturesKeeper::setAside, this, [this] {
+        showNotice(translateText(QStringLiteral("The recent pictures could not be read and were set aside.")));
+    });
     setupWidgets();
     setupStatusBar();
     setupMenus(std::move(updateCheck));
@@ -181,6 +188,17 @@ void MainWindow::setupWidgets()
     boardView->setAwaitingPicture(true);
     column->addWidget(boardView);
     setCentralWidget(central);
+    // Under the empty board's hint: the way to a picture at a glance.
+    emptyBoardChooseButton = new QPushButton(translateText(QStringLiteral("Choose Picture...")), boardView);
+    emptyBoardChooseButton->setObjectName(QStringLiteral("emptyBoardChooseButton"));
+    auto *emptyBoard = new QVBoxLayout(boardView);
+    // The board keeps the sizes it asks for itself.
+    emptyBoard->setSizeConstraint(QLayout::SetNoConstraint);
+    emptyBoard->addStretch(3);
+    emptyBoard->addWidget(emptyBoardChooseButton, 0, Qt::AlignHCenter);
+    emptyBoard->addStretch(2);
+    emptyBoardChooseButton->hide();
+    connect(emptyBoardChooseButton, &QPushButton::clicked, this, guarded([this] { openPictureChooser(); }));
 
     connect(startGameButton, &QPushButton::clicked, this, guarded([this] { askAndStartGame(); }));
     connect(loadPictureButton, &QPushButton::clicked, this, guarded([this] { choosePicture(); }));
@@ -221,7 +239,8 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
              if (startGameButton->isEnabled())
                  askAndStartGame();
          },
-            [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); }});
+            [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); },
+            [this] { openPictureChooser(); }});
     addHelpMenu(this, std::move(updateCheck));
 }
 
@@ -231,7 +250,10 @@ void MainWindow::connectSession()
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->showGame(game()); });
     connect(m_session, &GameSession::gameChanged, this,
         [this](const Game &before) { announcer->announce(changeAnnouncement(before, game())); });
-    connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
+    connect(m_session, &GameSession::won, this, [this](const WinRecord &record) {
+        m_recentPictures->gameWon(record.size);
+        showWin(record);
+    });
     // "You win!" is up by then, without a best: the notice line tells it.
     connect(m_session, &GameSession::lateWinRecord, this, [this](const WinRecord &record) {
         if (record.hints == 0 && record.improvement.any())
@@ -335,11 +357,13 @@ void MainWindow::loadPicture(const PictureSource &source)
         const DecodeBounds bounds {DecodeBounds().timeLimitMs, cancelled};
         const QImage decoded
             = squarePart ? decodePictureKeepingShape(source, needed, bounds) : decodePicture(source, needed, bounds);
-        return [this, decoded, squarePart] {
+        return [this, source, decoded, squarePart] {
             // Cancelling the square part cancels the load: nothing changes.
             const std::optional<QImage> shown = squarePart ? chooseSquarePart(decoded, this) : decoded;
-            if (shown)
+            if (shown) {
                 showLoadedPicture(*shown);
+                rememberPlayed(source);
+            }
             return shown.has_value();
         };
     });
@@ -362,6 +386,7 @@ void MainWindow::finishLoad(const PictureLoader::Apply &apply)
     if (apply)
         runGuarded([&] { applied = apply(); });
     boardView->setAwaitingPicture(isLoadingPicture());
+    emptyBoardChooseButton->setVisible(!boardView->hasPicture() && !isLoadingPicture());
     emit pictureLoadFinished(applied);
     if (m_outsidePicture)
         QTimer::singleShot(0, this, guarded([this] { openOutsidePictureWhenFree(); }));
@@ -372,6 +397,8 @@ void MainWindow::showLoadedPicture(const QImage &decoded)
     // The notice stays until the next game: it may tell of a saved game set
     // aside just before the start-up picture loaded.
     boardView->setPicture(decoded);
+    emptyBoardChooseButton->setVisible(decoded.isNull());
+    m_recentPictures->otherPicturePlayed();
     startGameButton->setEnabled(true);
     m_session->clearForNewPicture();
 }
@@ -386,6 +413,51 @@ void MainWindow::choosePicture()
     writeRememberedPictureFolder(dialog.selectedFiles().first());
     if (mayAbandonGame(game(), this))
         loadPicture(dialog.selectedFiles().first());
+}
+
+void MainWindow::openPictureChooser()
+{
+    PictureChooser::Contents contents;
+    const PictureChoices &choices = m_recentPictures->choices();
+    contents.collection = collectionEntries(collectionFolder(appIdentity().programFolder));
+    contents.recent = recentEntries(choices.recent, appIdentity().dataFolder);
+    contents.group = choices.lastGroup;
+    if (contents.group == PictureGroup::Collection && !choices.collectionPicture.isEmpty())
+        contents.selected
+            = QFile::encodeName(collectionFolder(appIdentity().programFolder) + choices.collectionPicture);
+    PictureChooser chooser(std::move(contents), this);
+    const bool accepted = chooser.exec() == QDialog::Accepted;
+    m_recentPictures->setLastGroup(chooser.currentGroup());
+    const std::optional<PictureChooser::Choice> choice = chooser.choice();
+    if (!accepted || !choice)
+        return;
+    if (choice->group == PictureGroup::Collection)
+        m_recentPictures->setCollectionPicture(QFileInfo(QFile::decodeName(choice->nativePath)).fileName());
+    if (mayAbandonGame(game(), this))
+        loadPicture(PictureFile {choice->nativePath});
+}
+
+void MainWindow::rememberPlayed(const PictureSource &source)
+{
+    const BoardSize size {columnsSpinBox->value(), rowsSpinBox->value()};
+    const auto absolute = [](const QByteArray &path) {
+        return path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+    };
+    // The game's own pictures are always there to choose: they stay out of
+    // the recent ones.
+    const QByteArray collection = QFile::encodeName(collectionFolder(appIdentity().programFolder));
+    const auto played = [&](const QByteArray &path) {
+        if (!path.startsWith(collection))
+            m_recentPictures->filePlayed(path, size);
+    };
+    if (const auto *path = std::get_if<QString>(&source))
+        played(QFile::encodeName(QFileInfo(*path).absoluteFilePath()));
+    else if (const auto *file = std::get_if<PictureFile>(&source))
+        played(absolute(file->nativePath));
+    else if (const auto *bytes = std::get_if<QByteArray>(&source))
+        m_recentPictures->pastePlayed(*bytes, QImage(), size);
+    else if (const auto *image = std::get_if<QImage>(&source))
+        m_recentPictures->pastePlayed(QByteArray(), *image, size);
 }
 
 void MainWindow::comeForward()
@@ -440,6 +512,7 @@ void MainWindow::startGame()
     // The save keeps the picture as decoded, for the largest board: a game
     // resumed in a larger window is drawn as sharp as a fresh one.
     m_session->deal(geometry, boardView->shownPicture(), boardView->heldPicture());
+    m_recentPictures->gameStarted(BoardSize {columnsSpinBox->value(), rowsSpinBox->value()});
     showNotice(QString());
     // The keys go to the new game: Space on the button would deal again.
     boardView->setFocus(Qt::OtherFocusReason);

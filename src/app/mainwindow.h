@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class RecentPicturesKeeper;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -115,6 +116,10 @@ private:
 
     // The Open dialog, then loadPicture().
     void choosePicture();
+    // The picture chooser, then loadPicture() as the Open dialog's.
+    void openPictureChooser();
+    // A picture from `source` now on the board: into the recent pictures.
+    void rememberPlayed(const PictureSource &source);
     // The picture on the clipboard, a copied file or picture data, through
     // loadPicture(); throws when the clipboard holds neither.
     void pastePicture();
@@ -146,6 +151,9 @@ private:
     QLabel *noticeLabel = nullptr; // a new best result, a file set aside
 
     PictureLoader *m_loader = nullptr;
+    RecentPicturesKeeper *m_recentPictures = nullptr;
+    // On the empty board, under its hint.
+    QPushButton *emptyBoardChooseButton = nullptr;
 
     // The latest picture from outside not yet opened or refused.
     std::optional<QByteArray> m_outsidePicture;

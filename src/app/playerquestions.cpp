@@ -47,6 +47,7 @@ void showKeyboardShortcuts(QWidget *parent)
     const QList<std::pair<QString, QString>> rows {
         {keys(QKeySequence(Qt::CTRL | Qt::Key_N)), translateText(QStringLiteral("Start Game"))},
         {keys(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
+        {keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)), translateText(QStringLiteral("Choose Picture..."))},
         {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
         {keys(QKeySequence(Qt::CTRL | Qt::Key_Z)), translateText(QStringLiteral("Undo"))},
         {keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), translateText(QStringLiteral("Redo"))},

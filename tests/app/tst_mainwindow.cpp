@@ -218,14 +218,19 @@ void TestMainWindow::menuItems()
     MainWindow window(std::nullopt);
     QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
     QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
-    const QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 14);
+    QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
+    QCOMPARE(game.size(), 15);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(game[1], part<QAction>(window, "loadPictureAction"));
     QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
     QCOMPARE(game[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    // The picture chooser beside the Open dialog; the rest as before.
+    QCOMPARE(game[2], part<QAction>(window, "choosePictureAction"));
+    QCOMPARE(game[2]->text(), QStringLiteral("Choose Picture..."));
+    QCOMPARE(game[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    game.removeAt(2);
     QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
     QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
     QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));

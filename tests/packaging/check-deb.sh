@@ -68,6 +68,9 @@ has "./usr/games/tilvaro -> ../libexec/tilvaro/tilvaro"
 has "./usr/libexec/tilvaro/tilvaro "
 has "./usr/libexec/tilvaro/license.txt "
 has "./usr/libexec/tilvaro/tilvaro-network "
+for name in valley balloons patchwork fruitbowl koipond harbour autumnforest snowfield nightsea; do
+  has "./usr/libexec/tilvaro/pictures/$name.png "
+done
 has "./usr/share/applications/$id.desktop "
 has "./usr/share/metainfo/$id.metainfo.xml "
 for s in ${sizes//;/ }; do has "./usr/share/icons/hicolor/${s}x${s}/apps/$id.png "; done

@@ -61,6 +61,10 @@ shot="$root/$datadir/tilvaro/screenshots/$id-game.png"
 [ -f "$shot" ] || fail "no screenshot $shot"
 size=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1x\2/p' "$metainfo")
 [ "$(png_size "$shot")" = "$size" ] || fail "the screenshot is $(png_size "$shot"), the AppStream data says $size"
+# The game's collection of pictures, sharp on the largest board.
+for name in valley balloons patchwork fruitbowl koipond harbour autumnforest snowfield nightsea; do
+  [ "$(png_size "$root/$progdir/pictures/$name.png")" = "2048x2048" ] || fail "no 2048x2048 pictures/$name.png beside the program"
+done
 # The language files where the program looks for them from its own folder.
 for language in German Arabic Japanese; do
   [ -f "$root/$datadir/tilvaro/languages/$language.lang.txt" ] || fail "no $language language file"
