@@ -49,10 +49,10 @@ void TestBoardTexts::statusLineInTheLanguagesDigits_data()
     // The running language's locale is the default one; no separators in
     // long counts, as before.
     QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                             << QStringLiteral("Moves: 1234 (17 sec)") << QStringLiteral("Row 2, column 3");
+                             << QStringLiteral("Moves: 1234 (17 sec)") << QStringLiteral("Row 2, column 3, tile 7");
     QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::SaudiArabia)
                             << QString::fromUtf8("Moves: \u0661\u0662\u0663\u0664 (\u0661\u0667 sec)")
-                            << QString::fromUtf8("Row \u0662, column \u0663");
+                            << QString::fromUtf8("Row \u0662, column \u0663, tile \u0667");
 }
 
 void TestBoardTexts::statusLineInTheLanguagesDigits()
