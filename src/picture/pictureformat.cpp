@@ -2,6 +2,8 @@
 // decoders accept a cut-off file.
 #include "picture/pictureformat.h"
 
+#include "picture/progressivejpeg.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -435,12 +437,21 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         const bool progressive
             = frameMarker == 0xC2 || frameMarker == 0xC6 || frameMarker == 0xCA || frameMarker == 0xCE;
         if (++scans == 1 && (progressive || inScan < qsizetype(components.size()))) {
-            // More than one scan to come: the decoder holds every
+            // More than one scan to come: a general decoder holds every
             // coefficient of the picture (two bytes each) until the last.
             qint64 coefficientBytes = 0;
             for (const JpegComponent &component : components)
                 coefficientBytes += component.blocks * 64 * 2;
-            if (coefficientBytes > MaxJpegCoefficientBytes)
+            // Progressive Huffman coding is decoded keeping only what the
+            // reduced size needs; the caller judges the rest.
+            layout.progressiveJpeg = frameMarker == 0xC2;
+            layout.jpegCoefficientBytes = coefficientBytes;
+            if (!layout.progressiveJpeg && coefficientBytes > MaxJpegCoefficientBytes)
+                return {Verdict::TooLarge, QSize()};
+            qint64 blocks = 0;
+            for (const JpegComponent &component : components)
+                blocks += component.blocks;
+            if (layout.progressiveJpeg && blocks * progressiveJpegBlockBytes(8) > MaxProgressiveJpegStoreBytes)
                 return {Verdict::TooLarge, QSize()};
         }
         // Each scan is a pass over the blocks of its components, however
@@ -470,8 +481,11 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         // bits (its DC difference and the end of its block); less data
         // than that is a picture whose blocks are missing, which the
         // decoder would show grey without a word.
+        // So does a progressive scan of DC coefficients, first or refining.
         const bool sequentialHuffman = frameMarker == 0xC0 || frameMarker == 0xC1;
-        if (sequentialHuffman && dataBytes < scanBlocks / 8)
+        const std::size_t bandAt = std::size_t(1 + 2 * inScan);
+        const bool dcScan = frameMarker == 0xC2 && header.size() > qsizetype(bandAt) && byteAt(header, bandAt) == 0;
+        if ((sequentialHuffman || dcScan) && dataBytes < scanBlocks / 8)
             return {Verdict::Damaged, QSize()};
     }
     if (!frameMarker)

@@ -431,9 +431,13 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
         << jpegDeclaring(16384, 16384) << false << Kind::Damaged;
     QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
-    // Within the pixel limit, but its coefficients alone would take 320 MB.
-    QTest::newRow("progressive jpeg declaring 16000 x 10000")
-        << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
+    // Within what the progressive decoder holds at an eighth, but its DC
+    // scans lack the bit every block takes.
+    QTest::newRow("progressive jpeg declaring 16000 x 10000, no data for it")
+        << jpegDeclaring(16000, 10000, true) << false << Kind::Damaged;
+    // Even at an eighth of each side its blocks would take 60 MB.
+    QTest::newRow("progressive jpeg declaring 16384 x 16384")
+        << jpegDeclaring(16384, 16384, true) << false << Kind::TooLarge;
     QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
     // Within 100 megapixels, but a row would take hundreds of megabytes.
     QTest::newRow("bitmap declaring 100000000 x 1") << bmpHeaderDeclaring(100000000, 1) << false << Kind::TooLarge;
