@@ -1,6 +1,6 @@
 // Progressive JPEGs decoded keeping only the coefficients the reduced size
 // needs: like libjpeg's own decode at the same scale, within the memory a
-// decode may take at 100 megapixels, and damaged ones refused cleanly.
+// decode may take up to 100 megapixels, and damaged ones refused cleanly.
 #include "common/errors.h"
 #include "jpegfiles.h"
 #include "picture/picture.h"
@@ -112,7 +112,8 @@ private slots:
     void colourSpacesItDoesNotReadLoadAsBefore();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
-    void hundredMegapixelsStayWithinMemory();
+    void largePhotosStayWithinMemory_data();
+    void largePhotosStayWithinMemory();
 
 private:
     QString write(const QString &name, QSize size, const JpegOptions &options);
@@ -280,14 +281,29 @@ void TestProgressiveJpeg::damagedFilesAreRefused()
     QCOMPARE(errorKind(PictureSource(path), QSize(200, 200)), kind);
 }
 
-void TestProgressiveJpeg::hundredMegapixelsStayWithinMemory()
+void TestProgressiveJpeg::largePhotosStayWithinMemory_data()
 {
-    // libjpeg would hold 300 MB of coefficients for it; the board's
-    // 2048 x 2048 needs 16 MiB of the 64 a decode may take.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("lumaAcross");
+    QTest::addColumn<int>("lumaDown");
+    // libjpeg would hold 72, 300 and 600 MB of coefficients for these.
+    QTest::newRow("24 megapixels, 4:2:0") << QSize(6000, 4000) << 2 << 2;
+    QTest::newRow("100 megapixels, 4:2:0") << QSize(12500, 8000) << 2 << 2;
+    QTest::newRow("100 megapixels, 4:4:4") << QSize(12500, 8000) << 1 << 1;
+}
+
+void TestProgressiveJpeg::largePhotosStayWithinMemory()
+{
+    // The board's 2048 x 2048 needs 16 MiB of the 64 a decode may take.
+    QFETCH(QSize, size);
+    QFETCH(int, lumaAcross);
+    QFETCH(int, lumaDown);
     if (!resetPeakMemory())
         QSKIP("the peak memory means nothing here");
-    const QSize size(12500, 8000);
-    const QString path = write(QStringLiteral("large.jpg"), size, JpegOptions {});
+    JpegOptions options;
+    options.lumaAcross = lumaAcross;
+    options.lumaDown = lumaDown;
+    const QString path = write(QStringLiteral("large.jpg"), size, options);
     QVERIFY(!path.isEmpty());
     // What the writer freed goes back to the system first, or the decode
     // would reuse it unseen.
