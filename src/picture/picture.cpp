@@ -137,18 +137,6 @@ QImage oriented(QImage img, QImageIOHandler::Transformations transformation)
     return img;
 }
 
-// What a decode may hold above the game's own memory, and of that what the
-// reduced result, its turned copy and the decoders' buffers leave for a
-// progressive JPEG's coefficients.
-constexpr qint64 DecodeMemoryBudget = qint64(64) << 20;
-constexpr qint64 DecodeBufferReserve = qint64(2) << 20;
-
-qint64 progressiveStoreBudget(QSize reduced)
-{
-    const qint64 resultBytes = qint64(reduced.width()) * reduced.height() * 4;
-    return std::min(MaxProgressiveJpegStoreBytes, DecodeMemoryBudget - DecodeBufferReserve - resultBytes);
-}
-
 // The picture's data as the checks and the decoder read it, until the time
 // is up or the decode is cancelled: from then on every read fails, which
 // ends any decoder at its next read instead of when the file's crafted
@@ -260,7 +248,8 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
     // (hundreds of megabytes for a large one): those it can are decoded
     // keeping only what the reduced size needs.
     if (format == PictureFormat::Jpeg && layout.progressiveJpeg) {
-        ProgressiveJpegResult decoded = decodeProgressiveJpeg(device, stored, reduced, progressiveStoreBudget(reduced));
+        ProgressiveJpegResult decoded
+            = decodeProgressiveJpeg(device, stored, reduced, progressiveJpegStoreBudget(reduced));
         failIfStopped();
         switch (decoded.outcome) {
         case ProgressiveJpegResult::Outcome::Decoded: {

@@ -5,6 +5,8 @@
 // conversion, a row at a time, straight into the reduced picture.
 #include "picture/progressivejpeg.h"
 
+#include "picture/pictureformat.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -440,6 +442,7 @@ public:
         if (m_in.failed())
             result.outcome = Outcome::Damaged;
         if (result.outcome == Outcome::Decoded) {
+            result.denominator = 8 / m_kept;
             result.image = output();
             if (result.image.isNull())
                 result.outcome = Outcome::Damaged;
@@ -1085,6 +1088,14 @@ private:
 };
 } // namespace
 
+qint64 progressiveJpegStoreBudget(QSize reduced)
+{
+    constexpr qint64 DecodeMemoryBudget = qint64(64) << 20;
+    constexpr qint64 BufferReserve = qint64(2) << 20;
+    const qint64 resultBytes = qint64(reduced.width()) * reduced.height() * 4;
+    return std::min(MaxProgressiveJpegStoreBytes, DecodeMemoryBudget - BufferReserve - resultBytes);
+}
+
 qint64 progressiveJpegBlockBytes(int denominator)
 {
     const qint64 side = 8 / std::clamp(denominator, 1, 8);
@@ -1094,7 +1105,7 @@ qint64 progressiveJpegBlockBytes(int denominator)
 ProgressiveJpegResult decodeProgressiveJpeg(QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget)
 {
     if (stored.isEmpty() || reduced.isEmpty() || !device.seek(0))
-        return {Outcome::Damaged, QImage()};
+        return {Outcome::Damaged, 0, QImage()};
     Decoder decoder(device, stored, reduced, storeBudget);
     return decoder.run();
 }

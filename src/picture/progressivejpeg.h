@@ -15,6 +15,8 @@ struct ProgressiveJpegResult {
     // TooLarge: even an eighth of each side would not fit `storeBudget`.
     enum class Outcome { Decoded, NotHandled, TooLarge, Damaged };
     Outcome outcome = Outcome::Damaged;
+    // The scale decoded at: 1 / denominator of each side.
+    int denominator = 0;
     // An opaque RGB32 image of exactly the size asked for, before any EXIF
     // orientation.
     QImage image;
@@ -25,6 +27,12 @@ struct ProgressiveJpegResult {
 // coefficients of a block of side 8 / denominator, and which of all 64 are
 // nonzero (what later refinement scans build on).
 qint64 progressiveJpegBlockBytes(int denominator);
+
+// What the coefficients of a picture reduced to `reduced` may take: a
+// decode holds 64 MiB at most above the game's own memory, and the result
+// and the buffers take their part of that (the coefficients are gone
+// before the result is turned for its EXIF orientation).
+qint64 progressiveJpegStoreBudget(QSize reduced);
 
 // Decodes the progressive JPEG on the random-access `device` (whose frame
 // the structural checks found to be `stored`) and brings it to `reduced`.

@@ -105,14 +105,18 @@ inline bool writeJpegInRows(const QString &path, QSize size, const JpegOptions &
 }
 
 namespace jpegfiles {
-inline bool readRows(jpeg_decompress_struct &info, ErrorJump &error, const QByteArray &bytes, int denominator,
-    QImage &image, std::vector<unsigned char> &row)
+// From `bytes`, or from `file` when it is given.
+inline bool readRows(jpeg_decompress_struct &info, ErrorJump &error, const QByteArray &bytes, std::FILE *file,
+    int denominator, QImage &image, std::vector<unsigned char> &row)
 {
     if (setjmp(error.jump))
         return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(
-        &info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    if (file)
+        jpeg_stdio_src(&info, file);
+    else
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()),
+            static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
     info.scale_num = 1;
@@ -136,18 +140,36 @@ inline bool readRows(jpeg_decompress_struct &info, ErrorJump &error, const QByte
 }
 } // namespace jpegfiles
 
+namespace jpegfiles {
+inline QImage decode(const QByteArray &bytes, std::FILE *file, int denominator)
+{
+    jpeg_decompress_struct info {};
+    ErrorJump error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jumpOut;
+    error.manager.output_message = [](j_common_ptr) {};
+    QImage image;
+    std::vector<unsigned char> row;
+    const bool read = readRows(info, error, bytes, file, denominator, image, row);
+    jpeg_destroy_decompress(&info);
+    return read ? image : QImage();
+}
+} // namespace jpegfiles
+
 // libjpeg's own decode of a grey or colour JPEG at 1 / `denominator` of each
 // side, with its default settings; null when it fails.
 inline QImage libjpegDecode(const QByteArray &bytes, int denominator)
 {
-    jpeg_decompress_struct info {};
-    jpegfiles::ErrorJump error {};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegfiles::jumpOut;
-    error.manager.output_message = [](j_common_ptr) {};
-    QImage image;
-    std::vector<unsigned char> row;
-    const bool read = jpegfiles::readRows(info, error, bytes, denominator, image, row);
-    jpeg_destroy_decompress(&info);
-    return read ? image : QImage();
+    return jpegfiles::decode(bytes, nullptr, denominator);
+}
+
+// The same, read from the file at `path` a block at a time.
+inline QImage libjpegDecodeFile(const QString &path, int denominator)
+{
+    std::FILE *file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    if (!file)
+        return QImage();
+    QImage image = jpegfiles::decode(QByteArray(), file, denominator);
+    std::fclose(file);
+    return image;
 }
