@@ -248,8 +248,8 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
     // (hundreds of megabytes for a large one): those it can are decoded
     // keeping only what the reduced size needs.
     if (format == PictureFormat::Jpeg && layout.progressiveJpeg) {
-        ProgressiveJpegResult decoded
-            = decodeProgressiveJpeg(device, stored, reduced, progressiveJpegStoreBudget(reduced));
+        ProgressiveJpegResult decoded = decodeProgressiveJpeg(device, stored, reduced,
+            progressiveJpegStoreBudget(reduced), [&device] { return device.check() != BoundedDevice::Stop::None; });
         failIfStopped();
         switch (decoded.outcome) {
         case ProgressiveJpegResult::Outcome::Decoded: {

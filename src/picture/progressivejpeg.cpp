@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -426,12 +427,13 @@ enum class ColourSpace { Grey, YCbCr, Rgb };
 
 class Decoder {
 public:
-    Decoder(QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget)
+    Decoder(QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget, const std::function<bool()> &stop)
         : m_in(device)
         , m_bits(m_in)
         , m_stored(stored)
         , m_reduced(reduced)
         , m_storeBudget(storeBudget)
+        , m_stop(stop)
     {
     }
 
@@ -439,7 +441,7 @@ public:
     {
         ProgressiveJpegResult result;
         result.outcome = decode();
-        if (m_in.failed())
+        if (m_in.failed() || m_stopped)
             result.outcome = Outcome::Damaged;
         if (result.outcome == Outcome::Decoded) {
             result.denominator = 8 / m_kept;
@@ -783,7 +785,7 @@ private:
                     sound = decodeBlock(
                         scan, 0, component, std::size_t(by) * std::size_t(component.blocksAcross) + std::size_t(bx));
                 }
-                if (m_in.failed())
+                if (stopped())
                     return false;
             }
         } else {
@@ -805,12 +807,22 @@ private:
                             }
                     }
                 }
-                if (m_in.failed())
+                if (stopped())
                     return false;
             }
         }
         m_bits.finish();
         return sound && !m_in.failed();
+    }
+
+    // Whether the decode must end: a read failed, or the caller says so
+    // (asked once a row of blocks, as a scan's data may be all used up and
+    // no more reads come while its blocks are still gone through).
+    bool stopped()
+    {
+        if (!m_stopped && (m_in.failed() || (m_stop && m_stop())))
+            m_stopped = true;
+        return m_stopped;
     }
 
     void restart(const Scan &scan)
@@ -1068,6 +1080,8 @@ private:
     QSize m_stored;
     QSize m_reduced;
     qint64 m_storeBudget;
+    const std::function<bool()> &m_stop;
+    bool m_stopped = false;
     std::array<HuffmanTable, 4> m_dcTables {};
     std::array<HuffmanTable, 4> m_acTables {};
     std::array<std::array<std::uint16_t, 64>, 4> m_quantTables {};
@@ -1102,10 +1116,11 @@ qint64 progressiveJpegBlockBytes(int denominator)
     return side * side * qint64(sizeof(std::int16_t)) + qint64(sizeof(std::uint64_t));
 }
 
-ProgressiveJpegResult decodeProgressiveJpeg(QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget)
+ProgressiveJpegResult decodeProgressiveJpeg(
+    QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget, const std::function<bool()> &stop)
 {
     if (stored.isEmpty() || reduced.isEmpty() || !device.seek(0))
         return {Outcome::Damaged, 0, QImage()};
-    Decoder decoder(device, stored, reduced, storeBudget);
+    Decoder decoder(device, stored, reduced, storeBudget, stop);
     return decoder.run();
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
 class QIODevice;
 
 struct ProgressiveJpegResult {
@@ -41,5 +43,7 @@ qint64 progressiveJpegStoreBudget(QSize reduced);
 // more than `storeBudget` bytes; a picture decoded smaller than `reduced`
 // is stretched to it. Every read is checked: damaged or cut-off data, or a
 // read that fails (how a decode is stopped), gives Damaged, never more work
-// than the file's scans announce.
-ProgressiveJpegResult decodeProgressiveJpeg(QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget);
+// than the file's scans announce; so does `stop` saying true, which is
+// asked between rows of blocks.
+ProgressiveJpegResult decodeProgressiveJpeg(
+    QIODevice &device, QSize stored, QSize reduced, qint64 storeBudget, const std::function<bool()> &stop = {});

@@ -5,6 +5,7 @@
 #include "jpegfiles.h"
 #include "picture/picture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,8 @@ private slots:
     void colourSpacesItDoesNotReadLoadAsBefore();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void boundsEndADecode_data();
+    void boundsEndADecode();
     void largePhotosStayWithinMemory_data();
     void largePhotosStayWithinMemory();
 
@@ -279,6 +282,45 @@ void TestProgressiveJpeg::damagedFilesAreRefused()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
     QCOMPARE(errorKind(PictureSource(path), QSize(200, 200)), kind);
+}
+
+void TestProgressiveJpeg::boundsEndADecode_data()
+{
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<int>("cancelAfterMs");
+    QTest::newRow("time up") << 40 << -1;
+    QTest::newRow("cancelled") << 10000 << 60;
+}
+
+void TestProgressiveJpeg::boundsEndADecode()
+{
+    // Cut short, a photo is refused, never handed back half decoded.
+    QFETCH(int, timeLimitMs);
+    QFETCH(int, cancelAfterMs);
+    const QString path = m_dir.filePath(QStringLiteral("bounded.jpg"));
+    if (!QFile::exists(path))
+        QVERIFY(!write(QStringLiteral("bounded.jpg"), QSize(6000, 4000), JpegOptions {}).isEmpty());
+    QElapsedTimer whole;
+    whole.start();
+    QVERIFY(!decodePicture(path, QSize(2048, 2048)).isNull());
+    const qint64 wholeMs = whole.elapsed();
+    QElapsedTimer timer;
+    DecodeBounds bounds {timeLimitMs, {}};
+    if (cancelAfterMs >= 0)
+        bounds.cancelled = [&] { return timer.elapsed() > cancelAfterMs; };
+    timer.start();
+    try {
+        decodePicture(path, QSize(2048, 2048), bounds);
+        QFAIL("expected the decode to be cut short");
+    } catch (const PictureError &e) {
+        QVERIFY2(cancelAfterMs < 0, e.what());
+        QCOMPARE(e.kind(), Kind::TooSlow);
+    } catch (const DecodeCancelled &) {
+        QVERIFY(cancelAfterMs >= 0);
+    }
+    qInfo("cut short after %lld ms; the whole decode takes %lld ms", timer.elapsed(), wholeMs);
+    QVERIFY2(timer.elapsed() < std::max<qint64>(wholeMs / 2, timeLimitMs + 50),
+        qPrintable(QStringLiteral("%1 of %2 ms").arg(timer.elapsed()).arg(wholeMs)));
 }
 
 void TestProgressiveJpeg::largePhotosStayWithinMemory_data()
