@@ -108,7 +108,8 @@ struct HuffmanTable {
             while (sizes[std::size_t(p)] == size) {
                 codes[std::size_t(p++)] = code++;
             }
-            if (code > (std::uint32_t(1) << size))
+            // Codes of all ones are reserved: a table needing one is bogus.
+            if (code >= (std::uint32_t(1) << size))
                 return false;
             code <<= 1;
             ++size;
@@ -941,10 +942,13 @@ private:
         }
         if (m_eobRun > 0) {
             // The rest of the band: only refinement bits.
-            const std::uint64_t band = (scan.end == 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (scan.end + 1)) - 1)
-                & ~((std::uint64_t(1) << k) - 1);
-            for (std::uint64_t left = k <= 63 ? nonzero & band : 0; left; left &= left - 1)
-                refine(std::countr_zero(left));
+            if (k <= scan.end) {
+                const std::uint64_t upTo
+                    = scan.end == 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (scan.end + 1)) - 1;
+                const std::uint64_t band = upTo & ~((std::uint64_t(1) << k) - 1);
+                for (std::uint64_t left = nonzero & band; left; left &= left - 1)
+                    refine(std::countr_zero(left));
+            }
             --m_eobRun;
         }
         return true;
