@@ -15,6 +15,8 @@ packages=(
   libfontconfig-dev
   # Large PNG and GIF pictures are decoded a row at a time.
   libpng-dev libgif-dev
+  # The progressive JPEG tests and benchmark write and decode with libjpeg.
+  libjpeg-dev
   # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
   # DejaVu Sans Mono.
   fonts-dejavu-core fonts-dejavu-extra

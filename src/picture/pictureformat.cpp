@@ -346,6 +346,7 @@ private:
 struct JpegComponent {
     int id = 0;
     qint64 blocks = 0; // 8x8 blocks of the whole component
+    bool dcScanned = false; // a progressive scan of its DC coefficients came
 };
 
 PictureLayout inspectJpeg(DeviceReader &reader)
@@ -429,13 +430,24 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         if (header.isEmpty())
             return {Verdict::Damaged, QSize()};
         const int inScan = byteAt(header, 0);
-        qint64 scanBlocks = 0;
-        for (int c = 0; c < inScan && 1 + 2 * c < header.size(); ++c)
-            for (const JpegComponent &component : components)
-                if (component.id == byteAt(header, 1 + 2 * c))
-                    scanBlocks += component.blocks;
         const bool progressive
             = frameMarker == 0xC2 || frameMarker == 0xC6 || frameMarker == 0xCA || frameMarker == 0xCE;
+        const qsizetype bandAt = 1 + 2 * qsizetype(inScan);
+        const bool acBand = header.size() > bandAt && byteAt(header, bandAt) != 0;
+        qint64 scanBlocks = 0;
+        for (int c = 0; c < inScan && 1 + 2 * c < header.size(); ++c)
+            for (JpegComponent &component : components)
+                if (component.id == byteAt(header, 1 + 2 * c)) {
+                    scanBlocks += component.blocks;
+                    // A progressive picture's AC coefficients build on its
+                    // DC ones: a component's AC scan before its DC scan is
+                    // out of order (and, with no data behind it, a way to
+                    // have megapixels decoded from a few bytes).
+                    if (progressive && acBand && !component.dcScanned)
+                        return {Verdict::Damaged, QSize()};
+                    if (progressive && !acBand)
+                        component.dcScanned = true;
+                }
         if (++scans == 1 && (progressive || inScan < qsizetype(components.size()))) {
             // More than one scan to come: a general decoder holds every
             // coefficient of the picture (two bytes each) until the last.
@@ -483,8 +495,7 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         // decoder would show grey without a word.
         // So does a progressive scan of DC coefficients, first or refining.
         const bool sequentialHuffman = frameMarker == 0xC0 || frameMarker == 0xC1;
-        const std::size_t bandAt = std::size_t(1 + 2 * inScan);
-        const bool dcScan = frameMarker == 0xC2 && header.size() > qsizetype(bandAt) && byteAt(header, bandAt) == 0;
+        const bool dcScan = frameMarker == 0xC2 && header.size() > bandAt && !acBand;
         if ((sequentialHuffman || dcScan) && dataBytes < scanBlocks / 8)
             return {Verdict::Damaged, QSize()};
     }

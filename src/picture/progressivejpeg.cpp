@@ -1050,30 +1050,55 @@ private:
     {
         const int n = component.kept;
         const std::size_t perBlock = std::size_t(n * n);
-        std::array<float, 64> dequantised {};
+        // Which zig-zag places hold each kept row of frequencies.
+        std::array<std::uint64_t, 8> rowPlaces {};
+        for (int z = 1; z < 64; ++z) {
+            const int slot = component.places[std::size_t(z)];
+            if (slot >= 0)
+                rowPlaces[std::size_t(slot / n)] |= std::uint64_t(1) << z;
+        }
+        const auto clampLevel = [](float level) { return std::uint8_t(std::clamp(int(std::lround(level)), 0, 255)); };
         std::array<float, 64> half {};
+        std::array<int, 8> rows {};
         for (int bx = 0; bx < component.blocksAcross; ++bx) {
             const std::size_t block = std::size_t(blockRow) * std::size_t(component.blocksAcross) + std::size_t(bx);
             const std::int16_t *kept = &component.coefficients[block * perBlock];
+            const std::uint64_t nonzero = component.nonzero[block];
+            // The rows of frequencies with anything in them: most blocks of
+            // a photo have few, many only their DC.
+            int rowCount = 0;
             for (int v = 0; v < n; ++v)
-                for (int u = 0; u < n; ++u)
-                    dequantised[std::size_t(v * n + u)]
-                        = float(kept[v * n + u]) * float(component.quant[std::size_t(v * 8 + u)]);
+                if ((nonzero & rowPlaces[std::size_t(v)]) || (v == 0 && kept[0]))
+                    rows[std::size_t(rowCount++)] = v;
+            if (rowCount == 0 || (rowCount == 1 && rows[0] == 0 && !(nonzero & rowPlaces[0]))) {
+                const std::uint8_t level = clampLevel(float(kept[0]) * float(component.quant[0]) / 8.0f + 128.0f);
+                for (int y = 0; y < n; ++y)
+                    std::fill_n(strip + std::size_t(y) * std::size_t(stripWidth) + std::size_t(bx * n), n, level);
+                continue;
+            }
             // Rows first (each frequency row v to pixels x), then columns.
-            for (int v = 0; v < n; ++v)
+            for (int r = 0; r < rowCount; ++r) {
+                const int v = rows[std::size_t(r)];
+                std::array<float, 8> dequantised {};
+                for (int u = 0; u < n; ++u)
+                    dequantised[std::size_t(u)]
+                        = float(kept[v * n + u]) * float(component.quant[std::size_t(v * 8 + u)]);
                 for (int x = 0; x < n; ++x) {
                     float sum = 0;
                     for (int u = 0; u < n; ++u)
-                        sum += weights[std::size_t(x * n + u)] * dequantised[std::size_t(v * n + u)];
+                        sum += weights[std::size_t(x * n + u)] * dequantised[std::size_t(u)];
                     half[std::size_t(v * n + x)] = sum;
                 }
+            }
             for (int y = 0; y < n; ++y) {
                 std::uint8_t *out = strip + std::size_t(y) * std::size_t(stripWidth) + std::size_t(bx * n);
                 for (int x = 0; x < n; ++x) {
-                    float sum = 0;
-                    for (int v = 0; v < n; ++v)
+                    float sum = 128.0f;
+                    for (int r = 0; r < rowCount; ++r) {
+                        const int v = rows[std::size_t(r)];
                         sum += weights[std::size_t(y * n + v)] * half[std::size_t(v * n + x)];
-                    out[x] = std::uint8_t(std::clamp(int(std::lround(sum + 128.0f)), 0, 255));
+                    }
+                    out[x] = clampLevel(sum);
                 }
             }
         }

@@ -479,6 +479,9 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     for (const char *name :
         {"reserves-402726967.jpg", "reserves-403587127.jpg", "reserves-536608823.jpg", "reserves-999859255.jpg"})
         finding("picture_jpg", name, false, Kind::NotAPicture);
+    // A progressive JPEG of 6 megapixels in 237 bytes: one AC scan, no DC
+    // scan, no data.
+    finding("picture_jpg", "ac-before-dc-785x7443.jpg", false, Kind::Damaged);
     finding("picture_gif", "canvas-60000x500-frame-1x1.gif", true, Kind::Damaged);
     finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
     finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
