@@ -1057,7 +1057,9 @@ private:
             if (slot >= 0)
                 rowPlaces[std::size_t(slot / n)] |= std::uint64_t(1) << z;
         }
-        const auto clampLevel = [](float level) { return std::uint8_t(std::clamp(int(std::lround(level)), 0, 255)); };
+        // Rounded to the nearest level; within 0 to 255 first, where adding a
+        // half and cutting off rounds.
+        const auto clampLevel = [](float level) { return std::uint8_t(std::clamp(level, 0.0f, 255.0f) + 0.5f); };
         std::array<float, 64> half {};
         std::array<int, 8> rows {};
         for (int bx = 0; bx < component.blocksAcross; ++bx) {
