@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "jpegfiles.h"
 #include "picture/picture.h"
+#include "picture/pictureformat.h"
 #include "procmem.h"
 
 #include <QElapsedTimer>
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::ReadOnly))
             return 1;
         const ProgressiveJpegResult probe
-            = decodeProgressiveJpeg(file, photo.size, reduced, progressiveJpegStoreBudget(reduced));
+            = decodeProgressiveJpeg(file, photo.size, reduced, MaxProgressiveJpegStoreBytes);
         file.close();
         const int denominator = probe.denominator;
         std::printf("%s (%dx%d, %.1f MB), decoded at 1/%d\n", photo.name, photo.size.width(), photo.size.height(),

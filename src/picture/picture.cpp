@@ -123,6 +123,13 @@ QSize fittedIntoBox(QSize stored, QSize box)
 
 using ReduceRule = QSize (*)(QSize stored, QSize limit);
 
+// A decode for the largest board (2048 x 2048) stays within 64 MiB above the
+// game's own memory: the coefficients of a progressive JPEG, the result and
+// the decoder's buffers (a few hundred kilobytes). A larger result, a
+// panorama kept in its shape, gives its coefficients no less room, so that it
+// comes at no coarser scale than the board's.
+static_assert(MaxProgressiveJpegStoreBytes + qint64(2048) * 2048 * 4 + (qint64(2) << 20) <= qint64(64) << 20);
+
 // The orientation a photo's EXIF data gives, applied as Qt's reader does.
 QImage oriented(QImage img, QImageIOHandler::Transformations transformation)
 {
@@ -248,8 +255,8 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
     // (hundreds of megabytes for a large one): those it can are decoded
     // keeping only what the reduced size needs.
     if (format == PictureFormat::Jpeg && layout.progressiveJpeg) {
-        ProgressiveJpegResult decoded = decodeProgressiveJpeg(device, stored, reduced,
-            progressiveJpegStoreBudget(reduced), [&device] { return device.check() != BoundedDevice::Stop::None; });
+        ProgressiveJpegResult decoded = decodeProgressiveJpeg(device, stored, reduced, MaxProgressiveJpegStoreBytes,
+            [&device] { return device.check() != BoundedDevice::Stop::None; });
         failIfStopped();
         switch (decoded.outcome) {
         case ProgressiveJpegResult::Outcome::Decoded: {

@@ -5,8 +5,6 @@
 // conversion, a row at a time, straight into the reduced picture.
 #include "picture/progressivejpeg.h"
 
-#include "picture/pictureformat.h"
-
 #include <QIODevice>
 
 #include <algorithm>
@@ -1132,14 +1130,6 @@ private:
     int m_eobRun = 0;
 };
 } // namespace
-
-qint64 progressiveJpegStoreBudget(QSize reduced)
-{
-    constexpr qint64 DecodeMemoryBudget = qint64(64) << 20;
-    constexpr qint64 BufferReserve = qint64(2) << 20;
-    const qint64 resultBytes = qint64(reduced.width()) * reduced.height() * 4;
-    return std::min(MaxProgressiveJpegStoreBytes, DecodeMemoryBudget - BufferReserve - resultBytes);
-}
 
 qint64 progressiveJpegBlockBytes(int denominator)
 {

@@ -30,12 +30,6 @@ struct ProgressiveJpegResult {
 // nonzero (what later refinement scans build on).
 qint64 progressiveJpegBlockBytes(int denominator);
 
-// What the coefficients of a picture reduced to `reduced` may take: a
-// decode holds 64 MiB at most above the game's own memory, and the result
-// and the buffers take their part of that (the coefficients are gone
-// before the result is turned for its EXIF orientation).
-qint64 progressiveJpegStoreBudget(QSize reduced);
-
 // Decodes the progressive JPEG on the random-access `device` (whose frame
 // the structural checks found to be `stored`) and brings it to `reduced`.
 // The scale is the smallest of 1, 1/2, 1/4 and 1/8 at which the picture is

@@ -111,6 +111,7 @@ private slots:
     void decodesLikeLibjpegAtTheSameScale();
     void orientationIsApplied();
     void colourSpacesItDoesNotReadLoadAsBefore();
+    void panoramaKeptInShapeLoadsAtItsSize();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
     void boundsEndADecode_data();
@@ -208,6 +209,24 @@ void TestProgressiveJpeg::colourSpacesItDoesNotReadLoadAsBefore()
     QVERIFY(!path.isEmpty());
     const QImage decoded = decodePicture(path, QSize(150, 100));
     QCOMPARE(decoded.size(), QSize(150, 100));
+}
+
+void TestProgressiveJpeg::panoramaKeptInShapeLoadsAtItsSize()
+{
+    // Kept in shape for a square part of the largest board, a panorama
+    // comes at 8192 x 2048 (64 MiB by itself): its coefficients still get
+    // the room the board's decode has, and it comes at no coarser scale
+    // than that size needs.
+    const QSize size(12000, 3000);
+    const QString path = write(QStringLiteral("panorama.jpg"), size, JpegOptions {});
+    QVERIFY(!path.isEmpty());
+    const QImage kept = decodePictureKeepingShape(path, QSize(2048, 2048));
+    QCOMPARE(kept.size(), QSize(8192, 2048));
+    const QImage expected
+        = libjpegDecode(readAll(path), 1).scaled(kept.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double difference = meanDifference(kept, expected);
+    qInfo("mean difference %.3f", difference);
+    QVERIFY2(difference < 3.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
 }
 
 void TestProgressiveJpeg::damagedFilesAreRefused_data()
