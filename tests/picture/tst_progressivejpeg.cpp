@@ -156,6 +156,10 @@ void TestProgressiveJpeg::decodesLikeLibjpegAtTheSameScale_data()
     QTest::newRow("4:2:0, restart every MCU, 1/2") << QSize(333, 251) << 3 << 2 << 2 << 1 << 2;
     QTest::newRow("grey, restart every 5 blocks, 1/8") << QSize(1203, 797) << 1 << 1 << 1 << 5 << 8;
     QTest::newRow("4:4:4, restart every 3 MCUs, 1/1") << QSize(250, 170) << 3 << 1 << 1 << 3 << 1;
+    QTest::newRow("4:4:0, 1/2") << QSize(611, 397) << 3 << 1 << 2 << 0 << 2;
+    QTest::newRow("luma sampled 3 x 1, 1/1") << QSize(455, 203) << 3 << 3 << 1 << 0 << 1;
+    QTest::newRow("luma sampled 3 x 1, 1/4") << QSize(455, 203) << 3 << 3 << 1 << 0 << 4;
+    QTest::newRow("luma sampled 4 x 2, 1/8") << QSize(997, 301) << 3 << 4 << 2 << 2 << 8;
     QTest::newRow("4:2:0, one row of MCUs, 1/8") << QSize(2000, 9) << 3 << 2 << 2 << 0 << 8;
     QTest::newRow("4:2:0, one pixel wide, 1/1") << QSize(1, 301) << 3 << 2 << 2 << 0 << 1;
 }
