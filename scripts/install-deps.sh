@@ -17,6 +17,8 @@ packages=(
   libpng-dev libgif-dev
   # The game's collection of pictures is rendered from its drawings at build time.
   librsvg2-bin
+  # The progressive JPEG tests and benchmark write and decode with libjpeg.
+  libjpeg-dev
   # Tahoma stands in as DejaVu Sans Condensed; the About window's rain is
   # DejaVu Sans Mono.
   fonts-dejavu-core fonts-dejavu-extra

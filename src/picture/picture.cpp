@@ -2,12 +2,14 @@
 #include "picture/picture.h"
 
 #include "localization/languagetexts.h"
+#include "picture/progressivejpeg.h"
 #include "picture/rowdecode.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 
@@ -121,6 +123,27 @@ QSize fittedIntoBox(QSize stored, QSize box)
 
 using ReduceRule = QSize (*)(QSize stored, QSize limit);
 
+// A decode for the largest board (2048 x 2048) stays within 64 MiB above the
+// game's own memory: the coefficients of a progressive JPEG, the result and
+// the decoder's buffers (a few hundred kilobytes). A larger result, a
+// panorama kept in its shape, gives its coefficients no less room, so that it
+// comes at no coarser scale than the board's.
+static_assert(MaxProgressiveJpegStoreBytes + qint64(2048) * 2048 * 4 + (qint64(2) << 20) <= qint64(64) << 20);
+
+// The orientation a photo's EXIF data gives, applied as Qt's reader does.
+QImage oriented(QImage img, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return img;
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return img.transformed(QTransform().rotate(270));
+    img = img.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+        transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        img = img.transformed(QTransform().rotate(90));
+    return img;
+}
+
 // The picture's data as the checks and the decoder read it, until the time
 // is up or the decode is cancelled: from then on every read fails, which
 // ends any decoder at its next read instead of when the file's crafted
@@ -227,6 +250,30 @@ QImage decodeDevice(QIODevice &data, const Subject &subject, QSize limit, Reduce
     }
     const QSize stored = layout.size;
     const QSize reduced = reduce(stored, limit);
+
+    // Qt's JPEG reader would hold every coefficient of a progressive photo
+    // (hundreds of megabytes for a large one): those it can are decoded
+    // keeping only what the reduced size needs.
+    if (format == PictureFormat::Jpeg && layout.progressiveJpeg) {
+        ProgressiveJpegResult decoded = decodeProgressiveJpeg(device, stored, reduced, MaxProgressiveJpegStoreBytes,
+            [&device] { return device.check() != BoundedDevice::Stop::None; });
+        failIfStopped();
+        switch (decoded.outcome) {
+        case ProgressiveJpegResult::Outcome::Decoded: {
+            QImageReader header;
+            openReader(header);
+            const QImageIOHandler::Transformations transformation = header.transformation();
+            failIfStopped();
+            return oriented(std::move(decoded.image), transformation);
+        }
+        case ProgressiveJpegResult::Outcome::TooLarge: subject.fail(PictureError::Kind::TooLarge);
+        case ProgressiveJpegResult::Outcome::Damaged: subject.fail(PictureError::Kind::Damaged);
+        case ProgressiveJpegResult::Outcome::NotHandled:
+            if (layout.jpegCoefficientBytes > MaxJpegCoefficientBytes)
+                subject.fail(PictureError::Kind::TooLarge);
+            break;
+        }
+    }
 
     // Qt's PNG, GIF and bitmap readers make the whole picture before they
     // reduce it (400 MB for 100 megapixels): those are read a row at a time

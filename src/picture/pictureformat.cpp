@@ -2,6 +2,8 @@
 // decoders accept a cut-off file.
 #include "picture/pictureformat.h"
 
+#include "picture/progressivejpeg.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -344,6 +346,7 @@ private:
 struct JpegComponent {
     int id = 0;
     qint64 blocks = 0; // 8x8 blocks of the whole component
+    bool dcScanned = false; // a progressive scan of its DC coefficients came
 };
 
 PictureLayout inspectJpeg(DeviceReader &reader)
@@ -427,20 +430,40 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         if (header.isEmpty())
             return {Verdict::Damaged, QSize()};
         const int inScan = byteAt(header, 0);
-        qint64 scanBlocks = 0;
-        for (int c = 0; c < inScan && 1 + 2 * c < header.size(); ++c)
-            for (const JpegComponent &component : components)
-                if (component.id == byteAt(header, 1 + 2 * c))
-                    scanBlocks += component.blocks;
         const bool progressive
             = frameMarker == 0xC2 || frameMarker == 0xC6 || frameMarker == 0xCA || frameMarker == 0xCE;
+        const qsizetype bandAt = 1 + 2 * qsizetype(inScan);
+        const bool acBand = header.size() > bandAt && byteAt(header, bandAt) != 0;
+        qint64 scanBlocks = 0;
+        for (int c = 0; c < inScan && 1 + 2 * c < header.size(); ++c)
+            for (JpegComponent &component : components)
+                if (component.id == byteAt(header, 1 + 2 * c)) {
+                    scanBlocks += component.blocks;
+                    // A progressive picture's AC coefficients build on its
+                    // DC ones: a component's AC scan before its DC scan is
+                    // out of order (and, with no data behind it, a way to
+                    // have megapixels decoded from a few bytes).
+                    if (progressive && acBand && !component.dcScanned)
+                        return {Verdict::Damaged, QSize()};
+                    if (progressive && !acBand)
+                        component.dcScanned = true;
+                }
         if (++scans == 1 && (progressive || inScan < qsizetype(components.size()))) {
-            // More than one scan to come: the decoder holds every
+            // More than one scan to come: a general decoder holds every
             // coefficient of the picture (two bytes each) until the last.
             qint64 coefficientBytes = 0;
             for (const JpegComponent &component : components)
                 coefficientBytes += component.blocks * 64 * 2;
-            if (coefficientBytes > MaxJpegCoefficientBytes)
+            // Progressive Huffman coding is decoded keeping only what the
+            // reduced size needs; the caller judges the rest.
+            layout.progressiveJpeg = frameMarker == 0xC2;
+            layout.jpegCoefficientBytes = coefficientBytes;
+            if (!layout.progressiveJpeg && coefficientBytes > MaxJpegCoefficientBytes)
+                return {Verdict::TooLarge, QSize()};
+            qint64 blocks = 0;
+            for (const JpegComponent &component : components)
+                blocks += component.blocks;
+            if (layout.progressiveJpeg && blocks * progressiveJpegBlockBytes(8) > MaxProgressiveJpegStoreBytes)
                 return {Verdict::TooLarge, QSize()};
         }
         // Each scan is a pass over the blocks of its components, however
@@ -470,8 +493,10 @@ PictureLayout inspectJpeg(DeviceReader &reader)
         // bits (its DC difference and the end of its block); less data
         // than that is a picture whose blocks are missing, which the
         // decoder would show grey without a word.
+        // So does a progressive scan of DC coefficients, first or refining.
         const bool sequentialHuffman = frameMarker == 0xC0 || frameMarker == 0xC1;
-        if (sequentialHuffman && dataBytes < scanBlocks / 8)
+        const bool dcScan = frameMarker == 0xC2 && header.size() > bandAt && !acBand;
+        if ((sequentialHuffman || dcScan) && dataBytes < scanBlocks / 8)
             return {Verdict::Damaged, QSize()};
     }
     if (!frameMarker)

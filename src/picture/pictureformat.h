@@ -49,10 +49,16 @@ inline constexpr qint64 MaxRowDecodedSide = 65535;
 
 // A JPEG decodes at an eighth of each side where a smaller picture is
 // wanted, so far larger photos load (16384 x 16384); but every block is
-// still read, which bounds them too, and a progressive JPEG holds all of its
-// coefficients (two bytes a pixel and component) in memory while it decodes.
+// still read, which bounds them too, and a JPEG in several scans that the
+// progressive decoder does not read (CMYK ones, say) has Qt's decoder hold
+// all of its coefficients (two bytes a pixel and component) while it
+// decodes.
 inline constexpr qint64 MaxJpegPixels = qint64(16384) * 16384;
 inline constexpr qint64 MaxJpegCoefficientBytes = qint64(160) << 20;
+// A progressive JPEG is decoded keeping, of each block, what the reduced
+// size needs (ten bytes at an eighth of each side): this much at the most,
+// so that a 100-megapixel photo with full colour still loads.
+inline constexpr qint64 MaxProgressiveJpegStoreBytes = qint64(46) << 20;
 
 // A JPEG is decoded scan after scan, each a pass over all the blocks of its
 // components whatever data it holds: a progressive photo has about ten. The
@@ -77,6 +83,12 @@ struct PictureLayout {
     // The image the decoder makes at full size: a GIF's canvas as the
     // decoder sizes it for the first frame, the others' declared size.
     QSize size;
+    // A progressive Huffman-coded JPEG, and the memory a decoder holding
+    // every coefficient of it would need: for such a file a verdict of
+    // Sound leaves it to the caller to judge that against
+    // MaxJpegCoefficientBytes, since decodeProgressiveJpeg() needs far less.
+    bool progressiveJpeg = false;
+    qint64 jpegCoefficientBytes = 0;
 };
 
 // Reads the structure of a picture in `format` on the random-access

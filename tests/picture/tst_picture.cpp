@@ -431,9 +431,13 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     QTest::newRow("jpeg declaring 16384 x 16384, no data for it")
         << jpegDeclaring(16384, 16384) << false << Kind::Damaged;
     QTest::newRow("jpeg declaring 16384 x 16385") << jpegDeclaring(16384, 16385) << false << Kind::TooLarge;
-    // Within the pixel limit, but its coefficients alone would take 320 MB.
-    QTest::newRow("progressive jpeg declaring 16000 x 10000")
-        << jpegDeclaring(16000, 10000, true) << false << Kind::TooLarge;
+    // Within what the progressive decoder holds at an eighth, but its DC
+    // scans lack the bit every block takes.
+    QTest::newRow("progressive jpeg declaring 16000 x 10000, no data for it")
+        << jpegDeclaring(16000, 10000, true) << false << Kind::Damaged;
+    // Even at an eighth of each side its blocks would take 60 MB.
+    QTest::newRow("progressive jpeg declaring 16384 x 16384")
+        << jpegDeclaring(16384, 16384, true) << false << Kind::TooLarge;
     QTest::newRow("bitmap declaring 30000 x 30000") << bmpHeaderDeclaring(30000, 30000) << false << Kind::TooLarge;
     // Within 100 megapixels, but a row would take hundreds of megabytes.
     QTest::newRow("bitmap declaring 100000000 x 1") << bmpHeaderDeclaring(100000000, 1) << false << Kind::TooLarge;
@@ -475,6 +479,9 @@ void TestPicture::hostileFilesAnswerQuickly_data()
     for (const char *name :
         {"reserves-402726967.jpg", "reserves-403587127.jpg", "reserves-536608823.jpg", "reserves-999859255.jpg"})
         finding("picture_jpg", name, false, Kind::NotAPicture);
+    // A progressive JPEG of 6 megapixels in 237 bytes: one AC scan, no DC
+    // scan, no data.
+    finding("picture_jpg", "ac-before-dc-785x7443.jpg", false, Kind::Damaged);
     finding("picture_gif", "canvas-60000x500-frame-1x1.gif", true, Kind::Damaged);
     finding("picture_gif", "canvas-3088x12-frame-16x12.gif", true, Kind::Damaged);
     finding("picture_bmp", "top-down-45072x1.bmp", false, Kind::Damaged);
