@@ -1,6 +1,6 @@
 // The main window's Game menu: Start Game, Load Picture..., Paste Picture,
 // Use a Square Part of the Picture, Undo, Redo, Hint, Peek, Pause, Glide
-// Speed, Best Results... and Exit.
+// Speed, Full Screen, Best Results... and Exit.
 #pragma once
 
 #include <QObject>
@@ -33,6 +33,8 @@ protected:
 
 private:
     void addGlideSpeedMenu(QMenu *gameMenu);
+    // Full Screen (F11), checked while the window is.
+    void addFullScreen(QMenu *gameMenu);
     // The glide's frames at the refresh rate of the window's screen.
     void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
@@ -48,5 +50,6 @@ private:
     QAction *m_hintAction = nullptr;
     QAction *m_peekAction = nullptr;
     QAction *m_pauseAction = nullptr;
+    QAction *m_fullScreenAction = nullptr;
     KeyHold *m_peekKey = nullptr;
 };
