@@ -105,6 +105,8 @@ DesktopColourScheme::DesktopColourScheme(QDBusConnection bus, StyleVariant witho
 {
     if (!m_bus.isConnected())
         return;
+    // The slot's argument type is looked up by name as the signal is hooked up.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(PortalService, PortalPath, SettingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(settingChanged(QString, QString, QDBusVariant)));
     read(AppearanceGroup, ColourSchemeKey);

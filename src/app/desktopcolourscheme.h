@@ -5,12 +5,12 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 
-class QDBusVariant;
 class QPalette;
 
 // True for a GTK theme whose name says it is dark: "Adwaita-dark",
