@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -64,6 +65,8 @@ class TestDesktopColourScheme : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // First: nothing else in the process has used the bus's variant type yet.
+    void portalChangeFollowed();
     void themeNames_data();
     void themeNames();
     void gtkSettings_data();
@@ -71,7 +74,6 @@ private slots:
     void platformPaletteWithoutGtk();
     void portalReadAtStart_data();
     void portalReadAtStart();
-    void portalChangeFollowed();
     void noPortalKeepsTheFallback();
 
 private:
@@ -199,6 +201,10 @@ void TestDesktopColourScheme::portalReadAtStart()
     QVERIFY(portalBus.registerObject(
         QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
     QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    const auto leave = qScopeGuard([&] {
+        portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    });
 
     DesktopColourScheme scheme(connect(QStringLiteral("game")), fallback);
     // Asked, not waited for: until the answer the fallback holds.
@@ -217,22 +223,26 @@ void TestDesktopColourScheme::portalReadAtStart()
         QCoreApplication::processEvents();
     }
     QCOMPARE(scheme.variant(), expected);
-    portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
 }
 
 // The desktop switching to its dark style and back while the game runs.
+// The game listens before the portal is there, as at a login where the
+// game starts first.
 void TestDesktopColourScheme::portalChangeFollowed()
 {
+    DesktopColourScheme scheme(connect(QStringLiteral("game")), StyleVariant::Light);
+    QSignalSpy changed(&scheme, &DesktopColourScheme::variantChanged);
+
     QDBusConnection portalBus = connect(QStringLiteral("portal"));
     FakePortal portal(portalBus);
     portal.values.insert(Appearance + QStringLiteral(" color-scheme"), 0u);
     QVERIFY(portalBus.registerObject(
         QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
     QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-
-    DesktopColourScheme scheme(connect(QStringLiteral("game")), StyleVariant::Light);
-    QSignalSpy changed(&scheme, &DesktopColourScheme::variantChanged);
+    const auto leave = qScopeGuard([&] {
+        portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    });
     portal.change(Appearance, QStringLiteral("color-scheme"), 1u);
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(scheme.variant(), StyleVariant::Dark);
@@ -241,8 +251,6 @@ void TestDesktopColourScheme::portalChangeFollowed()
     portal.change(Appearance, QStringLiteral("color-scheme"), 2u);
     QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(changed.at(1).at(0).value<StyleVariant>(), StyleVariant::Light);
-    portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
 }
 
 // A bus without a portal (or no bus at all): the fallback stays, and no
