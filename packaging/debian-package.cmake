@@ -46,7 +46,7 @@ exists. Help > Update Notifications turns this off; the manual page says
 what is sent.")
 
 # The libraries the program links come from dpkg-shlibdeps: libc, libstdc++
-# and Qt's Core, Gui, Widgets and Network. On Debian 12 libqt6gui6 also
+# and Qt's Core, Gui, Widgets, Network and D-Bus. On Debian 12 libqt6gui6 also
 # carries the GIF and JPEG image plugins and the X11 platform plugin, and
 # libqt6network6 the TLS plugin (which depends on libssl3), so those need no
 # entry of their own. What the linker cannot see are the fonts.

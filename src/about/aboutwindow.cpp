@@ -8,6 +8,7 @@
 #include "common/guarded.h"
 #include "common/windowhelpers.h"
 #include "localization/customdialog.h"
+#include "localization/documentwindow.h"
 #include "localization/languagetexts.h"
 
 #include <QAction>
@@ -391,9 +392,9 @@ void AboutWindow::showLicense()
 {
     const QString path = licensePath();
     if (QFileInfo(path).isFile()) {
-        // The desktop's own viewer for the file; no command line is built
-        // from the path.
-        openAddress(QUrl::fromLocalFile(path), this);
+        // The desktop's own viewer for the file (no command line is built
+        // from the path); without one, the game's own reading window.
+        openOrShowTextFile(path, translateText(QStringLiteral("License")), this);
         return;
     }
     QMessageBox::critical(

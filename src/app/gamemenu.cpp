@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 
 GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands)
     : QObject(window)
@@ -24,25 +25,30 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     , m_session(session)
     , m_board(board)
 {
-    QMenu *gameMenu = window->menuBar()->addMenu(translateText(QStringLiteral("Game")));
+    QMenu *gameMenu = window->menuBar()->addMenu(translateText(QStringLiteral("&Game")));
     gameMenu->setObjectName(QStringLiteral("gameMenu"));
+    // F10 opens the menu bar at its first menu, as the desktops have it.
+    auto *menuBarKey = new QShortcut(QKeySequence(Qt::Key_F10), window);
+    menuBarKey->setObjectName(QStringLiteral("menuBarShortcut"));
+    connect(menuBarKey, &QShortcut::activated, this,
+        guarded([window, gameMenu] { window->menuBar()->setActiveAction(gameMenu->menuAction()); }));
     const auto addCommand = [&](const QString &text, const char *name, std::function<void()> command) {
         QAction *action = gameMenu->addAction(text, this, guarded(std::move(command)));
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    addCommand(translateText(QStringLiteral("Start Game")), "startGameAction", std::move(commands.startGame))
+    addCommand(translateText(QStringLiteral("&Start Game")), "startGameAction", std::move(commands.startGame))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    addCommand(translateText(QStringLiteral("Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
+    addCommand(translateText(QStringLiteral("&Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addCommand(translateText(QStringLiteral("Choose Picture...")), "choosePictureAction",
         std::move(commands.openPictureChooser))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    addCommand(translateText(QStringLiteral("Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
+    addCommand(translateText(QStringLiteral("&Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
         ->setShortcut(QKeySequence::Paste);
     // Checked, a picture that is not square is cut to a square part the
     // player places; the choice holds for later pictures and later starts.
-    QAction *squarePartAction = gameMenu->addAction(translateText(QStringLiteral("Use a Square Part of the Picture")));
+    QAction *squarePartAction = gameMenu->addAction(translateText(QStringLiteral("Use a S&quare Part of the Picture")));
     squarePartAction->setObjectName(QStringLiteral("squarePartAction"));
     squarePartAction->setCheckable(true);
     squarePartAction->setChecked(readUseSquarePart());
@@ -50,11 +56,11 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
 
     // Enabled only while they can act: a shortcut of a disabled item does
     // nothing.
-    m_undoAction = addCommand(translateText(QStringLiteral("Undo")), "undoAction", [this] { m_session->undo(); });
+    m_undoAction = addCommand(translateText(QStringLiteral("&Undo")), "undoAction", [this] { m_session->undo(); });
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_redoAction = addCommand(translateText(QStringLiteral("Redo")), "redoAction", [this] { m_session->redo(); });
+    m_redoAction = addCommand(translateText(QStringLiteral("&Redo")), "redoAction", [this] { m_session->redo(); });
     m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    m_hintAction = addCommand(translateText(QStringLiteral("Hint")), "hintAction", [this] {
+    m_hintAction = addCommand(translateText(QStringLiteral("&Hint")), "hintAction", [this] {
         if (const std::optional<Hint> hint = m_session->takeHint())
             m_board->showHintMark(*hint);
     });
@@ -66,7 +72,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     // Checked, the whole picture stays shown; the P key shows it while held.
     // The key is held, not pressed: the menu says so where shortcuts stand.
     m_peekAction = gameMenu->addAction(
-        translateText(QStringLiteral("Peek")) + QLatin1Char('\t') + translateText(QStringLiteral("hold P")));
+        translateText(QStringLiteral("Pee&k")) + QLatin1Char('\t') + translateText(QStringLiteral("hold P")));
     m_peekAction->setObjectName(QStringLiteral("peekAction"));
     m_peekAction->setCheckable(true);
     connect(m_peekAction, &QAction::toggled, this, guarded([this] { updatePeek(); }));
@@ -75,7 +81,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
 
     // Checked, the game stands still under a cover; minimising the window
     // checks it too.
-    m_pauseAction = gameMenu->addAction(translateText(QStringLiteral("Pause")));
+    m_pauseAction = gameMenu->addAction(translateText(QStringLiteral("Paus&e")));
     m_pauseAction->setObjectName(QStringLiteral("pauseAction"));
     m_pauseAction->setCheckable(true);
     m_pauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
@@ -110,12 +116,15 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     followScreenRate();
     window->installEventFilter(this);
 
+    addFullScreen(gameMenu);
     addCommand(
-        translateText(QStringLiteral("Best Results...")), "bestResultsAction", std::move(commands.showBestResults));
+        translateText(QStringLiteral("&Best Results...")), "bestResultsAction", std::move(commands.showBestResults));
     gameMenu->addSeparator();
     QAction *exitAction
-        = addCommand(translateText(QStringLiteral("Exit")), "exitAction", [] { QCoreApplication::quit(); });
-    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        = addCommand(translateText(QStringLiteral("E&xit")), "exitAction", [] { QCoreApplication::quit(); });
+    // Ctrl+W closes the window, as Ctrl+Q quits: with one window, both end
+    // the game the way its close button does.
+    exitAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
     setIconsOnFirstOpening(gameMenu, {{exitAction, QStringLiteral(":/icons/exit.png")}});
 }
 
@@ -132,7 +141,7 @@ void GameMenu::addGlideSpeedMenu(QMenu *gameMenu)
 {
     // Two speeds, the chosen one remembered for the next start; a glide in
     // flight keeps its own.
-    QMenu *speedMenu = gameMenu->addMenu(translateText(QStringLiteral("Glide Speed")));
+    QMenu *speedMenu = gameMenu->addMenu(translateText(QStringLiteral("&Glide Speed")));
     speedMenu->setObjectName(QStringLiteral("glideSpeedMenu"));
     auto *speeds = new QActionGroup(speedMenu);
     const auto addSpeed = [&](const QString &text, const char *name, int milliseconds) {
@@ -146,8 +155,24 @@ void GameMenu::addGlideSpeedMenu(QMenu *gameMenu)
             writeGlideDuration(milliseconds);
         }));
     };
-    addSpeed(translateText(QStringLiteral("Normal")), "normalGlideAction", NormalGlideMs);
-    addSpeed(translateText(QStringLiteral("Quick")), "quickGlideAction", QuickGlideMs);
+    addSpeed(translateText(QStringLiteral("&Normal")), "normalGlideAction", NormalGlideMs);
+    addSpeed(translateText(QStringLiteral("&Quick")), "quickGlideAction", QuickGlideMs);
+}
+
+void GameMenu::addFullScreen(QMenu *gameMenu)
+{
+    // F11 as GNOME has it, Ctrl+Shift+F as KDE has it; the check mark
+    // follows the window, whoever changed its state.
+    m_fullScreenAction = gameMenu->addAction(translateText(QStringLiteral("&Full Screen")));
+    m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
+    m_fullScreenAction->setCheckable(true);
+    m_fullScreenAction->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    connect(m_fullScreenAction, &QAction::triggered, this, [this](bool checked) {
+        runGuarded([&] {
+            m_window->setWindowState(checked ? m_window->windowState() | Qt::WindowFullScreen
+                                             : m_window->windowState() & ~Qt::WindowFullScreen);
+        });
+    });
 }
 
 void GameMenu::followScreenRate()
@@ -160,6 +185,8 @@ bool GameMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::ScreenChangeInternal)
         runGuarded([this] { followScreenRate(); });
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_fullScreenAction)
+        m_fullScreenAction->setChecked(m_window->isFullScreen());
     return false;
 }
 

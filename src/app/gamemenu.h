@@ -1,7 +1,7 @@
 // The main window's Game menu: Start Game, Load Picture..., Choose
 // Picture..., Paste Picture, Use a Square Part of the Picture, Undo, Redo,
-// Hint, Peek, Pause, Show Tile Numbers, Glide Speed, Best Results... and
-// Exit.
+// Hint, Peek, Pause, Show Tile Numbers, Glide Speed, Full Screen, Best
+// Results... and Exit.
 #pragma once
 
 #include <QObject>
@@ -35,6 +35,8 @@ protected:
 
 private:
     void addGlideSpeedMenu(QMenu *gameMenu);
+    // Full Screen (F11), checked while the window is.
+    void addFullScreen(QMenu *gameMenu);
     // The glide's frames at the refresh rate of the window's screen.
     void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
@@ -50,5 +52,6 @@ private:
     QAction *m_hintAction = nullptr;
     QAction *m_peekAction = nullptr;
     QAction *m_pauseAction = nullptr;
+    QAction *m_fullScreenAction = nullptr;
     KeyHold *m_peekKey = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "common/windowhelpers.h"
 #include "feedback/feedbackwindow.h"
 #include "localization/customdialog.h"
+#include "localization/documentwindow.h"
 #include "localization/languagechoice.h"
 #include "localization/languagetexts.h"
 #include "localization/languagewindow.h"
@@ -25,14 +26,17 @@
 
 void addHelpMenu(QMainWindow *window, std::optional<CheckTarget> updateCheck)
 {
-    QMenu *helpMenu = window->menuBar()->addMenu(translateText(QStringLiteral("Help")));
+    QMenu *helpMenu = window->menuBar()->addMenu(translateText(QStringLiteral("&Help")));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    QAction *onlineHelpAction = helpMenu->addAction(translateText(QStringLiteral("Online Help")), window,
+    QAction *onlineHelpAction = helpMenu->addAction(translateText(QStringLiteral("Online &Help")), window,
         guarded([window] { openAddress(QUrl(onlineHelpUrl(appIdentity().productName)), window); }));
     onlineHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     onlineHelpAction->setShortcutContext(Qt::ApplicationShortcut);
-    QAction *shortcutsAction = helpMenu->addAction(translateText(QStringLiteral("Keyboard Shortcuts")), window,
+    QAction *shortcutsAction = helpMenu->addAction(translateText(QStringLiteral("&Keyboard Shortcuts")), window,
         guarded([window] { showKeyboardShortcuts(window); }));
+    QAction *howToPlayAction = helpMenu->addAction(
+        translateText(QStringLiteral("How to &Play")), window, guarded([window] { showHowToPlay(window); }));
+    howToPlayAction->setObjectName(QStringLiteral("howToPlayAction"));
     helpMenu->addSeparator();
     helpMenu->addAction(new UpdateNotificationsAction(std::move(updateCheck), window));
     helpMenu->addSeparator();
@@ -40,7 +44,7 @@ void addHelpMenu(QMainWindow *window, std::optional<CheckTarget> updateCheck)
     // back, kept for the restart that follows; the feedback and About
     // windows free themselves when they close.
     QAction *languageAction
-        = helpMenu->addAction(translateText(QStringLiteral("Language...")), window, guarded([window] {
+        = helpMenu->addAction(translateText(QStringLiteral("&Language...")), window, guarded([window] {
               LanguageWindow languages(window, [](const QString &fileName) {
                   storeLanguageChoice(languageNameFromFile(fileName), [](const QString &why) { showErrorBox(why); });
               });

@@ -3,6 +3,7 @@
 #include "app/launch.h"
 
 #include "app/application.h"
+#include "app/desktopcolourscheme.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "app/style.h"
@@ -110,6 +111,18 @@ void setIconAfterStartupPicture(MainWindow &window)
 
 // The main window from its construction until the event loop ends; the
 // window, and the work it waits for, are gone when this returns.
+// The game's style in the variant the desktop asks for, recoloured when the
+// desktop's choice changes.
+void followDesktopColourScheme(QApplication &app)
+{
+    // Qt's platform theme's palette, before the game sets its own.
+    const StyleVariant withoutPortal = variantWithoutPortal(QGuiApplication::palette());
+    runGuarded([&] { applySapphireKamri(app, withoutPortal); });
+    auto *scheme = new DesktopColourScheme(QDBusConnection::sessionBus(), withoutPortal, &app);
+    QObject::connect(scheme, &DesktopColourScheme::variantChanged, &app,
+        [&app](StyleVariant variant) { runGuarded([&] { applySapphireKamri(app, variant); }); });
+}
+
 int runMainWindow(
     QApplication &app, const LaunchWatch &watch, InstanceChannel &channel, const std::optional<QByteArray> &picture)
 {
@@ -301,7 +314,7 @@ int launchGame(int &argc, char **argv, const LaunchWatch &watch)
     // and Korean their glyphs.
     QFont::insertSubstitutions(
         QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("WenQuanYi Micro Hei")});
-    runGuarded([&] { applySapphireKamri(app); });
+    followDesktopColourScheme(app);
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(BuildConfig::AppId));
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));

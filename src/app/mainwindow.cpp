@@ -55,7 +55,7 @@
 #include <utility>
 
 namespace {
-// Fixed layout, in pixels at 96 dpi.
+// Fixed layout, in pixels at 96 dpi (grown with the text by textScaled()).
 constexpr int TopBarHeight = 34;
 constexpr int StatusBarHeight = 19;
 constexpr int StatusLabelWidth = 150;
@@ -115,7 +115,8 @@ void MainWindow::openAtRememberedSize()
     // Only the board grows and shrinks with the window: the menu, the top
     // bar and the status bar keep their heights.
     layout()->activate();
-    const QSize fixedPart(0, menuBar()->sizeHint().height() + TopBarHeight + StatusBarHeight);
+    const QSize fixedPart(
+        0, menuBar()->sizeHint().height() + textScaled(this, TopBarHeight) + textScaled(this, StatusBarHeight));
     const QSize usual = fixedPart + QSize(BoardView::BoardSide, BoardView::BoardSide);
     openFittedToScreen(this, readRememberedWindowSize().value_or(usual), fixedPart);
     // The board has its size before the first picture is prepared for it.
@@ -145,18 +146,18 @@ void MainWindow::setupWidgets()
 
     auto *topBar = new QWidget(central);
     topBar->setObjectName(QStringLiteral("topBar"));
-    topBar->setFixedHeight(TopBarHeight);
+    topBar->setFixedHeight(textScaled(this, TopBarHeight));
     auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(ControlMargin, 0, ControlMargin, 0);
-    bar->setSpacing(2 * ControlMargin);
+    bar->setContentsMargins(textScaled(this, ControlMargin), 0, textScaled(this, ControlMargin), 0);
+    bar->setSpacing(textScaled(this, 2 * ControlMargin));
 
     startGameButton = new QPushButton(translateText(QStringLiteral("Start Game")), topBar);
     startGameButton->setObjectName(QStringLiteral("startGameButton"));
-    startGameButton->setFixedSize(TopBarButtonSize);
+    startGameButton->setFixedSize(textScaled(this, TopBarButtonSize));
     startGameButton->setEnabled(false);
     auto *loadPictureButton = new QPushButton(translateText(QStringLiteral("Load Picture...")), topBar);
     loadPictureButton->setObjectName(QStringLiteral("loadPictureButton"));
-    loadPictureButton->setFixedSize(TopBarButtonSize);
+    loadPictureButton->setFixedSize(textScaled(this, TopBarButtonSize));
     auto *columnsLabel = new QLabel(translateText(QStringLiteral("Columns:")), topBar);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
     columnsSpinBox = new BoardCountSpinBox(topBar);
@@ -167,7 +168,7 @@ void MainWindow::setupWidgets()
     rowsSpinBox->setObjectName(QStringLiteral("rowsSpinBox"));
     for (QSpinBox *spin : {columnsSpinBox, rowsSpinBox}) {
         spin->setValue(DefaultBoardCount);
-        spin->setFixedSize(SpinBoxSize);
+        spin->setFixedSize(textScaled(this, SpinBoxSize));
     }
     if (const std::optional<BoardSize> remembered = m_session->rememberedSize()) {
         columnsSpinBox->setValue(remembered->columns);
@@ -212,11 +213,11 @@ void MainWindow::setupStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->setFixedHeight(StatusBarHeight);
+    statusBar()->setFixedHeight(textScaled(this, StatusBarHeight));
     statusLabel = new StatusLine(statusBar());
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     // Wider only for a text that would not fit, such as long counts with hints.
-    statusLabel->setMinimumWidth(StatusLabelWidth);
+    statusLabel->setMinimumWidth(textScaled(this, StatusLabelWidth));
     statusBar()->addWidget(statusLabel);
     announcer = new Announcer(statusBar());
 

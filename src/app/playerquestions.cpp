@@ -14,11 +14,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGridLayout>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 bool mayAbandonGame(const Game &game, QWidget *parent)
@@ -43,19 +44,31 @@ bool mayAbandonGame(const Game &game, QWidget *parent)
 
 void showKeyboardShortcuts(QWidget *parent)
 {
-    const auto keys = [](const QKeySequence &sequence) { return sequence.toString(QKeySequence::NativeText); };
+    const auto keys = [](std::initializer_list<QKeySequence> sequences) {
+        QStringList shown;
+        for (const QKeySequence &sequence : sequences)
+            shown << sequence.toString(QKeySequence::NativeText);
+        return shown.join(QStringLiteral(", "));
+    };
+    const auto key = [&keys](const QKeySequence &sequence) { return keys({sequence}); };
     const QList<std::pair<QString, QString>> rows {
-        {keys(QKeySequence(Qt::CTRL | Qt::Key_N)), translateText(QStringLiteral("Start Game"))},
-        {keys(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
-        {keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)), translateText(QStringLiteral("Choose Picture..."))},
-        {keys(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
-        {keys(QKeySequence(Qt::CTRL | Qt::Key_Z)), translateText(QStringLiteral("Undo"))},
-        {keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), translateText(QStringLiteral("Redo"))},
-        {keys(QKeySequence(Qt::Key_H)), translateText(QStringLiteral("Hint: mark a misplaced tile and its home"))},
+        {key(QKeySequence(Qt::CTRL | Qt::Key_N)), translateText(QStringLiteral("Start Game"))},
+        {key(QKeySequence(Qt::CTRL | Qt::Key_O)), translateText(QStringLiteral("Load Picture..."))},
+        {key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)), translateText(QStringLiteral("Choose Picture..."))},
+        {key(QKeySequence::Paste), translateText(QStringLiteral("Paste Picture"))},
+        {key(QKeySequence(Qt::CTRL | Qt::Key_Z)), translateText(QStringLiteral("Undo"))},
+        {key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), translateText(QStringLiteral("Redo"))},
+        {key(QKeySequence(Qt::Key_H)), translateText(QStringLiteral("Hint: mark a misplaced tile and its home"))},
         {translateText(QStringLiteral("hold P")), translateText(QStringLiteral("Peek at the whole picture"))},
-        {keys(QKeySequence(Qt::Key_Pause)), translateText(QStringLiteral("Pause, and go on"))},
+        {key(QKeySequence(Qt::Key_Pause)), translateText(QStringLiteral("Pause, and go on"))},
+        {keys({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}),
+            translateText(QStringLiteral("Full Screen"))},
         {QStringLiteral("F1"), translateText(QStringLiteral("Online Help"))},
-        {keys(QKeySequence(Qt::CTRL | Qt::Key_Q)), translateText(QStringLiteral("Exit"))},
+        {QStringLiteral("F10"), translateText(QStringLiteral("Open the menu bar"))},
+        {translateText(QStringLiteral("Alt+underlined letter")),
+            translateText(QStringLiteral("Open a menu, or choose an item in it"))},
+        {keys({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}),
+            translateText(QStringLiteral("Exit"))},
         {translateText(QStringLiteral("Arrow keys")), translateText(QStringLiteral("Move the mark over the board"))},
         {translateText(QStringLiteral("Ctrl+Arrow keys")),
             translateText(QStringLiteral("Jump to the next tile left to place"))},
@@ -71,30 +84,44 @@ void showKeyboardShortcuts(QWidget *parent)
 
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("keyboardShortcutsWindow"));
-    dialog.setWindowTitle(translateText(QStringLiteral("Keyboard Shortcuts")));
+    const QString title = translateText(QStringLiteral("Keyboard Shortcuts"));
+    dialog.setWindowTitle(title);
     auto *column = new QVBoxLayout(&dialog);
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(18);
-    int row = 0;
-    for (const auto &[key, action] : rows) {
-        auto *keyLabel = new QLabel(key, &dialog);
-        keyLabel->setObjectName(QStringLiteral("shortcutKey"));
-        keyLabel->setTextFormat(Qt::PlainText);
-        QFont bold = keyLabel->font();
-        bold.setBold(true);
-        keyLabel->setFont(bold);
-        auto *actionLabel = new QLabel(action, &dialog);
-        actionLabel->setObjectName(QStringLiteral("shortcutAction"));
-        actionLabel->setTextFormat(Qt::PlainText);
-        grid->addWidget(keyLabel, row, 0);
-        grid->addWidget(actionLabel, row, 1);
-        ++row;
+    // A table, read by screen readers as one: a header per column, a row
+    // per key, the key's cell naming its row.
+    auto *table = new QTableWidget(int(rows.size()), 2, &dialog);
+    table->setObjectName(QStringLiteral("shortcutsTable"));
+    table->setAccessibleName(title);
+    table->setHorizontalHeaderLabels({translateText(QStringLiteral("Key")), translateText(QStringLiteral("Action"))});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setTabKeyNavigation(false);
+    QFont bold = table->font();
+    bold.setBold(true);
+    for (int row = 0; row < int(rows.size()); ++row) {
+        auto *keyItem = new QTableWidgetItem(rows[row].first);
+        keyItem->setFont(bold);
+        table->setItem(row, 0, keyItem);
+        table->setItem(row, 1, new QTableWidgetItem(rows[row].second));
     }
-    column->addLayout(grid);
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    // Every row shown without scrolling where the screen has the room.
+    const int width = table->horizontalHeader()->length() + 2 * table->frameWidth() + 24;
+    const int height
+        = table->horizontalHeader()->height() + table->verticalHeader()->length() + 2 * table->frameWidth();
+    table->setMinimumSize(width, std::min(height, 640));
+    column->addWidget(table);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     buttons->button(QDialogButtonBox::Close)->setText(translateText(QStringLiteral("Close")));
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
+    table->setFocus();
     dialog.exec();
 }
 

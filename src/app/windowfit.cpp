@@ -42,6 +42,21 @@ QMargins expectedFrameMargins(const QWidget *window)
         frame.bottom() - client.bottom());
 }
 
+qreal textScale(const QWidget *widget)
+{
+    return std::max(1.0, widget->logicalDpiY() / 96.0);
+}
+
+int textScaled(const QWidget *widget, int pixels)
+{
+    return int(std::lround(pixels * textScale(widget)));
+}
+
+QSize textScaled(const QWidget *widget, QSize pixels)
+{
+    return QSize(textScaled(widget, pixels.width()), textScaled(widget, pixels.height()));
+}
+
 void openFittedToScreen(QWidget *window, QSize wanted, QSize fixedPart)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

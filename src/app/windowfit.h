@@ -19,6 +19,14 @@ QSize openingClientSize(QSize wanted, QSize fixedPart, QSize minimum, QSize room
 // window not yet shown) a usual title bar and border.
 QMargins expectedFrameMargins(const QWidget *window);
 
+// How much larger than at 96 dpi the desktop sets its text where Qt leaves
+// the window's pixels unscaled (Xft.dpi with Qt's own scaling turned off):
+// the layout fixed in pixels grows by as much, so the text still fits. 1
+// where Qt scales the whole window itself.
+qreal textScale(const QWidget *widget);
+int textScaled(const QWidget *widget, int pixels);
+QSize textScaled(const QWidget *widget, QSize pixels);
+
 // Sizes `window` by openingClientSize() for the available area of its screen
 // and centres its frame there.
 void openFittedToScreen(QWidget *window, QSize wanted, QSize fixedPart);

@@ -21,6 +21,9 @@
 #include <cmath>
 
 namespace {
+// The pick's mark, in board units: edges around a red band.
+constexpr qreal PickMarkEdgeWidth = 1;
+constexpr qreal PickMarkBandWidth = 3;
 // The focus mark: a band this many pixels wide, this far inside the tile.
 constexpr int FocusMarkInset = 2;
 constexpr int FocusMarkWidth = 3;
@@ -58,6 +61,32 @@ void fillOutline(QPainter &painter, const QRect &rect, const QColor &colour)
     fillOnDevicePixels(painter, QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
     fillOnDevicePixels(painter, QRect(rect.left(), rect.top(), 1, rect.height()), colour);
     fillOnDevicePixels(painter, QRect(rect.right(), rect.top(), 1, rect.height()), colour);
+}
+
+// The mark of a first pick, within `frame` (board units): a red band
+// between a black edge outside and a white one inside. On any picture one
+// of the edges stands out (black on light parts, white on dark ones), and
+// the band is as wide as the board is large.
+void paintPickMark(QPainter &painter, const QRect &frame)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QRectF mapped = (painter.worldTransform() * QTransform::fromScale(ratio, ratio)).mapRect(QRectF(frame));
+    const QRect outer = mapped.toRect();
+    const qreal devicePixelsPerUnit = mapped.width() / frame.width();
+    const int edge = std::max(1, qRound(PickMarkEdgeWidth * devicePixelsPerUnit));
+    const int band = std::max(2, qRound(PickMarkBandWidth * devicePixelsPerUnit));
+    int inset = 0;
+    for (const auto &[width, colour] :
+        {std::pair {edge, QColor(Qt::black)}, std::pair {band, QColor(Qt::red)}, std::pair {edge, QColor(Qt::white)}}) {
+        const QRect from = outer.adjusted(inset, inset, -inset, -inset);
+        inset += width;
+        const QRect to = outer.adjusted(inset, inset, -inset, -inset);
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.setClipRegion(QRegion(from) - QRegion(to), Qt::IntersectClip);
+        painter.fillRect(from, colour);
+        painter.restore();
+    }
 }
 } // namespace
 
@@ -581,7 +610,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
                 paintTile(painter, game.board().homeOf(cell), at);
     }
     if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
-        fillOutline(painter, g.frameRect(*pick), Qt::red);
+        paintPickMark(painter, g.frameRect(*pick));
     }
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
@@ -610,7 +639,7 @@ void BoardView::paintHintMark(QPainter &painter, Cell cell) const
 void BoardView::paintFocusMark(QPainter &painter, Cell cell) const
 {
     // A band of black and white dashes: one of the two stands out on any
-    // picture, and neither looks like the thin solid red frame of a pick.
+    // picture, and neither looks like the solid red band of a pick.
     // The dashes are clipped to the band, so that a wide pen stays inside
     // the mark's rect at any device pixel ratio.
     const QRect band = boardFocusMarkRect(cell);

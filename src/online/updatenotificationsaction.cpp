@@ -16,7 +16,7 @@ constexpr int CheckDelayMs = 1000;
 } // namespace
 
 UpdateNotificationsAction::UpdateNotificationsAction(std::optional<CheckTarget> target, QWidget *window)
-    : QAction(translateText(QStringLiteral("Update Notifications")), window)
+    : QAction(translateText(QStringLiteral("&Update Notifications")), window)
     , m_target(std::move(target))
     , m_window(window)
     , m_startTimer(new QTimer(this))

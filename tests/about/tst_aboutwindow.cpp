@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 namespace {
@@ -346,14 +347,35 @@ void TestAboutWindow::refusedAddressIsShownToCopy()
     const auto removeLicence = qScopeGuard([] { QFile::remove(AboutWindow::licensePath()); });
     QFile licence(AboutWindow::licensePath());
     QVERIFY(licence.open(QIODevice::WriteOnly));
+    licence.write("The licence's own words.\n");
     licence.close();
 
     // No program on this desktop takes the address: the player is told,
-    // with the address to copy, and the window stays.
+    // with the address to copy, and the window stays. The licence, a file
+    // of the game's own, is shown in the game's reading window instead.
     m_spy.setRefusing(true);
     const auto acceptAgain = qScopeGuard([this] { m_spy.setRefusing(false); });
     AboutWindow *window = shownWindow();
     QVERIFY(window);
+    if (opened.isLocalFile()) {
+        QString shown;
+        QString title;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("documentWindow"))
+                return;
+            title = modal->windowTitle();
+            shown = modal->findChild<QTextBrowser *>(QStringLiteral("documentText"))->toPlainText();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        reader.start(10);
+        window->findChild<QAction *>(command)->trigger();
+        QTRY_COMPARE(shown, QStringLiteral("The licence's own words.\n"));
+        QCOMPARE(title, QStringLiteral("License"));
+        QVERIFY(window->isVisible());
+        return;
+    }
     ModalCloser closer;
     if (command == QLatin1String("homeLink"))
         QTest::mouseClick(window->homeLink, Qt::LeftButton);

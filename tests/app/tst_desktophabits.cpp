@@ -6,6 +6,7 @@
 #include "boardfixture.h"
 #include "common/appidentity.h"
 #include "common/random.h"
+#include "localization/languagechoice.h"
 #include "localization/languagesetup.h"
 #include "localization/languagetexts.h"
 #include "modalcloser.h"
@@ -15,13 +16,16 @@
 #include "userdata/rememberedchoices.h"
 #include "windowparts.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,7 +45,9 @@ void clickCell(MainWindow &window, Cell cell)
 }
 
 // The texts of the Keyboard Shortcuts window, key and action per row, read
-// while it is open; it is then closed with Escape.
+// while it is open the way a screen reader reads it: as a table, by its
+// cells. The first row is the window's title, the second the column
+// headers. The window is then closed with Escape.
 QList<std::pair<QString, QString>> readShortcutsWindow(MainWindow &window)
 {
     QList<std::pair<QString, QString>> rows;
@@ -51,16 +57,31 @@ QList<std::pair<QString, QString>> readShortcutsWindow(MainWindow &window)
         if (!dialog || dialog->objectName() != "keyboardShortcutsWindow"_L1)
             return;
         title = dialog->windowTitle();
-        const QList<QLabel *> keys = dialog->findChildren<QLabel *>(u"shortcutKey"_s);
-        const QList<QLabel *> actions = dialog->findChildren<QLabel *>(u"shortcutAction"_s);
-        for (qsizetype i = 0; i < keys.size() && i < actions.size(); ++i)
-            rows.append({keys[i]->text(), actions[i]->text()});
+        auto *table = dialog->findChild<QTableWidget *>(u"shortcutsTable"_s);
+        QAccessibleInterface *reader = table ? QAccessible::queryAccessibleInterface(table) : nullptr;
+        if (reader && reader->role() == QAccessible::Table && reader->tableInterface()
+            && reader->tableInterface()->columnCount() == 2) {
+            QAccessibleTableInterface *cells = reader->tableInterface();
+            rows.append({cells->columnDescription(0), cells->columnDescription(1)});
+            for (int row = 0; row < cells->rowCount(); ++row)
+                rows.append(
+                    {cells->cellAt(row, 0)->text(QAccessible::Name), cells->cellAt(row, 1)->text(QAccessible::Name)});
+        }
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     part<QAction>(window, "keyboardShortcutsAction")->trigger();
     if (!title.isEmpty())
         rows.prepend({u"title"_s, title});
     return rows;
+}
+
+// Every item of `menu` and of its submenus, with the menu it stands in.
+void collectMenus(QWidget *menu, QList<QWidget *> &menus)
+{
+    menus.append(menu);
+    for (QAction *action : menu->actions())
+        if (action->menu())
+            collectMenus(action->menu(), menus);
 }
 } // namespace
 
@@ -74,6 +95,10 @@ private slots:
     void keysGoToTheBoardAfterStartGame();
     void shortcutsWindowListsEveryKey();
     void shortcutsWindowIsTranslated();
+    void menuMnemonicsNeverClash_data();
+    void menuMnemonicsNeverClash();
+    void altLetterOpensItsMenu();
+    void menuBarAndFullScreenKeys();
     void askedBeforeAGameWithMovesIsLost_data();
     void askedBeforeAGameWithMovesIsLost();
     void dontAskAgainIsRemembered();
@@ -198,6 +223,9 @@ void TestDesktopHabits::shortcutsReachTheirCommands()
     QSignalSpy exits(part<QAction>(*m_window, "exitAction"), &QAction::triggered);
     QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(exits.size(), 1);
+    // Ctrl+W closes the window, the only one, as the desktops have it.
+    QTest::keyClick(m_window, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(exits.size(), 2);
 }
 
 void TestDesktopHabits::keysGoToTheBoardAfterStartGame()
@@ -222,13 +250,15 @@ void TestDesktopHabits::shortcutsWindowListsEveryKey()
     QCOMPARE(rows[0].second, u"Keyboard Shortcuts"_s);
     QStringList keys;
     QStringList actions;
-    for (const auto &[key, action] : rows.mid(1)) {
+    for (const auto &[key, action] : rows.mid(2)) {
         keys << key;
         actions << action;
     }
+    QCOMPARE(rows.value(1), std::pair(u"Key"_s, u"Action"_s));
     for (const QString &key : {u"Ctrl+N"_s, u"Ctrl+O"_s, u"Ctrl+Shift+O"_s, u"Ctrl+V"_s, u"hold P"_s, u"F1"_s,
-             u"Ctrl+Q"_s, u"Arrow keys"_s, u"Ctrl+Arrow keys"_s, u"Space or Enter"_s, u"Esc"_s, u"Click"_s,
-             u"Click the picked tile"_s, u"Drop a picture file"_s})
+             u"Ctrl+Q, Ctrl+W"_s, u"F10"_s, u"F11, Ctrl+Shift+F"_s, u"Alt+underlined letter"_s, u"Arrow keys"_s,
+             u"Ctrl+Arrow keys"_s, u"Space or Enter"_s, u"Esc"_s, u"Click"_s, u"Click the picked tile"_s,
+             u"Drop a picture file"_s})
         QVERIFY2(keys.contains(key), qPrintable(key + u" is not listed: "_s + keys.join(u", "_s)));
     QCOMPARE(actions.size(), keys.size());
     for (const QString &action : actions)
@@ -247,6 +277,97 @@ void TestDesktopHabits::shortcutsWindowIsTranslated()
         found
             = found || (key == u"Strg+Pfeiltasten"_s && action == u"Zum nächsten noch nicht gelegten Teil springen"_s);
     QVERIFY(found);
+}
+
+// Every item of every menu, in every language, has a letter of its own
+// (Alt and the letter): whatever items the menus hold.
+void TestDesktopHabits::menuMnemonicsNeverClash_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << u"English"_s;
+    const QString folder = QStringLiteral(TILVARO_SOURCE_DIR "/src/localization/languages");
+    for (const QString &file : installedLanguageFiles(folder))
+        QTest::newRow(qPrintable(file)) << languageNameFromFile(file);
+}
+
+void TestDesktopHabits::menuMnemonicsNeverClash()
+{
+    QFETCH(QString, language);
+    const QString folder = QStringLiteral(TILVARO_SOURCE_DIR "/src/localization/languages");
+    setLanguageCatalog(makeLanguageCatalog(folder, installedLanguageFiles(folder), language));
+    MainWindow window(std::nullopt);
+    QList<QWidget *> menus;
+    collectMenus(window.menuBar(), menus);
+    QVERIFY(menus.size() >= 3);
+    QStringList problems;
+    for (QWidget *menu : std::as_const(menus)) {
+        QMap<QKeySequence, QString> taken;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const QKeySequence letter = QKeySequence::mnemonic(text);
+            if (letter.isEmpty())
+                problems << u"no letter: "_s + text;
+            else if (taken.contains(letter))
+                problems << u"%1 and %2 share %3"_s.arg(taken.value(letter), text, letter.toString());
+            else
+                taken.insert(letter, text);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+}
+
+// Alt and a menu's letter open that menu, from anywhere in the window: the
+// Columns box gets no "g".
+void TestDesktopHabits::altLetterOpensItsMenu()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *columns = part<QSpinBox>(*m_window, "columnsSpinBox");
+    columns->setFocus();
+    const QString before = columns->text();
+    QTest::keyClick(columns, Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), part<QMenu>(*m_window, "gameMenu"));
+    QCOMPARE(columns->text(), before);
+    // Within the open menu, the item's letter chooses it.
+    QSignalSpy shortcuts(part<QAction>(*m_window, "keyboardShortcutsAction"), &QAction::triggered);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(columns, Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), part<QMenu>(*m_window, "helpMenu"));
+    QTimer::singleShot(0, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_K);
+    QCOMPARE(shortcuts.size(), 1);
+}
+
+// F10 opens the menu bar; F11 (or Ctrl+Shift+F) fills the screen and
+// brings the window back, the menu's check mark following.
+void TestDesktopHabits::menuBarAndFullScreenKeys()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::keyClick(m_window, Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), part<QMenu>(*m_window, "gameMenu"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    auto *fullScreen = part<QAction>(*m_window, "fullScreenAction");
+    QTest::keyClick(m_window, Qt::Key_F11);
+    QTRY_VERIFY(m_window->isFullScreen());
+    QVERIFY(fullScreen->isChecked());
+    QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!m_window->isFullScreen());
+    QVERIFY(!fullScreen->isChecked());
+    // Changed by the window system, the check mark follows too.
+    m_window->showFullScreen();
+    QTRY_VERIFY(fullScreen->isChecked());
+    m_window->showNormal();
+    QTRY_VERIFY(!fullScreen->isChecked());
 }
 
 void TestDesktopHabits::askedBeforeAGameWithMovesIsLost_data()

@@ -216,15 +216,15 @@ void TestMainWindow::updateCheckRunsOnlyWithATarget()
 void TestMainWindow::menuItems()
 {
     MainWindow window(std::nullopt);
-    QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("Game"));
-    QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("Help"));
+    QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("&Game"));
+    QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("&Help"));
     QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 15);
+    QCOMPARE(game.size(), 16);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
-    QCOMPARE(game[0]->text(), QStringLiteral("Start Game"));
+    QCOMPARE(game[0]->text(), QStringLiteral("&Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(game[1], part<QAction>(window, "loadPictureAction"));
-    QCOMPARE(game[1]->text(), QStringLiteral("Load Picture..."));
+    QCOMPARE(game[1]->text(), QStringLiteral("&Load Picture..."));
     QCOMPARE(game[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     // The picture chooser beside the Open dialog; the rest as before.
     QCOMPARE(game[2], part<QAction>(window, "choosePictureAction"));
@@ -232,30 +232,30 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     game.removeAt(2);
     QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
-    QCOMPARE(game[2]->text(), QStringLiteral("Paste Picture"));
+    QCOMPARE(game[2]->text(), QStringLiteral("&Paste Picture"));
     QCOMPARE(game[2]->shortcut(), QKeySequence(QKeySequence::Paste));
     QCOMPARE(game[3], part<QAction>(window, "squarePartAction"));
-    QCOMPARE(game[3]->text(), QStringLiteral("Use a Square Part of the Picture"));
+    QCOMPARE(game[3]->text(), QStringLiteral("Use a S&quare Part of the Picture"));
     QVERIFY(game[3]->isCheckable() && !game[3]->isChecked()); // stretched, until the player chooses
     // Without a game, nothing to take back, make again or hint at.
     QCOMPARE(game[4], part<QAction>(window, "undoAction"));
-    QCOMPARE(game[4]->text(), QStringLiteral("Undo"));
+    QCOMPARE(game[4]->text(), QStringLiteral("&Undo"));
     QCOMPARE(game[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     QVERIFY(!game[4]->isEnabled());
     QCOMPARE(game[5], part<QAction>(window, "redoAction"));
-    QCOMPARE(game[5]->text(), QStringLiteral("Redo"));
+    QCOMPARE(game[5]->text(), QStringLiteral("&Redo"));
     QCOMPARE(game[5]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QVERIFY(!game[5]->isEnabled());
     QCOMPARE(game[6], part<QAction>(window, "hintAction"));
-    QCOMPARE(game[6]->text(), QStringLiteral("Hint"));
+    QCOMPARE(game[6]->text(), QStringLiteral("&Hint"));
     QCOMPARE(game[6]->shortcut(), QKeySequence(Qt::Key_H));
     QVERIFY(!game[6]->isEnabled());
     QCOMPARE(game[7], part<QAction>(window, "peekAction"));
     // The key is held: the menu says so in its shortcut column.
-    QCOMPARE(game[7]->text(), QStringLiteral("Peek\thold P"));
+    QCOMPARE(game[7]->text(), QStringLiteral("Pee&k\thold P"));
     QVERIFY(game[7]->isCheckable() && !game[7]->isChecked());
     QCOMPARE(game[8], part<QAction>(window, "pauseAction"));
-    QCOMPARE(game[8]->text(), QStringLiteral("Pause"));
+    QCOMPARE(game[8]->text(), QStringLiteral("Paus&e"));
     QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::Key_Pause));
     QVERIFY(game[8]->isCheckable() && !game[8]->isChecked());
     QCOMPARE(game[9], part<QAction>(window, "tileNumbersAction"));
@@ -263,44 +263,52 @@ void TestMainWindow::menuItems()
     QVERIFY(game[9]->isCheckable() && !game[9]->isChecked());
     // Two speeds, one at a time.
     QCOMPARE(game[10]->menu(), part<QMenu>(window, "glideSpeedMenu"));
-    QCOMPARE(game[10]->text(), QStringLiteral("Glide Speed"));
+    QCOMPARE(game[10]->text(), QStringLiteral("&Glide Speed"));
     const QList<QAction *> speeds = game[10]->menu()->actions();
     QCOMPARE(speeds.size(), 2);
     QCOMPARE(speeds[0], part<QAction>(window, "normalGlideAction"));
-    QCOMPARE(speeds[0]->text(), QStringLiteral("Normal"));
+    QCOMPARE(speeds[0]->text(), QStringLiteral("&Normal"));
     QCOMPARE(speeds[1], part<QAction>(window, "quickGlideAction"));
-    QCOMPARE(speeds[1]->text(), QStringLiteral("Quick"));
+    QCOMPARE(speeds[1]->text(), QStringLiteral("&Quick"));
     QVERIFY(speeds[0]->actionGroup() && speeds[0]->actionGroup() == speeds[1]->actionGroup());
     QVERIFY(speeds[0]->actionGroup()->isExclusive());
     QVERIFY(speeds[0]->isChecked() && !speeds[1]->isChecked());
-    QCOMPARE(game[11], part<QAction>(window, "bestResultsAction"));
-    QCOMPARE(game[11]->text(), QStringLiteral("Best Results..."));
-    QVERIFY(game[12]->isSeparator());
-    QCOMPARE(game[13], part<QAction>(window, "exitAction"));
-    QCOMPARE(game[13]->text(), QStringLiteral("Exit"));
-    QCOMPARE(game[13]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(game[11], part<QAction>(window, "fullScreenAction"));
+    QCOMPARE(game[11]->text(), QStringLiteral("&Full Screen"));
+    QCOMPARE(game[11]->shortcuts(),
+        QList<QKeySequence>({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}));
+    QVERIFY(game[11]->isCheckable() && !game[11]->isChecked());
+    QCOMPARE(game[12], part<QAction>(window, "bestResultsAction"));
+    QCOMPARE(game[12]->text(), QStringLiteral("&Best Results..."));
+    QVERIFY(game[13]->isSeparator());
+    QCOMPARE(game[14], part<QAction>(window, "exitAction"));
+    QCOMPARE(game[14]->text(), QStringLiteral("E&xit"));
+    QCOMPARE(game[14]->shortcuts(),
+        QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
-    QCOMPARE(help.size(), 8);
+    QCOMPARE(help.size(), 9);
     QCOMPARE(help[0], part<QAction>(window, "onlineHelpAction"));
-    QCOMPARE(help[0]->text(), QStringLiteral("Online Help"));
+    QCOMPARE(help[0]->text(), QStringLiteral("Online &Help"));
     QCOMPARE(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
     QCOMPARE(help[1], part<QAction>(window, "keyboardShortcutsAction"));
-    QCOMPARE(help[1]->text(), QStringLiteral("Keyboard Shortcuts"));
-    QVERIFY(help[2]->isSeparator());
-    QCOMPARE(help[3], part<QAction>(window, "updateNotificationsAction"));
-    QCOMPARE(help[3]->text(), QStringLiteral("Update Notifications"));
-    QVERIFY(!help[3]->isEnabled()); // until this run's check has finished
-    QVERIFY(help[3]->isChecked());
-    QVERIFY(help[4]->isSeparator());
-    QCOMPARE(help[5], part<QAction>(window, "languageAction"));
-    QCOMPARE(help[5]->text(), QStringLiteral("Language..."));
-    QVERIFY(help[5]->isVisible() && help[5]->isEnabled());
-    QCOMPARE(help[6], part<QAction>(window, "sendFeedbackAction"));
-    QCOMPARE(help[6]->text(), QStringLiteral("Send &Feedback..."));
-    QCOMPARE(help[7], part<QAction>(window, "aboutAction"));
-    QCOMPARE(help[7]->text(), QStringLiteral("&About..."));
+    QCOMPARE(help[1]->text(), QStringLiteral("&Keyboard Shortcuts"));
+    QCOMPARE(help[2], part<QAction>(window, "howToPlayAction"));
+    QCOMPARE(help[2]->text(), QStringLiteral("How to &Play"));
+    QVERIFY(help[3]->isSeparator());
+    QCOMPARE(help[4], part<QAction>(window, "updateNotificationsAction"));
+    QCOMPARE(help[4]->text(), QStringLiteral("&Update Notifications"));
+    QVERIFY(!help[4]->isEnabled()); // until this run's check has finished
+    QVERIFY(help[4]->isChecked());
+    QVERIFY(help[5]->isSeparator());
+    QCOMPARE(help[6], part<QAction>(window, "languageAction"));
+    QCOMPARE(help[6]->text(), QStringLiteral("&Language..."));
     QVERIFY(help[6]->isVisible() && help[6]->isEnabled());
+    QCOMPARE(help[7], part<QAction>(window, "sendFeedbackAction"));
+    QCOMPARE(help[7]->text(), QStringLiteral("Send &Feedback..."));
+    QCOMPARE(help[8], part<QAction>(window, "aboutAction"));
+    QCOMPARE(help[8]->text(), QStringLiteral("&About..."));
     QVERIFY(help[7]->isVisible() && help[7]->isEnabled());
+    QVERIFY(help[8]->isVisible() && help[8]->isEnabled());
 }
 
 void TestMainWindow::loadShowsPictureAndEnablesStart_data()

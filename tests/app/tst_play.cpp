@@ -87,7 +87,8 @@ bool hasRed(const QImage &image, QPoint p)
 
 // Every tile shows exactly its part of the shown picture (as far as the board
 // shows it: the last column and row reach past its edge), and every cell at
-// home shows the picture itself.
+// home shows the picture itself. The picked tile's edge lies under the
+// pick's mark, four pixels at the usual size.
 void verifyTilesShowTheirParts(const MainWindow &window, const QImage &pixels)
 {
     const Game &game = window.game();
@@ -95,7 +96,8 @@ void verifyTilesShowTheirParts(const MainWindow &window, const QImage &pixels)
     const QImage shown = shownPicture(window);
     for (Cell cell : game.board().stackingOrder()) {
         const QRect tile = g.tileRect(cell);
-        const QRect visible = tile & pixels.rect();
+        const int marked = cell == game.firstPick() ? 4 : 0;
+        const QRect visible = tile.adjusted(marked, marked, -marked, -marked) & pixels.rect();
         const QPoint source = game.showsTile(cell) ? g.partRect(game.board().homeOf(cell)).topLeft() : tile.topLeft();
         const QRect part(source + (visible.topLeft() - tile.topLeft()), visible.size());
         if (pixels.copy(visible) != shown.copy(part))
@@ -211,13 +213,15 @@ void TestPlay::firstPickFramesTileAndRepeatClickLetsGo()
     QCOMPARE(tileClicks.size(), 1);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
 
-    // The red frame lies around the tile; the tile still shows its part.
-    const QRect frame = m_window->game().geometry().frameRect(a);
+    // The red band lies around the tile, inside its black edge; the tile
+    // still shows its part.
+    const QRect frame = m_window->game().geometry().frameRect(a).adjusted(1, 1, -1, -1);
     const QImage pixels = boardPixels(*m_window);
     for (QPoint p : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
              QPoint(frame.center().x(), frame.top()), QPoint(frame.left(), frame.center().y())})
         QVERIFY2(hasRed(pixels, p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-    QVERIFY(!hasRed(pixels, frame.topLeft() + QPoint(1, 1)));
+    QVERIFY(!hasRed(pixels, frame.topLeft() - QPoint(1, 1)));
+    QVERIFY(!hasRed(pixels, frame.topLeft() + QPoint(4, 4)));
     verifyTilesShowTheirParts(*m_window, pixels);
     QCOMPARE(boardOnScreen(*m_window), pixels);
 
@@ -345,10 +349,10 @@ void TestPlay::pickDuringGlideWaitsForLanding()
     // move counted. The same tile again lets it go.
     clickCell(*m_window, other);
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(other));
-    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(other).topLeft()));
+    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(other).topLeft() + QPoint(1, 1)));
     clickCell(*m_window, other);
     QVERIFY(!m_window->game().firstPick());
-    QVERIFY(!hasRed(boardPixels(*m_window), g.frameRect(other).topLeft()));
+    QVERIFY(!hasRed(boardPixels(*m_window), g.frameRect(other).topLeft() + QPoint(1, 1)));
     QCOMPARE(*m_window->game().glide(), glide);
     QCOMPARE(m_window->game().moves(), 1);
 
@@ -368,7 +372,7 @@ void TestPlay::pickDuringGlideWaitsForLanding()
         return;
     }
     QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
-    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(a).topLeft()));
+    QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(a).topLeft() + QPoint(1, 1)));
     const Cell bTile = a;
     const auto homeOfB = m_window->game().board().homeOf(bTile);
     clickCell(*m_window, other);

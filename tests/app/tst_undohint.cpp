@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -353,10 +354,9 @@ void TestUndoHint::keysAreListed()
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
-        const QList<QLabel *> keys = dialog->findChildren<QLabel *>(u"shortcutKey"_s);
-        const QList<QLabel *> actions = dialog->findChildren<QLabel *>(u"shortcutAction"_s);
-        for (qsizetype i = 0; i < keys.size() && i < actions.size(); ++i)
-            rows << keys[i]->text() + u" = "_s + actions[i]->text();
+        if (const auto *table = dialog->findChild<QTableWidget *>(u"shortcutsTable"_s))
+            for (int i = 0; i < table->rowCount(); ++i)
+                rows << table->item(i, 0)->text() + u" = "_s + table->item(i, 1)->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     part<QAction>(window, "keyboardShortcutsAction")->trigger();

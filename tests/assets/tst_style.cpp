@@ -25,7 +25,12 @@ private slots:
     void buttonsStandOut();
     void buttonLabelsKeepInside_data();
     void buttonLabelsKeepInside();
+    void buttonTextAsPainted_data();
+    void buttonTextAsPainted();
+    void darkVariantRecolours();
 };
+
+Q_DECLARE_METATYPE(StyleVariant)
 
 void TestStyle::initTestCase()
 {
@@ -54,6 +59,7 @@ void TestStyle::fusionWithSheet()
 
 void TestStyle::textContrast_data()
 {
+    QTest::addColumn<StyleVariant>("variant");
     QTest::addColumn<int>("group");
     QTest::addColumn<int>("text");
     QTest::addColumn<int>("background");
@@ -76,19 +82,21 @@ void TestStyle::textContrast_data()
         {"visited links", QPalette::LinkVisited, QPalette::Window},
         {"placeholder", QPalette::PlaceholderText, QPalette::Base},
     };
-    for (const auto &pair : pairs) {
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            QTest::addRow("%s, %s", pair.name, group == QPalette::Active ? "active" : "inactive")
-                << int(group) << int(pair.text) << int(pair.background);
-    }
+    for (StyleVariant variant : {StyleVariant::Light, StyleVariant::Dark})
+        for (const auto &pair : pairs)
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                QTest::addRow("%s, %s, %s", variant == StyleVariant::Dark ? "dark" : "light", pair.name,
+                    group == QPalette::Active ? "active" : "inactive")
+                    << variant << int(group) << int(pair.text) << int(pair.background);
 }
 
 void TestStyle::textContrast()
 {
+    QFETCH(StyleVariant, variant);
     QFETCH(int, group);
     QFETCH(int, text);
     QFETCH(int, background);
-    const QPalette palette = QApplication::palette();
+    const QPalette palette = sapphireKamriPalette(variant);
     const QColor fg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(text));
     const QColor bg = palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(background));
     const double ratio = contrastRatio(fg, bg);
@@ -188,6 +196,77 @@ void TestStyle::buttonLabelsKeepInside()
     else
         QVERIFY2(
             textLeft > iconRight, qPrintable(QStringLiteral("text from %1, icon to %2").arg(textLeft).arg(iconRight)));
+// Fusion paints a button's face lighter than the palette's button colour
+// (a gradient, lighter again under the pointer), so the contrast that
+// counts is the one between the painted text and the lightest painted face.
+void TestStyle::buttonTextAsPainted_data()
+{
+    QTest::addColumn<StyleVariant>("variant");
+    QTest::addColumn<bool>("underMouse");
+    QTest::addColumn<bool>("isDefault");
+    for (StyleVariant variant : {StyleVariant::Light, StyleVariant::Dark}) {
+        const char *name = variant == StyleVariant::Dark ? "dark" : "light";
+        QTest::addRow("%s, at rest", name) << variant << false << false;
+        QTest::addRow("%s, under the pointer", name) << variant << true << false;
+        QTest::addRow("%s, default button", name) << variant << false << true;
+    }
+}
+
+void TestStyle::buttonTextAsPainted()
+{
+    QFETCH(StyleVariant, variant);
+    QFETCH(bool, underMouse);
+    QFETCH(bool, isDefault);
+    applySapphireKamri(*qApp, variant);
+    const auto restore = qScopeGuard([] { applySapphireKamri(*qApp); });
+    const auto painted = [&](const QString &text) {
+        QPushButton button(text);
+        button.setFont(QFont(QStringLiteral("Tahoma"), 8));
+        button.setDefault(isDefault);
+        button.setAttribute(Qt::WA_UnderMouse, underMouse);
+        button.resize(107, 28);
+        return button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage bare = painted(QString());
+    const QImage labelled = painted(QStringLiteral("Load Picture..."));
+    // The face within the frame: its lightest pixel.
+    const QRect face = bare.rect().adjusted(3, 3, -3, -3);
+    QColor lightestFace = bare.pixelColor(face.topLeft());
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x)
+            if (bare.pixelColor(x, y).lightness() > lightestFace.lightness())
+                lightestFace = bare.pixelColor(x, y);
+    // The text as painted: the pixel that differs most from the face beneath.
+    double best = 1;
+    QColor text;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x)
+            if (const double ratio = contrastRatio(labelled.pixelColor(x, y), bare.pixelColor(x, y)); ratio > best) {
+                best = ratio;
+                text = labelled.pixelColor(x, y);
+            }
+    QVERIFY(text.isValid());
+    const double ratio = contrastRatio(text, lightestFace);
+    QVERIFY2(ratio >= ReadableContrast,
+        qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), lightestFace.name()).arg(ratio, 0, 'f', 2)));
+}
+
+// Switched while windows are open, the variant recolours them, bars and
+// menus included, and switching back restores the usual look.
+void TestStyle::darkVariantRecolours()
+{
+    QStatusBar status;
+    status.resize(200, 20);
+    const QColor usual = status.grab().toImage().pixelColor(100, 10);
+    applySapphireKamri(*qApp, StyleVariant::Dark);
+    const QColor dark = status.grab().toImage().pixelColor(100, 10);
+    QCOMPARE(dark, sapphireKamriPalette(StyleVariant::Dark).color(QPalette::Dark));
+    QVERIFY(dark.lightness() < usual.lightness());
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    QVERIFY(window.lightness() < 40);
+    QVERIFY(window.blue() > window.red());
+    applySapphireKamri(*qApp, StyleVariant::Light);
+    QCOMPARE(status.grab().toImage().pixelColor(100, 10), usual);
 }
 
 QTEST_MAIN(TestStyle)

@@ -5,6 +5,7 @@
 #include "board/keptpicture.h"
 #include "board/tilenumbers.h"
 #include "boardfixture.h"
+#include "common/appearance.h"
 #include "gamefixture.h"
 
 #include <QApplication>
@@ -130,6 +131,8 @@ private slots:
     void pictureDrawnAtDevicePixels();
     void marksScaleWithTheBoard_data();
     void marksScaleWithTheBoard();
+    void pickMarkShowsOnAnyPicture_data();
+    void pickMarkShowsOnAnyPicture();
     void resizedBoardSettlesSharp_data();
     void resizedBoardSettlesSharp();
     void picturesDecodedForTheLargestBoard();
@@ -301,6 +304,76 @@ void TestBoardScale::marksScaleWithTheBoard()
     const QRect markDrawn = inViewPixels(differingArea(picked, pixelsOf(view.grab().toImage())));
     QVERIFY(view.focusMarkRect(cell).contains(markDrawn));
     QVERIFY(frame.contains(markDrawn));
+}
+
+// The pick's red band, between a black and a white edge, stands out from the
+// picture it lies on, whatever the picture, and grows with the board.
+void TestBoardScale::pickMarkShowsOnAnyPicture_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("side");
+    const QImage own(QStringLiteral(TILVARO_BUILD_DIR "/picture.png"));
+    QVERIFY(!own.isNull());
+    const auto plain = [](QRgb colour) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    QTest::newRow("the game's own sky") << own << 600;
+    QTest::newRow("the game's own sky, twice as large") << own << 1200;
+    QTest::newRow("the game's own sky, smallest") << own << 240;
+    QTest::newRow("red") << plain(qRgb(0xe0, 0x20, 0x20)) << 600;
+    QTest::newRow("mid grey") << plain(qRgb(0x76, 0x76, 0x76)) << 600;
+    QTest::newRow("white") << plain(qRgb(0xff, 0xff, 0xff)) << 900;
+    QTest::newRow("black") << plain(qRgb(0, 0, 0)) << 600;
+}
+
+void TestBoardScale::pickMarkShowsOnAnyPicture()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, side);
+    Game game = everyTileAway();
+    BoardView view;
+    view.setPicture(picture);
+    view.setGame(&game);
+    view.resize(side, side);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    const QImage before = devicePixelsOf(view.grab().toImage());
+    // The top row's second cell: sky in the game's own picture.
+    const Cell cell {1, 0};
+    const Game unpicked = game;
+    QVERIFY(game.pick(cell) == Game::PickResult::FirstPicked);
+    view.gameChanged(unpicked);
+    QCoreApplication::processEvents();
+    const QImage picked = devicePixelsOf(view.grab().toImage());
+
+    // Across the frame's left side, through the middle of the cell.
+    const qreal ratio = view.devicePixelRatioF();
+    const QRect board = view.shownBoardRect();
+    const qreal perUnit = board.width() / 600.0 * ratio;
+    const QRect units = game.geometry().frameRect(cell);
+    const int left = qRound(board.left() * ratio + units.left() * perUnit);
+    const int y = qRound(board.top() * ratio + units.center().y() * perUnit);
+    // The mark: the run of pixels the pick changed, from the frame inwards.
+    QList<QColor> mark;
+    for (int x = left; x < picked.width() && picked.pixelColor(x, y) != before.pixelColor(x, y); ++x)
+        mark << picked.pixelColor(x, y);
+    QVERIFY(!mark.isEmpty());
+    const int red = int(std::count(mark.cbegin(), mark.cend(), QColor(Qt::red)));
+    const int band = std::max(2, qRound(3 * perUnit));
+    QVERIFY2(
+        std::abs(red - band) <= 1, qPrintable(QStringLiteral("red %1 pixels wide, %2 expected").arg(red).arg(band)));
+    // Its outer edge beside the picture of the cell to the left, its inner
+    // edge beside the tile's own: one of the two stands out.
+    const QColor outside = before.pixelColor(left - qRound(2 * perUnit) - 1, y);
+    const QColor inside = before.pixelColor(left + int(mark.size()) + 1, y);
+    const double standsOut = std::max(contrastRatio(mark.first(), outside), contrastRatio(mark.last(), inside));
+    QVERIFY2(standsOut >= ReadableContrast,
+        qPrintable(QStringLiteral("%1:1, edges %2 and %3 on %4 and %5")
+                       .arg(standsOut, 0, 'f', 2)
+                       .arg(mark.first().name(), mark.last().name(), outside.name(), inside.name())));
 }
 
 // A window dragged larger or smaller shows each step at once, and the board
