@@ -255,10 +255,10 @@ void TestDesktopHabits::shortcutsWindowListsEveryKey()
         actions << action;
     }
     QCOMPARE(rows.value(1), std::pair(u"Key"_s, u"Action"_s));
-    for (const QString &key : {u"Ctrl+N"_s, u"Ctrl+O"_s, u"Ctrl+Shift+O"_s, u"Ctrl+V"_s, u"hold P"_s, u"F1"_s,
-             u"Ctrl+Q, Ctrl+W"_s, u"F10"_s, u"F11, Ctrl+Shift+F"_s, u"Alt+underlined letter"_s, u"Arrow keys"_s,
-             u"Ctrl+Arrow keys"_s, u"Space or Enter"_s, u"Esc"_s, u"Click"_s, u"Click the picked tile"_s,
-             u"Drop a picture file"_s})
+    for (const QString &key :
+        {u"Ctrl+N"_s, u"Ctrl+O"_s, u"Ctrl+Shift+O"_s, u"Ctrl+V"_s, u"hold P"_s, u"F1"_s, u"Ctrl+Q, Ctrl+W"_s, u"F10"_s,
+            u"F11, Ctrl+Shift+F"_s, u"Alt+underlined letter"_s, u"Arrow keys"_s, u"Ctrl+Arrow keys"_s,
+            u"Space or Enter"_s, u"Esc"_s, u"Click"_s, u"Click the picked tile"_s, u"Drop a picture file"_s})
         QVERIFY2(keys.contains(key), qPrintable(key + u" is not listed: "_s + keys.join(u", "_s)));
     QCOMPARE(actions.size(), keys.size());
     for (const QString &action : actions)

@@ -196,6 +196,8 @@ void TestStyle::buttonLabelsKeepInside()
     else
         QVERIFY2(
             textLeft > iconRight, qPrintable(QStringLiteral("text from %1, icon to %2").arg(textLeft).arg(iconRight)));
+}
+
 // Fusion paints a button's face lighter than the palette's button colour
 // (a gradient, lighter again under the pointer), so the contrast that
 // counts is the one between the painted text and the lightest painted face.
