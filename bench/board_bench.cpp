@@ -152,7 +152,7 @@ template <bool Paint> void glideSteps(benchmark::State &state)
         sessionOf(*Window).advanceGlide();
         if (Paint)
             paintPending();
-        if (!Window->game().isGliding()) {
+        if (!sessionOf(*Window).isGliding()) {
             state.PauseTiming();
             ++glides;
             paintPending();
@@ -210,7 +210,8 @@ void BM_LandingSaved(benchmark::State &state)
             Window->startGame();
         startGlide();
         // Every step but the landing, found on a copy of the game.
-        for (Game next = Window->game(); next.advanceGlide() == Game::StepResult::Stepped; next = Window->game())
+        for (std::optional<Glide> next = sessionOf(*Window).motion().glide; next && !next->advance(GlideTickMs);
+             next = sessionOf(*Window).motion().glide)
             sessionOf(*Window).advanceGlide();
         state.ResumeTiming();
         sessionOf(*Window).advanceGlide();

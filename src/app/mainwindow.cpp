@@ -175,7 +175,7 @@ void MainWindow::setupWidgets()
 
     boardView = new BoardView(central);
     boardView->setObjectName(QStringLiteral("boardView"));
-    boardView->setGame(&m_session->game());
+    boardView->setGame(&m_session->game(), &m_session->motion());
     // The start looks for a picture (or a saved game) once the window is up.
     boardView->setAwaitingPicture(true);
     column->addWidget(boardView);
@@ -225,7 +225,8 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
 
 void MainWindow::connectSession()
 {
-    connect(m_session, &GameSession::gameChanged, this, [this](const Game &before) { boardView->gameChanged(before); });
+    connect(m_session, &GameSession::gameChanged, this,
+        [this](const Game &before, const Motion &motionBefore) { boardView->gameChanged(before, motionBefore); });
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->setText(statusText(game())); });
     connect(m_session, &GameSession::won, this, [this](const WinRecord &record) { showWin(record); });
     // "You win!" is up by then, without a best: the notice line tells it.

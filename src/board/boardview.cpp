@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -246,9 +247,10 @@ void BoardView::paintWholePicture(QPainter &painter) const
     painter.restore();
 }
 
-void BoardView::setGame(const Game *game)
+void BoardView::setGame(const Game *game, const Motion *motion)
 {
     m_game = game;
+    m_motion = motion;
     hideHintMark();
     m_pressed = Target();
     if (m_game && m_game->hasBoard())
@@ -264,24 +266,40 @@ BoardGeometry BoardView::geometryFor(int columns, int rows) const
     return BoardGeometry {QSize(BoardSide, BoardSide), columns, rows};
 }
 
-QRegion BoardView::dirtyRegion(const Game &game) const
+const Board &BoardView::shownBoard() const
+{
+    return m_motion && m_motion->glide ? m_motion->glide->before : m_game->board();
+}
+
+std::optional<Cell> BoardView::shownPick() const
+{
+    return m_motion && m_motion->glide ? m_motion->keptPick : m_game->firstPick();
+}
+
+bool BoardView::showsTile(Cell cell) const
+{
+    const Board &board = shownBoard();
+    return board.contains(cell) && !board.isHome(cell);
+}
+
+QRegion BoardView::dirtyRegion(const Game &game, const Motion &motion) const
 {
     QRegion region;
     if (!game.hasBoard())
         return region;
     const BoardGeometry &g = game.geometry();
-    if (const auto pick = game.firstPick())
+    if (const auto pick = motion.glide ? motion.keptPick : game.firstPick())
         region += g.frameRect(*pick);
-    if (const auto &glide = game.glide()) {
-        region += g.frameRect(glide->a);
-        region += g.frameRect(glide->b);
-        region += QRect(glide->positionA(), g.tileSize());
-        region += QRect(glide->positionB(), g.tileSize());
+    if (const auto &glide = motion.glide) {
+        for (std::size_t i = 0; i < glide->move.travels.size(); ++i) {
+            region += g.frameRect(glide->move.travels[i].from);
+            region += QRect(glide->position(i), g.tileSize());
+        }
     }
     return region;
 }
 
-void BoardView::gameChanged(const Game &before)
+void BoardView::gameChanged(const Game &before, const Motion &motionBefore)
 {
     if (m_game && m_game->hasBoard())
         m_focusCell = clampToBoard(m_focusCell, m_game->geometry());
@@ -294,10 +312,14 @@ void BoardView::gameChanged(const Game &before)
         m_hintMarkTimer->stop();
     } else {
         // Only cells whose part changed, and the pick and glide as they were and are.
-        QRegion region = dirtyRegion(before) + dirtyRegion(*m_game);
+        const Motion none;
+        const Motion &motion = m_motion ? *m_motion : none;
+        QRegion region = dirtyRegion(before, motionBefore) + dirtyRegion(*m_game, motion);
         const BoardGeometry &g = m_game->geometry();
-        for (Cell cell : m_game->board().stackingOrder())
-            if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
+        const Board &shownBefore = motionBefore.glide ? motionBefore.glide->before : before.board();
+        const Board &shown = shownBoard();
+        for (Cell cell : shown.stackingOrder())
+            if (shownBefore.homeOf(cell) != shown.homeOf(cell))
                 region += g.frameRect(cell);
         updateBoard(region);
     }
@@ -540,34 +562,39 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         return;
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
-    const auto &glide = game.glide();
+    const Board &board = shownBoard();
+    const std::optional<Glide> &glide = m_motion ? m_motion->glide : std::nullopt;
+    const auto travelling = [&glide](Cell cell) {
+        return glide
+            && std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+                [cell](const Travel &travel) { return travel.from == cell; });
+    };
 
     // The cells the gliding tiles have left: white under every tile and frame.
     if (glide) {
-        for (Cell left : {glide->a, glide->b}) {
-            if (g.frameRect(left).intersects(area)) {
-                fillOnDevicePixels(painter, g.frameRect(left), Qt::white);
-                fillOutline(painter, g.frameRect(left), Qt::black);
+        for (const Travel &travel : glide->move.travels) {
+            if (g.frameRect(travel.from).intersects(area)) {
+                fillOnDevicePixels(painter, g.frameRect(travel.from), Qt::white);
+                fillOutline(painter, g.frameRect(travel.from), Qt::black);
             }
         }
     }
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
+    for (Cell cell : board.stackingOrder()) {
+        if (!showsTile(cell))
             continue;
         const QRect frame = g.frameRect(cell);
         if (!frame.intersects(area))
             continue;
         paintFrame(painter, frame);
-        if (!glide || (cell != glide->a && cell != glide->b))
-            paintTile(painter, game.board().homeOf(cell), g.tileRect(cell).topLeft());
+        if (!travelling(cell))
+            paintTile(painter, board.homeOf(cell), g.tileRect(cell).topLeft());
     }
     if (glide) {
-        for (const auto &[cell, at] :
-            {std::pair {glide->a, glide->positionA()}, std::pair {glide->b, glide->positionB()}})
-            if (QRect(at, g.tileSize()).intersects(area))
-                paintTile(painter, game.board().homeOf(cell), at);
+        for (std::size_t i = 0; i < glide->move.travels.size(); ++i)
+            if (const QPoint at = glide->position(i); QRect(at, g.tileSize()).intersects(area))
+                paintTile(painter, glide->partOf(i), at);
     }
-    if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
+    if (const auto pick = shownPick(); pick && g.frameRect(*pick).intersects(area)) {
         fillOutline(painter, g.frameRect(*pick), Qt::red);
     }
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
@@ -625,21 +652,22 @@ BoardView::Target BoardView::targetAt(QPoint point) const
     const BoardGeometry &g = game.geometry();
     // The red frame of a first pick lies over everything and takes the
     // clicks on its area, tile and lines: a click there lets the pick go.
-    if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).contains(point))
+    if (const auto pick = shownPick(); pick && g.frameRect(*pick).contains(point))
         return Target {Target::Tile, *pick};
     // A pick during a glide waits for it to land, so a click on a moving
-    // tile picks the cell it is heading for.
-    const auto &glide = game.glide();
+    // tile picks the cell it is heading for; the top-most tile first.
+    const std::optional<Glide> &glide = m_motion ? m_motion->glide : std::nullopt;
     if (glide) {
-        if (QRect(glide->positionB(), g.tileSize()).contains(point))
-            return Target {Target::Tile, glide->a};
-        if (QRect(glide->positionA(), g.tileSize()).contains(point))
-            return Target {Target::Tile, glide->b};
+        for (std::size_t i = glide->move.travels.size(); i-- > 0;)
+            if (QRect(glide->position(i), g.tileSize()).contains(point))
+                return Target {Target::Tile, glide->move.travels[i].to};
     }
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
+    for (Cell cell : shownBoard().stackingOrder()) {
+        if (!showsTile(cell))
             continue;
-        const bool gliding = glide && (cell == glide->a || cell == glide->b);
+        const bool gliding = glide
+            && std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+                [cell](const Travel &travel) { return travel.from == cell; });
         if (!gliding && g.tileRect(cell).contains(point))
             return Target {Target::Tile, cell};
         // Frame lines, and the covers of cells left by a glide, take clicks
@@ -749,7 +777,7 @@ bool BoardView::handleKey(const QKeyEvent &event)
         }
         return true;
     case Qt::Key_Escape:
-        if (modifiers != Qt::NoModifier || !m_game->firstPick())
+        if (modifiers != Qt::NoModifier || !shownPick())
             return false;
         if (!m_peeking)
             emit dropPickRequested();
@@ -769,10 +797,9 @@ bool BoardView::handleKey(const QKeyEvent &event)
 
 void BoardView::pickAtFocus()
 {
-    const Game &game = *m_game;
     // As a click would: the picked tile again lets it go, and a cell whose
     // part is home shows the picture.
-    if (game.showsTile(m_focusCell))
+    if (showsTile(m_focusCell))
         emit tileClicked(m_focusCell);
     else
         emit pictureClicked();

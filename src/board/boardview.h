@@ -80,12 +80,13 @@ public:
     // The point of the board (in board units) under the view's `point`.
     QPointF boardPointAt(QPointF point) const;
 
-    // The game to draw; it must outlive the view or be replaced first.
-    void setGame(const Game *game);
+    // The game to draw, and the motion of its moves (none: every move shown
+    // landed); both must outlive the view or be replaced first.
+    void setGame(const Game *game, const Motion *motion = nullptr);
     const Game *game() const { return m_game; }
-    // Repaints what a change of the game has touched: `before` is the game
-    // as it was drawn last.
-    void gameChanged(const Game &before);
+    // Repaints what a change of the game or its motion has touched:
+    // `before` and `motionBefore` are what was drawn last.
+    void gameChanged(const Game &before, const Motion &motionBefore = {});
 
     // The line an empty board shows: how to begin.
     static QString emptyBoardHint();
@@ -184,7 +185,12 @@ private:
     // The picture's `part` (in board coordinates) drawn over `target`.
     void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
     // The area a game occupies beyond the plain picture, in board units.
-    QRegion dirtyRegion(const Game &game) const;
+    QRegion dirtyRegion(const Game &game, const Motion &motion) const;
+    // The board as it shows: before the move whose tiles are on their way.
+    const Board &shownBoard() const;
+    // The red frame's cell: during a glide, the pick kept for its landing.
+    std::optional<Cell> shownPick() const;
+    bool showsTile(Cell cell) const;
     void paintFocusMark(QPainter &painter, Cell cell) const;
     void paintHintMark(QPainter &painter, Cell cell) const;
     void hideHintMark();
@@ -212,6 +218,7 @@ private:
     bool m_scaledOnScreen = false; // some of the board shows m_shown scaled, until it settles
     class QTimer *m_settleTimer = nullptr;
     const Game *m_game = nullptr;
+    const Motion *m_motion = nullptr;
     Target m_pressed;
     Cell m_focusCell;
     bool m_keyboardUsed = false; // the keyboard acted on the board after the last click

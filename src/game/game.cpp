@@ -1,4 +1,4 @@
-// The game's rules: picking, the glide, the counts and the saved form.
+// The game's rules: picking, moves, the counts and the saved form.
 #include "game/game.h"
 
 #include "game/decimal.h"
@@ -17,33 +17,6 @@ void countUp(int &count)
         ++count;
 }
 } // namespace
-
-double Glide::fraction() const
-{
-    return glideFraction(elapsedMs, durationMs);
-}
-
-QPointF Glide::exactA() const
-{
-    return QPointF(startA) + QPointF(startB - startA) * fraction();
-}
-
-QPointF Glide::exactB() const
-{
-    return QPointF(startB) + QPointF(startA - startB) * fraction();
-}
-
-QPoint Glide::positionA() const
-{
-    const QPointF at = exactA();
-    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
-}
-
-QPoint Glide::positionB() const
-{
-    const QPointF at = exactB();
-    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
-}
 
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
 {
@@ -68,23 +41,24 @@ void Game::setLooks(const Looks &looks)
     m_board.setLooks(looks);
     if (m_firstPick && !showsTile(*m_firstPick))
         m_firstPick.reset();
-    // A glide in flight lands as it would have; the win waits for it.
-    if (!m_glide)
-        m_won = m_board.isSolved();
+    m_won = m_board.isSolved();
 }
 
-Glide Game::glideBetween(Cell a, Cell b) const
+bool Game::finishIfSolved()
 {
-    Glide glide;
-    glide.a = a;
-    glide.b = b;
-    glide.startA = m_geometry.tileRect(a).topLeft();
-    glide.startB = m_geometry.tileRect(b).topLeft();
-    glide.durationMs = m_glideDurationMs;
-    return glide;
+    if (!isSolved())
+        return false;
+    m_won = true;
+    m_firstPick.reset();
+    return true;
 }
 
-Game::PickResult Game::pick(Cell cell)
+Move Game::swapMove(Cell a, Cell b)
+{
+    return Move {{Travel {a, b}, Travel {b, a}}};
+}
+
+Game::PickResult Game::pick(Cell cell, Move *move)
 {
     if (!showsTile(cell))
         return PickResult::Ignored;
@@ -92,18 +66,21 @@ Game::PickResult Game::pick(Cell cell)
         m_firstPick.reset();
         return PickResult::Dropped;
     }
-    if (!m_firstPick || m_glide) {
+    if (!m_firstPick) {
         m_firstPick = cell;
         return PickResult::FirstPicked;
     }
-    m_glide = glideBetween(*m_firstPick, cell);
-    m_history.push_back(Swap {*m_firstPick, cell});
+    const Cell first = *m_firstPick;
+    m_board.swap(first, cell);
+    if (move)
+        *move = swapMove(first, cell);
+    m_history.push_back(Swap {first, cell});
     if (m_history.size() > std::size_t(MaxHistory))
         m_history.erase(m_history.begin());
     m_redo.clear();
     m_firstPick.reset();
     countUp(m_moves);
-    return PickResult::GlideStarted;
+    return PickResult::Moved;
 }
 
 bool Game::dropPick()
@@ -114,90 +91,38 @@ bool Game::dropPick()
     return true;
 }
 
-void Game::setGlideDuration(int milliseconds)
-{
-    m_glideDurationMs = std::clamp(milliseconds, 1, LongestGlideMs);
-}
-
-Game::StepResult Game::advanceGlide(int elapsedMs)
-{
-    if (!m_glide)
-        return StepResult::NoGlide;
-    Glide &g = *m_glide;
-    // Counted in 64 bits and capped at the glide's time, so that no step,
-    // however long, wraps around.
-    const qint64 run = qint64(g.elapsedMs) + std::max(elapsedMs, 0);
-    if (run < g.durationMs) {
-        g.elapsedMs = int(run);
-        return StepResult::Stepped;
-    }
-    m_board.swap(g.a, g.b);
-    m_glide.reset();
-    // A pick kept during the glide stays only where a tile is still shown.
-    if (m_firstPick && !showsTile(*m_firstPick))
-        m_firstPick.reset();
-    if (!m_board.isSolved())
-        return StepResult::Arrived;
-    m_won = true;
-    return StepResult::Won;
-}
-
-void Game::glideSwap(Cell from, Cell to)
-{
-    m_firstPick.reset();
-    const std::optional<Glide> flying = std::exchange(m_glide, std::nullopt);
-    if (!flying) {
-        m_glide = glideBetween(from, to);
-        return;
-    }
-    // Landed without a look at the win: the next glide is already on its way.
-    m_board.swap(flying->a, flying->b);
-    const bool samePair = (flying->a == from && flying->b == to) || (flying->a == to && flying->b == from);
-    if (!samePair) {
-        m_glide = glideBetween(from, to);
-        return;
-    }
-    // The same two tiles go back the way they came, from where they are:
-    // the way back takes as long as the way out had taken so far.
-    Glide back = glideBetween(flying->b, flying->a);
-    back.durationMs = flying->durationMs;
-    // Short of the end, as any glide in flight is.
-    back.elapsedMs = std::min(flying->durationMs - flying->elapsedMs, flying->durationMs - 1);
-    m_glide = back;
-}
-
-bool Game::undo()
+std::optional<Move> Game::undo()
 {
     if (!canUndo())
-        return false;
+        return std::nullopt;
     const Swap swap = m_history.back();
     m_history.pop_back();
     m_redo.push_back(swap);
     if (m_moves > 0)
         --m_moves;
-    glideSwap(swap.b, swap.a);
-    return true;
+    m_firstPick.reset();
+    m_board.swap(swap.a, swap.b);
+    return swapMove(swap.b, swap.a);
 }
 
-bool Game::redo()
+std::optional<Move> Game::redo()
 {
     if (!canRedo())
-        return false;
+        return std::nullopt;
     const Swap swap = m_redo.back();
     m_redo.pop_back();
     m_history.push_back(swap);
     countUp(m_moves);
-    glideSwap(swap.a, swap.b);
-    return true;
+    m_firstPick.reset();
+    m_board.swap(swap.a, swap.b);
+    return swapMove(swap.a, swap.b);
 }
 
 std::optional<Hint> Game::hint() const
 {
     if (!hasBoard() || m_won)
         return std::nullopt;
-    Board atRest = m_board;
-    if (m_glide)
-        atRest.swap(m_glide->a, m_glide->b);
+    const Board &atRest = m_board;
     if (m_firstPick && !atRest.isHome(*m_firstPick))
         return Hint {*m_firstPick, atRest.homeOf(*m_firstPick)};
     for (int row = 0; row < atRest.rows(); ++row)
@@ -228,10 +153,10 @@ void Game::tickClock()
 //   homes 1,2 0,3 ...      the home of each cell, column by column
 //   stacking 0,1 2,2 ...   the cells in the order their tiles are stacked
 //   pick 1,2               or "pick none"
-//   glide 1,2 3,0 360 1000 first and second pick, the milliseconds run and the
-//                          glide's whole time, or "glide none" (a line of three
-//                          words, from before glides were timed, counts steps
-//                          of 30 ms of a one-second glide)
+//   glide none             a glide in flight was once saved here: the two cells
+//                          whose tiles were on their way, the milliseconds run
+//                          and the glide's whole time (or three words, steps of
+//                          30 ms); such a save is read as landed
 //   moves 3
 //   seconds 17
 //   hints 1
@@ -325,12 +250,7 @@ QString Game::toText() const
     lines << QStringLiteral("homes ") + cellsText(m_board.homes());
     lines << QStringLiteral("stacking ") + cellsText(m_board.stackingOrder());
     lines << QStringLiteral("pick ") + (m_firstPick ? cellText(*m_firstPick) : QStringLiteral("none"));
-    lines << QStringLiteral("glide ")
-            + (m_glide ? QStringLiteral("%1 %2 %3 %4")
-                             .arg(cellText(m_glide->a), cellText(m_glide->b))
-                             .arg(m_glide->elapsedMs)
-                             .arg(m_glide->durationMs)
-                       : QStringLiteral("none"));
+    lines << QStringLiteral("glide none");
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
     lines << QStringLiteral("hints %1").arg(m_hints);
@@ -423,9 +343,11 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
             || !game.m_board.contains(*b))
             return fail(QStringLiteral("bad glide"));
-        game.m_glide = game.glideBetween(*a, *b);
-        game.m_glide->durationMs = *duration;
-        game.m_glide->elapsedMs = *elapsed;
+        // The tiles on their way are as good as landed: the rules know no
+        // time.
+        game.m_board.swap(*a, *b);
+        if (game.m_firstPick && !game.showsTile(*game.m_firstPick))
+            game.m_firstPick.reset();
     }
     const auto moves = numbers(7, 1, 0, MaxCount);
     const auto seconds = numbers(8, 1, 0, MaxCount);

@@ -301,7 +301,7 @@ void TestKeyPlay::escapeDropsTheFirstPick()
     QCOMPARE(part<BoardView>(*m_window, "boardView")->focusCell(), (Cell {1, 0}));
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().moves(), 1);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
 }
 
 void TestKeyPlay::peekShowsTheWholePicture_data()
@@ -328,7 +328,7 @@ void TestKeyPlay::peekShowsTheWholePicture()
     sessionOf(*m_window).advanceGlide();
     type(Qt::Key_Down);
     type(Qt::Key_Space);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     const int spinValue = part<QSpinBox>(*m_window, "columnsSpinBox")->value();
     if (route == PeekRoute::KeyInSpinBox)
         part<QSpinBox>(*m_window, "columnsSpinBox")->setFocus(Qt::TabFocusReason);
@@ -494,15 +494,14 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
     QCOMPARE(focus[1].child, 1);
     QCOMPARE(focus[1].name, QStringLiteral("Row 1, column 2"));
     QCOMPARE(focus.last().child, holder.row * 3 + holder.column);
-    // The pick, its end in the glide, and the part arriving home renamed
-    // the cell each time.
+    // The pick, and the move that brings its part home (made at once, while
+    // the tiles are still on their way), renamed the cell each time.
     QList<QString> renamed;
     for (const SeenAccessibleEvent &event : seenOfType(QAccessible::NameChanged))
         if (event.child == 1)
             renamed.append(event.name);
-    QCOMPARE(renamed,
-        (QList<QString> {QStringLiteral("Row 1, column 2, picked"), QStringLiteral("Row 1, column 2"),
-            QStringLiteral("Row 1, column 2, home")}));
+    QCOMPARE(
+        renamed, (QList<QString> {QStringLiteral("Row 1, column 2, picked"), QStringLiteral("Row 1, column 2, home")}));
 
     // A new board of another size: the table starts afresh.
     QVERIFY(seenOfType(QAccessible::TableModelChanged).isEmpty());

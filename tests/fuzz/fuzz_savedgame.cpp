@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     Game game = read.saved->game;
-    require(game.hasBoard() && !game.isWon() && !game.isGliding(), "a resumed game is on a board, at rest, not over");
+    require(game.hasBoard() && !game.isWon(), "a resumed game is on a board, not over");
     require(game.geometry().area == BoardArea, "a resumed game fills the board it was saved for");
     require(isPermutation(game.board()), "a resumed board holds every part once");
     require(read.saved->picture.size() == BoardArea, "the saved picture comes back");
@@ -83,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Game rewound = game;
     std::size_t undone = 0;
     while (rewound.undo()) {
-        rewound = gameAtRest(std::move(rewound));
+        rewound.finishIfSolved();
         ++undone;
         require(isPermutation(rewound.board()), "an undone board holds every part once");
     }
     require(rewound.isWon() || (undone == game.history().size() && rewound.moves() == game.moves() - int(undone)),
         "undo goes back through the whole history, a move at a time");
     for (std::size_t k = 0; k < undone && rewound.redo(); ++k)
-        rewound = gameAtRest(std::move(rewound));
+        rewound.finishIfSolved();
     require(rewound.isWon() || (rewound.board() == game.board() && rewound.moves() == game.moves()),
         "redo after undo comes back to the same board");
 
@@ -109,12 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                             from = Cell {c, r};
                 game.dropPick();
                 require(game.pick(cell) == Game::PickResult::FirstPicked, "a misplaced tile can be picked");
-                require(game.pick(from) == Game::PickResult::GlideStarted, "a second tile starts a glide");
-                for (int tick = 0; game.isGliding(); ++tick) {
-                    require(tick < 100, "a glide ends");
-                    if (game.advanceGlide() == Game::StepResult::Won)
-                        ++wins;
-                }
+                require(game.pick(from) == Game::PickResult::Moved, "a second tile makes a move");
+                if (game.finishIfSolved())
+                    ++wins;
             }
         }
     require(game.isWon() && wins == 1, "a game played to the end is won exactly once");

@@ -1,4 +1,4 @@
-// The game as a value: geometry, counts, the shuffle, picking, the glide,
+// The game as a value: geometry, counts, the shuffle, picking, moves and their glides,
 // the clock, the saved form, and whole seeded games, without any window.
 #include "game/board.h"
 #include "game/boardgeometry.h"
@@ -34,18 +34,26 @@ Cell cellHolding(const Board &board, Cell home)
     return Cell {-1, -1};
 }
 
-// Plays until the glide is over; returns the last step's result.
-Game::StepResult finishGlide(Game &game, int *ticks = nullptr)
+// What the landing of the last move does: a solved board ends the game.
+enum class Landing { Arrived, Won };
+Landing land(Game &game)
 {
-    int n = 0;
-    Game::StepResult result;
-    do {
-        result = game.advanceGlide();
-        ++n;
-    } while (result == Game::StepResult::Stepped && n < 1000);
-    if (ticks)
-        *ticks = n;
-    return result;
+    return game.finishIfSolved() ? Landing::Won : Landing::Arrived;
+}
+
+// The glide of the swap of `a` and `b` on `game`'s board.
+Glide swapGlide(const Game &game, Cell a, Cell b, int durationMs = NormalGlideMs)
+{
+    return Glide::of(game.board(), Game::swapMove(a, b), game.geometry(), durationMs);
+}
+
+// Runs a glide in steps of GlideTickMs until it lands; the steps taken.
+int ticksToLand(Glide glide)
+{
+    int ticks = 1;
+    while (!glide.advance(GlideTickMs) && ticks < 1000)
+        ++ticks;
+    return ticks;
 }
 
 // Looks column by column from a picture drawn as text, a letter per look and
@@ -96,8 +104,6 @@ private slots:
     void adjacentGlideStepsAndSwaps();
     void glidePositionFollowsTime_data();
     void glidePositionFollowsTime();
-    void pickDuringGlideWaitsForLanding_data();
-    void pickDuringGlideWaitsForLanding();
     void cornerGlideCrossesInTheMiddle();
     void statusAndClock();
     void moveThatSolvesTwoAndTheWin();
@@ -107,7 +113,6 @@ private slots:
     void textFormRejects();
     void undoAndRedo_data();
     void undoAndRedo();
-    void undoDuringAGlideTurnsTheTilesRound();
     void undoOfTheWinningGlideAndNoUndoAfterAWin();
     void historyKeepsTheLatestMoves();
     void hintPointsAtAMisplacedTile_data();
@@ -272,8 +277,8 @@ void TestGameModel::looksDecideHome()
     QCOMPARE(shown, shownBefore);
     QVERIFY(!game.isWon());
     QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
-    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
-    QCOMPARE(finishGlide(game), wins ? Game::StepResult::Won : Game::StepResult::Arrived);
+    QCOMPARE(game.pick(second), Game::PickResult::Moved);
+    QCOMPARE(land(game), wins ? Landing::Won : Landing::Arrived);
     QCOMPARE(game.isWon(), wins);
     QCOMPARE(game.board().isSolved(), wins);
 }
@@ -417,13 +422,13 @@ void TestGameModel::pickRules()
     QVERIFY(!game.firstPick());
     QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked);
     QCOMPARE(game.moves(), 0);
-    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::GlideStarted);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::Moved);
     QCOMPARE(game.moves(), 1);
     QVERIFY(!game.firstPick());
-    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked); // during the glide: kept
-    QCOMPARE(game.moves(), 1);
-    // The landing wins: nothing is left to pick, and the kept pick goes.
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QVERIFY(game.isSolved() && !game.isWon());
+    // The landing wins: nothing is left to pick.
+    QCOMPARE(land(game), Landing::Won);
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored);
     QVERIFY(!game.firstPick());
     QCOMPARE(Game().pick(Cell {0, 0}), Game::PickResult::Ignored); // no board
 }
@@ -436,7 +441,7 @@ void TestGameModel::dropPick_data()
     QTest::newRow("no board") << false << QList<Cell> {} << false;
     QTest::newRow("nothing picked") << true << QList<Cell> {} << false;
     QTest::newRow("a first pick") << true << QList<Cell> {{0, 0}} << true;
-    QTest::newRow("a glide under way") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
+    QTest::newRow("a move made") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
 }
 
 void TestGameModel::dropPick()
@@ -455,10 +460,9 @@ void TestGameModel::dropPick()
         QVERIFY(game == before);
         return;
     }
-    // Only the pick went: no move, no glide, and the same tile can be picked
-    // afresh, as a first pick again.
+    // Only the pick went: no move, and the same tile can be picked afresh,
+    // as a first pick again.
     QCOMPARE(game.moves(), 0);
-    QVERIFY(!game.isGliding());
     QVERIFY(game.board() == before.board());
     QCOMPARE(game.pick(picks.first()), Game::PickResult::FirstPicked);
 }
@@ -470,24 +474,25 @@ void TestGameModel::adjacentGlideStepsAndSwaps()
     const Cell a {0, 1}, b {1, 1};
     if (!game.showsTile(a) || !game.showsTile(b))
         QSKIP("this seed left a tile home");
+    const Game dealt = game;
     const Cell homeA = game.board().homeOf(a), homeB = game.board().homeOf(b);
     game.pick(a);
-    game.pick(b);
-    const Glide &glide = *game.glide();
-    QCOMPARE(glide.startA, QPoint(1, 152));
-    QCOMPARE(glide.startB, QPoint(152, 152));
-    QCOMPARE(glide.durationMs, NormalGlideMs);
-    QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
-    QCOMPARE(game.glide()->positionA(), QPoint(6, 152)); // 1 + 4.53
-    QCOMPARE(game.glide()->positionB(), QPoint(147, 152)); // 152 - 4.53
-    int ticks = 0;
-    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
-    QCOMPARE(ticks + 1, 34); // 33 steps, then the snap
-    QVERIFY(!game.isGliding());
+    Move move;
+    QCOMPARE(game.pick(b, &move), Game::PickResult::Moved);
+    // The rules make the move at once, and say which tiles went where.
     QCOMPARE(game.board().homeOf(a), homeB);
     QCOMPARE(game.board().homeOf(b), homeA);
+    QCOMPARE(move, (Move {{Travel {a, b}, Travel {b, a}}}));
+    Glide glide = Glide::of(dealt.board(), move, game.geometry(), NormalGlideMs);
+    QCOMPARE(glide.starts, (std::vector<QPoint> {QPoint(1, 152), QPoint(152, 152)}));
+    QCOMPARE(glide.ends, (std::vector<QPoint> {QPoint(152, 152), QPoint(1, 152)}));
+    QCOMPARE(glide.partOf(0), homeA);
+    QCOMPARE(glide.partOf(1), homeB);
+    QVERIFY(!glide.advance(GlideTickMs));
+    QCOMPARE(glide.position(0), QPoint(6, 152)); // 1 + 4.53
+    QCOMPARE(glide.position(1), QPoint(147, 152)); // 152 - 4.53
+    QCOMPARE(ticksToLand(swapGlide(dealt, a, b)), 34); // 33 steps, then the snap
 }
-
 void TestGameModel::glidePositionFollowsTime_data()
 {
     QTest::addColumn<int>("duration");
@@ -523,86 +528,32 @@ void TestGameModel::glidePositionFollowsTime()
     QFETCH(bool, landed);
     QFETCH(QPoint, positionA);
     QFETCH(QPoint, positionB);
-    // (0,1) and (1,1) hold each other's parts, and so do (2,3) and (3,3).
-    Game game = gameWithHomes(4, 4,
-        {{0, 0}, {1, 1}, {0, 2}, {0, 3}, {1, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 2}, {3, 3}, {3, 0}, {3, 1},
-            {3, 2}, {2, 3}});
-    game.setGlideDuration(duration);
+    const Game game = Game::deal(boardOf(4, 4), seededRandom(7));
     const Cell a {0, 1}, b {1, 1};
-    game.pick(a);
-    QCOMPARE(game.pick(b), Game::PickResult::GlideStarted);
-    Game::StepResult result = Game::StepResult::NoGlide;
+    Glide glide = swapGlide(game, a, b, duration);
+    bool arrived = false;
     for (int step : steps)
-        result = game.advanceGlide(step);
+        arrived = glide.advance(step);
+    QCOMPARE(arrived, landed);
     if (!landed) {
-        QCOMPARE(result, Game::StepResult::Stepped);
-        QCOMPARE(game.glide()->positionA(), positionA);
-        QCOMPARE(game.glide()->positionB(), positionB);
-        return;
-    }
-    // Landed: the two have changed places, each home now.
-    QCOMPARE(result, Game::StepResult::Arrived);
-    QVERIFY(!game.isGliding());
-    QVERIFY(game.board().isHome(a) && game.board().isHome(b));
-    QCOMPARE(game.advanceGlide(), Game::StepResult::NoGlide);
-}
-
-void TestGameModel::pickDuringGlideWaitsForLanding_data()
-{
-    QTest::addColumn<QList<Cell>>("picks"); // made while (1,0) and (0,2) glide
-    QTest::addColumn<QList<Cell>>("pickAfterLanding"); // none or one
-    // The glide puts (1,0) home and leaves tiles at (0,2) and (2,1).
-    QTest::newRow("another tile") << QList<Cell> {{2, 1}} << QList<Cell> {{2, 1}};
-    QTest::newRow("a gliding cell that stays a tile") << QList<Cell> {{0, 2}} << QList<Cell> {{0, 2}};
-    QTest::newRow("a gliding cell that lands home") << QList<Cell> {{1, 0}} << QList<Cell> {};
-    QTest::newRow("the latest of two") << QList<Cell> {{2, 1}, {0, 2}} << QList<Cell> {{0, 2}};
-    QTest::newRow("picked and let go") << QList<Cell> {{2, 1}, {2, 1}} << QList<Cell> {};
-    QTest::newRow("a home cell") << QList<Cell> {{0, 0}} << QList<Cell> {};
-}
-
-void TestGameModel::pickDuringGlideWaitsForLanding()
-{
-    QFETCH(QList<Cell>, picks);
-    QFETCH(QList<Cell>, pickAfterLanding);
-    Game game = threeTilesLeft();
-    game.pick(Cell {1, 0});
-    QCOMPARE(game.pick(Cell {0, 2}), Game::PickResult::GlideStarted);
-    game.advanceGlide(400);
-    const Glide glide = *game.glide();
-    for (Cell cell : picks)
-        game.pick(cell);
-    // The glide goes on as it was, no move counted.
-    QCOMPARE(*game.glide(), glide);
-    QCOMPARE(game.moves(), 1);
-    QCOMPARE(game.advanceGlide(600), Game::StepResult::Arrived);
-    QCOMPARE(game.firstPick(), pickAfterLanding.isEmpty() ? std::nullopt : std::optional(pickAfterLanding.first()));
-    // A kept pick is a first pick like any other: the next one moves.
-    if (const auto kept = game.firstPick()) {
-        const Cell other = *kept == Cell {2, 1} ? Cell {0, 2} : Cell {2, 1};
-        QCOMPARE(game.pick(other), Game::PickResult::GlideStarted);
-        QCOMPARE(game.moves(), 2);
+        QCOMPARE(glide.position(0), positionA);
+        QCOMPARE(glide.position(1), positionB);
     }
 }
-
 void TestGameModel::cornerGlideCrossesInTheMiddle()
 {
-    Game game = Game::deal(boardOf(4, 4), seededRandom(11));
-    const Cell a {0, 0}, b {3, 3};
-    if (!game.showsTile(a) || !game.showsTile(b))
-        QSKIP("this seed left a corner home");
-    game.pick(a);
-    game.pick(b);
-    game.advanceGlide();
+    const Game game = Game::deal(boardOf(4, 4), seededRandom(11));
+    Glide glide = swapGlide(game, Cell {0, 0}, Cell {3, 3});
+    glide.advance(GlideTickMs);
     // Along the diagonal: as far down as across.
-    const QPoint moved = game.glide()->positionA() - game.glide()->startA;
+    const QPoint moved = glide.position(0) - glide.starts[0];
     QVERIFY(moved.x() > 0);
     QCOMPARE(moved.y(), moved.x());
     for (int k = 1; k < 17; ++k)
-        game.advanceGlide();
-    QVERIFY(game.glide()->positionA().x() > game.glide()->positionB().x());
-    QCOMPARE(game.glide()->elapsedMs, 17 * GlideTickMs);
+        glide.advance(GlideTickMs);
+    QVERIFY(glide.position(0).x() > glide.position(1).x());
+    QCOMPARE(glide.elapsedMs, 17 * GlideTickMs);
 }
-
 void TestGameModel::statusAndClock()
 {
     Game stopped;
@@ -618,8 +569,8 @@ void TestGameModel::statusAndClock()
     const Cell second = game.showsTile(Cell {2, 0}) ? Cell {2, 0} : Cell {2, 1};
     QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
     QCOMPARE(game.moves(), 0); // a first pick is no move
-    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
-    QCOMPARE(game.moves(), 1); // the move counts as the glide starts
+    QCOMPARE(game.pick(second), Game::PickResult::Moved);
+    QCOMPARE(game.moves(), 1); // the move counts as it is made
     game.tickClock();
     game.tickClock();
     QCOMPARE(game.seconds(), 2);
@@ -634,7 +585,7 @@ void TestGameModel::moveThatSolvesTwoAndTheWin()
     QVERIFY(!game.showsTile(Cell {0, 0}));
     game.pick(Cell {0, 1});
     game.pick(Cell {1, 0});
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QCOMPARE(land(game), Landing::Won);
     QVERIFY(game.isWon() && game.board().isSolved());
     QVERIFY(!game.isClockRunning());
     game.tickClock();
@@ -657,12 +608,10 @@ void TestGameModel::wholeSeededGamesWinOnce()
                     if (!game.showsTile(target))
                         continue;
                     QCOMPARE(game.pick(target), Game::PickResult::FirstPicked);
-                    QCOMPARE(game.pick(cellHolding(game.board(), target)), Game::PickResult::GlideStarted);
+                    QCOMPARE(game.pick(cellHolding(game.board(), target)), Game::PickResult::Moved);
                     ++moves;
-                    int ticks = 0;
-                    if (finishGlide(game, &ticks) == Game::StepResult::Won)
+                    if (land(game) == Landing::Won)
                         ++wins;
-                    QCOMPARE(ticks, 34);
                     QVERIFY(game.board().isHome(target));
                 }
             }
@@ -677,7 +626,7 @@ void TestGameModel::textFormRoundTrips()
 {
     Game game = Game::deal(boardOf(7, 5), seededRandom(3));
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
-    // Picked, then mid-glide after some steps, then counted.
+    // Picked, then moved, then counted.
     Cell first, second;
     int found = 0;
     for (Cell cell : game.board().stackingOrder())
@@ -686,24 +635,19 @@ void TestGameModel::textFormRoundTrips()
     game.pick(first);
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
     game.pick(second);
-    for (int k = 0; k < 12; ++k)
-        game.advanceGlide();
     game.tickClock();
     const auto back = Game::fromText(game.toText());
     QCOMPARE(back, std::optional<Game>(game));
-    // The resumed glide lands exactly where the original does.
-    Game resumed = *back;
-    QCOMPARE(finishGlide(resumed), finishGlide(game));
-    QCOMPARE(resumed, game);
     QCOMPARE(Game::fromText(Game().toText()).has_value(), false); // no board: nothing to save
-    // A glide line of steps, as written before glides were timed: 30 ms each.
-    const QString stepped = gameTextWithHomes(2, 2,
-        {{0, 1}, {0, 0}, {1, 0},
-            {1, 1}}).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 12"));
-    const auto steppedBack = Game::fromText(stepped);
-    QVERIFY(steppedBack && steppedBack->glide());
-    QCOMPARE(steppedBack->glide()->elapsedMs, 360);
-    QCOMPARE(steppedBack->glide()->durationMs, NormalGlideMs);
+    // A glide in flight, as saved once (timed, or in steps of 30 ms from
+    // before glides were timed), reads back landed: here, as the win.
+    const QString unsolved = gameTextWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}});
+    for (const char *glide : {"glide 0,0 0,1 12", "glide 0,0 0,1 360 1000"}) {
+        const auto landed = Game::fromText(QString(unsolved).replace(u"glide none"_s, QLatin1String(glide)));
+        QVERIFY2(landed, glide);
+        QVERIFY(landed->isWon());
+        QVERIFY(landed->toText().contains(u"\nglide none\n"_s));
+    }
 }
 
 void TestGameModel::textFormRejects_data()
@@ -764,8 +708,8 @@ void TestGameModel::textFormRejects()
 void TestGameModel::undoAndRedo_data()
 {
     // m: a move of the first two tiles shown, in stacking order; u: undo;
-    // r: redo; p: a first pick; s: ten steps of the glide; l: the glide
-    // lands. The last undo or redo says whether it did anything.
+    // r: redo; p: a first pick; l: the move is seen to land. The last undo
+    // or redo says whether it did anything.
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("lastDid");
     QTest::addColumn<int>("moves");
@@ -779,9 +723,6 @@ void TestGameModel::undoAndRedo_data()
     QTest::newRow("undo past the deal") << "m l m l u l u l u" << false << 0 << 0 << 2;
     QTest::newRow("redo all, then once more") << "m l m l u l u l r l r l r" << false << 2 << 2 << 0;
     QTest::newRow("a new move drops the redo list") << "m l m l u l u l m l" << true << 1 << 1 << 0;
-    QTest::newRow("undo during the move's glide") << "m s u l" << true << 0 << 0 << 1;
-    QTest::newRow("undo during an undo's glide") << "m l m l u s u l" << true << 0 << 0 << 2;
-    QTest::newRow("redo during an undo's glide") << "m l u s r l" << true << 1 << 1 << 0;
     QTest::newRow("undo lets a first pick go") << "m l p u l" << true << 0 << 0 << 1;
 }
 
@@ -799,20 +740,17 @@ void TestGameModel::undoAndRedo()
         const std::vector<Cell> shown = shownCells(game);
         if (op == QLatin1String("m")) {
             QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
-            QCOMPARE(game.pick(shown[1]), Game::PickResult::GlideStarted);
+            QCOMPARE(game.pick(shown[1]), Game::PickResult::Moved);
         } else if (op == QLatin1String("p")) {
             QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
         } else if (op == QLatin1String("u")) {
             QCOMPARE(game.canUndo(), !game.history().empty());
-            did = game.undo();
+            did = game.undo().has_value();
         } else if (op == QLatin1String("r")) {
             QCOMPARE(game.canRedo(), !game.redoList().empty());
-            did = game.redo();
-        } else if (op == QLatin1String("s")) {
-            for (int k = 0; k < 10; ++k)
-                QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
-        } else {
-            QVERIFY(finishGlide(game) != Game::StepResult::NoGlide);
+            did = game.redo().has_value();
+        } else if (op == QLatin1String("l")) {
+            land(game);
         }
     }
     QCOMPARE(did, lastDid);
@@ -833,42 +771,6 @@ void TestGameModel::undoAndRedo()
     QVERIFY(redone.redoList().empty());
 }
 
-void TestGameModel::undoDuringAGlideTurnsTheTilesRound()
-{
-    const Game dealt = Game::deal(boardOf(4, 4), seededRandom(11));
-    Game game = dealt;
-    const std::vector<Cell> shown = shownCells(game);
-    game.pick(shown[0]);
-    game.pick(shown[1]);
-    for (int k = 0; k < 12; ++k)
-        game.advanceGlide();
-    const QPoint atA = game.glide()->positionA();
-    const QPoint atB = game.glide()->positionB();
-    QVERIFY(game.undo());
-    // The tiles go on from about where they were, never jumping to the far
-    // end, and are back after about the steps they had gone.
-    // Timed glides turn round at the very point they had reached.
-    const int stepLength = 1;
-    QVERIFY((game.glide()->positionA() - atA).manhattanLength() <= stepLength);
-    QVERIFY((game.glide()->positionB() - atB).manhattanLength() <= stepLength);
-    int ticks = 0;
-    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
-    QVERIFY(ticks >= 12 && ticks <= 14);
-    QVERIFY(game.board() == dealt.board());
-    QCOMPARE(game.moves(), 0);
-    // Redo right after the undo began: the glide turns round once more and
-    // ends as the move would have.
-    Game again = dealt;
-    again.pick(shown[0]);
-    again.pick(shown[1]);
-    const Game moved = landed(again);
-    again.advanceGlide();
-    QVERIFY(again.undo());
-    QVERIFY(again.redo());
-    QCOMPARE(landed(again).board(), moved.board());
-    QCOMPARE(again.moves(), 1);
-}
-
 void TestGameModel::undoOfTheWinningGlideAndNoUndoAfterAWin()
 {
     // Two parts swapped, everything else home: one move wins.
@@ -876,23 +778,21 @@ void TestGameModel::undoOfTheWinningGlideAndNoUndoAfterAWin()
     Game game = twoLeft;
     game.pick(Cell {0, 1});
     game.pick(Cell {1, 0});
-    game.advanceGlide();
-    // Taken back before it landed: no win on the way.
-    QVERIFY(game.undo());
-    QCOMPARE(finishGlide(game), Game::StepResult::Arrived);
-    QVERIFY(!game.isWon());
+    // Taken back before it was seen to land: no win on the way, and the
+    // move that takes it back says so.
+    QVERIFY(game.isSolved());
+    QCOMPARE(game.undo(), std::optional(Game::swapMove(Cell {1, 0}, Cell {0, 1})));
+    QCOMPARE(land(game), Landing::Arrived);
     QVERIFY(game.board() == twoLeft.board());
     // Made again, it wins, and then nothing is taken back.
-    QVERIFY(game.redo());
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
-    QVERIFY(game.isWon());
+    QCOMPARE(game.redo(), std::optional(Game::swapMove(Cell {0, 1}, Cell {1, 0})));
+    QCOMPARE(land(game), Landing::Won);
     QVERIFY(!game.canUndo() && !game.canRedo());
     const Game won = game;
     QVERIFY(!game.undo());
     QVERIFY(game == won);
     QVERIFY(!game.hint());
 }
-
 void TestGameModel::historyKeepsTheLatestMoves()
 {
     // The same two tiles swapped back and forth, past what is kept; neither
@@ -907,13 +807,13 @@ void TestGameModel::historyKeepsTheLatestMoves()
     for (int move = 0; move <= MaxHistory; ++move) {
         game.pick(a);
         game.pick(b);
-        finishGlide(game);
+        land(game);
     }
     QCOMPARE(game.moves(), MaxHistory + 1);
     QCOMPARE(int(game.history().size()), MaxHistory);
     int undone = 0;
     while (game.undo()) {
-        finishGlide(game);
+        land(game);
         ++undone;
     }
     QCOMPARE(undone, MaxHistory);
@@ -959,10 +859,10 @@ void TestGameModel::historyAndHintsInTheTextForm()
         const std::vector<Cell> shown = shownCells(game);
         game.pick(shown[0]);
         game.pick(shown[2]);
-        finishGlide(game);
+        land(game);
     }
     game.undo();
-    finishGlide(game);
+    land(game);
     game.takeHint();
     game.takeHint();
     const QString text = game.toText();
@@ -995,7 +895,7 @@ void TestGameModel::countsStopWhereTheTextFormDoes()
         const std::vector<Cell> shown = shownCells(game);
         game.pick(shown[0]);
         game.pick(shown[1]);
-        finishGlide(game);
+        land(game);
         QVERIFY(!game.isWon());
         game.tickClock();
         QVERIFY(game.takeHint());
@@ -1007,10 +907,10 @@ void TestGameModel::countsStopWhereTheTextFormDoes()
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
     // Undo counts down from there, redo back up to it.
     QVERIFY(game.undo());
-    finishGlide(game);
+    land(game);
     QCOMPARE(game.moves(), MaxGameCount - 1);
     QVERIFY(game.redo());
-    finishGlide(game);
+    land(game);
     QCOMPARE(game.moves(), MaxGameCount);
 }
 
