@@ -24,6 +24,8 @@ public:
         std::function<void()> loadPicture;
         std::function<void()> pastePicture;
         std::function<void()> showBestResults;
+        // Game > Restart: the same deal again, asking first.
+        std::function<void()> restartGame;
     };
     // Adds the menu to the window's menu bar.
     GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);
@@ -33,6 +35,10 @@ protected:
 
 private:
     void addGlideSpeedMenu(QMenu *gameMenu);
+    // Restart and Solve, and Game > Kind of Game, whose choice deals a new
+    // game of that kind (through `startGame`, which asks first).
+    void addRestartAndSolve(QMenu *gameMenu, std::function<void()> restartGame);
+    void addKindMenu(QMenu *gameMenu, std::function<void()> startGame);
     // The glide's frames at the refresh rate of the window's screen.
     void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
@@ -46,6 +52,8 @@ private:
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     QAction *m_hintAction = nullptr;
+    QAction *m_restartAction = nullptr;
+    QAction *m_solveAction = nullptr;
     QAction *m_peekAction = nullptr;
     QAction *m_pauseAction = nullptr;
     KeyHold *m_peekKey = nullptr;

@@ -187,6 +187,10 @@ void MainWindow::setupWidgets()
         boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { m_session->pick(cell); }); });
     connect(boardView, &BoardView::pictureClicked, this, [] { QApplication::beep(); });
     connect(boardView, &BoardView::dropPickRequested, this, guarded([this] { m_session->dropPick(); }));
+    connect(boardView, &BoardView::tileDragged, this,
+        [this](Cell from, Cell to) { runGuarded([&] { m_session->drag(from, to); }); });
+    connect(boardView, &BoardView::tilePushed, this,
+        [this](Cell focus, int dx, int dy) { runGuarded([&] { m_session->push(focus, dx, dy); }); });
 }
 
 void MainWindow::setupStatusBar()
@@ -219,7 +223,11 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
              if (startGameButton->isEnabled())
                  askAndStartGame();
          },
-            [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); }});
+            [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); },
+            [this] {
+                if (mayAbandonGame(game(), this))
+                    m_session->restart();
+            }});
     addHelpMenu(this, std::move(updateCheck));
 }
 

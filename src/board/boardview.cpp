@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
 #include <QTimer>
 
@@ -278,8 +279,7 @@ std::optional<Cell> BoardView::shownPick() const
 
 bool BoardView::showsTile(Cell cell) const
 {
-    const Board &board = shownBoard();
-    return board.contains(cell) && !board.isHome(cell);
+    return m_game->showsTileOn(shownBoard(), cell);
 }
 
 QRegion BoardView::dirtyRegion(const Game &game, const Motion &motion) const
@@ -295,7 +295,11 @@ QRegion BoardView::dirtyRegion(const Game &game, const Motion &motion) const
             region += g.frameRect(glide->move.travels[i].from);
             region += QRect(glide->position(i), g.tileSize());
         }
+        if (const auto empty = game.emptyCellOf(glide->before))
+            region += g.frameRect(*empty);
     }
+    if (const auto empty = game.emptyCellOf(game.board()))
+        region += g.frameRect(*empty);
     return region;
 }
 
@@ -570,10 +574,12 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
                 [cell](const Travel &travel) { return travel.from == cell; });
     };
 
+    if (const auto empty = game.emptyCellOf(board); empty && g.frameRect(*empty).intersects(area))
+        paintEmptyCell(painter, *empty);
     // The cells the gliding tiles have left: white under every tile and frame.
     if (glide) {
         for (const Travel &travel : glide->move.travels) {
-            if (g.frameRect(travel.from).intersects(area)) {
+            if (g.contains(travel.from) && g.frameRect(travel.from).intersects(area)) {
                 fillOnDevicePixels(painter, g.frameRect(travel.from), Qt::white);
                 fillOutline(painter, g.frameRect(travel.from), Qt::black);
             }
@@ -590,13 +596,22 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
             paintTile(painter, board.homeOf(cell), g.tileRect(cell).topLeft());
     }
     if (glide) {
+        // A tile leaving the board at one end of a line shows only on it.
+        const bool leaves = std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+            [&g](const Travel &travel) { return !g.contains(travel.from) || !g.contains(travel.to); });
+        painter.save();
+        if (leaves)
+            painter.setClipRect(QRect(0, 0, BoardSide, BoardSide), Qt::IntersectClip);
         for (std::size_t i = 0; i < glide->move.travels.size(); ++i)
             if (const QPoint at = glide->position(i); QRect(at, g.tileSize()).intersects(area))
                 paintTile(painter, glide->partOf(i), at);
+        painter.restore();
     }
     if (const auto pick = shownPick(); pick && g.frameRect(*pick).intersects(area)) {
         fillOutline(painter, g.frameRect(*pick), Qt::red);
     }
+    if (game.turnsLines() && !game.isWon())
+        paintLineArrows(painter, area);
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
     if (m_hintMark)
@@ -704,6 +719,9 @@ void BoardView::mousePressEvent(QMouseEvent *event)
             return;
         if (event->button() == Qt::LeftButton)
             m_pressed = targetAt(boardUnitAt(event->position()));
+        m_pressedCell.reset();
+        if (event->button() == Qt::LeftButton && m_game && m_game->turnsLines())
+            m_pressedCell = cellAt(boardUnitAt(event->position()));
         // The mouse has taken over: the mark hides, and the keyboard goes on
         // from the cell clicked.
         m_keyboardUsed = false;
@@ -717,7 +735,22 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
 {
     const Target pressed = m_pressed;
     m_pressed = Target();
+    const std::optional<Cell> pressedCell = std::exchange(m_pressedCell, std::nullopt);
     event->accept();
+    if (event->button() == Qt::LeftButton && pressedCell && !m_peeking && !isCovered() && m_game
+        && m_game->turnsLines()) {
+        // Lines turn by a drag along them, or by a click on an arrow at an end.
+        const QPoint at = boardUnitAt(event->position());
+        const std::optional<Cell> released = cellAt(at);
+        if (released && *released != *pressedCell) {
+            emit tileDragged(*pressedCell, *released);
+            return;
+        }
+        if (const auto arrow = lineArrowAt(at); arrow && arrow->first == *pressedCell) {
+            emit tilePushed(arrow->first, arrow->second.x(), arrow->second.y());
+            return;
+        }
+    }
     if (event->button() != Qt::LeftButton || pressed.kind == Target::None || m_peeking)
         return;
     if (targetAt(boardUnitAt(event->position())) != pressed)
@@ -784,12 +817,20 @@ bool BoardView::handleKey(const QKeyEvent &event)
         return true;
     default: return false;
     }
+    const QPoint push = *step == FocusStep::Left ? QPoint(-1, 0)
+        : *step == FocusStep::Right              ? QPoint(1, 0)
+        : *step == FocusStep::Up                 ? QPoint(0, -1)
+                                                 : QPoint(0, 1);
+    if (handlePushKey(event, push))
+        return true;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
         return false;
     if (!m_peeking) {
         m_keyboardUsed = true;
-        setFocusCell(modifiers == Qt::ControlModifier ? jumpFocus(m_focusCell, *step, *m_game)
-                                                      : moveFocus(m_focusCell, *step, m_game->geometry()));
+        // Where the plain arrows push tiles, Ctrl with one moves the mark.
+        const bool jumps = modifiers == Qt::ControlModifier && !m_game->arrowKeysPush();
+        setFocusCell(
+            jumps ? jumpFocus(m_focusCell, *step, *m_game) : moveFocus(m_focusCell, *step, m_game->geometry()));
         refreshFocusMark();
     }
     return true;
@@ -822,4 +863,106 @@ void BoardView::focusInEvent(QFocusEvent *event)
 void BoardView::focusOutEvent(QFocusEvent *)
 {
     runGuarded([&] { refreshFocusMark(); });
+}
+
+void BoardView::paintEmptyCell(QPainter &painter, Cell cell) const
+{
+    // As a cell a tile has just left: white, in a thin black frame.
+    const QRect frame = m_game->geometry().frameRect(cell);
+    fillOnDevicePixels(painter, frame, Qt::white);
+    fillOutline(painter, frame, Qt::black);
+}
+
+QRect BoardView::lineArrowRect(Cell cell, QPoint push) const
+{
+    const QRect tile = m_game->geometry().tileRect(cell);
+    const int band = std::max(6, std::min(tile.width(), tile.height()) / 4);
+    const int across = std::min(band, std::min(tile.width(), tile.height()) - 4);
+    const QPoint centre = tile.center();
+    if (push.x() > 0)
+        return QRect(tile.left() + 2, centre.y() - across / 2, band - 4, across);
+    if (push.x() < 0)
+        return QRect(tile.right() - band + 3, centre.y() - across / 2, band - 4, across);
+    if (push.y() > 0)
+        return QRect(centre.x() - across / 2, tile.top() + 2, across, band - 4);
+    return QRect(centre.x() - across / 2, tile.bottom() - band + 3, across, band - 4);
+}
+
+std::optional<std::pair<Cell, QPoint>> BoardView::lineArrowAt(QPoint point) const
+{
+    if (!m_game || !m_game->hasBoard() || !m_game->turnsLines() || m_game->isWon())
+        return std::nullopt;
+    const std::optional<Cell> cell = cellAt(point);
+    if (!cell)
+        return std::nullopt;
+    const BoardGeometry &g = m_game->geometry();
+    const QRect tile = g.tileRect(*cell);
+    const int band = std::max(6, std::min(tile.width(), tile.height()) / 4);
+    // The nearest end of the lines through the cell, within the band.
+    std::optional<std::pair<Cell, QPoint>> found;
+    int nearest = band;
+    const auto consider = [&](bool atEnd, int distance, QPoint push) {
+        if (atEnd && distance < nearest) {
+            nearest = distance;
+            found = std::pair(*cell, push);
+        }
+    };
+    consider(cell->column == 0, point.x() - tile.left(), QPoint(1, 0));
+    consider(cell->column == g.columns - 1, tile.right() - point.x(), QPoint(-1, 0));
+    consider(cell->row == 0, point.y() - tile.top(), QPoint(0, 1));
+    consider(cell->row == g.rows - 1, tile.bottom() - point.y(), QPoint(0, -1));
+    return found;
+}
+
+void BoardView::paintLineArrows(QPainter &painter, const QRect &area) const
+{
+    // A small light arrow with a dark edge at both ends of every row and
+    // column, pointing the way a click there turns the line.
+    const BoardGeometry &g = m_game->geometry();
+    std::vector<std::pair<Cell, QPoint>> arrows;
+    for (int row = 0; row < g.rows; ++row) {
+        arrows.emplace_back(Cell {0, row}, QPoint(1, 0));
+        arrows.emplace_back(Cell {g.columns - 1, row}, QPoint(-1, 0));
+    }
+    for (int column = 0; column < g.columns; ++column) {
+        arrows.emplace_back(Cell {column, 0}, QPoint(0, 1));
+        arrows.emplace_back(Cell {column, g.rows - 1}, QPoint(0, -1));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 1));
+    painter.setBrush(QColor(255, 255, 255, 210));
+    for (const auto &[cell, push] : arrows) {
+        const QRectF box = lineArrowRect(cell, push);
+        if (!box.toAlignedRect().intersects(area))
+            continue;
+        QPolygonF triangle;
+        if (push.x() > 0)
+            triangle << box.topLeft() << QPointF(box.right(), box.center().y()) << box.bottomLeft();
+        else if (push.x() < 0)
+            triangle << box.topRight() << QPointF(box.left(), box.center().y()) << box.bottomRight();
+        else if (push.y() > 0)
+            triangle << box.topLeft() << QPointF(box.center().x(), box.bottom()) << box.topRight();
+        else
+            triangle << box.bottomLeft() << QPointF(box.center().x(), box.top()) << box.bottomRight();
+        painter.drawPolygon(triangle);
+    }
+    painter.restore();
+}
+
+bool BoardView::handlePushKey(const QKeyEvent &event, QPoint push)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // Slide: the arrows push the tile beside the gap (Ctrl with an arrow
+    // moves the mark). Shift: Shift with an arrow turns the mark's line.
+    const bool pushes = (m_game->arrowKeysPush() && modifiers == Qt::NoModifier)
+        || (m_game->turnsLines() && modifiers == Qt::ShiftModifier);
+    if (!pushes)
+        return false;
+    if (!m_peeking) {
+        m_keyboardUsed = true;
+        emit tilePushed(m_focusCell, push.x(), push.y());
+        refreshFocusMark();
+    }
+    return true;
 }

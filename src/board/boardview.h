@@ -142,6 +142,13 @@ signals:
     void dropPickRequested();
     // A click or a key on the covered board.
     void resumeRequested();
+    // A drag with the left button from the tile of one cell to another's,
+    // where lines turn (Shift).
+    void tileDragged(Cell from, Cell to);
+    // A push of (dx, dy), one cell in one of the four directions: a click on
+    // the arrow at the end of a line (Shift), or an arrow key (Slide; Shift
+    // with Shift held) with the focus mark on `focus`.
+    void tilePushed(Cell focus, int dx, int dy);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -176,6 +183,17 @@ private:
     // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
     void paintHint(QPainter &painter) const;
+    // The kinds' own marks: the empty cell (Slide), and the arrows at the
+    // ends of the lines that turn (Shift).
+    void paintEmptyCell(QPainter &painter, Cell cell) const;
+    void paintLineArrows(QPainter &painter, const QRect &area) const;
+    // The push a click at `point` (board units) makes on a line's arrow, if
+    // it is on one.
+    std::optional<std::pair<Cell, QPoint>> lineArrowAt(QPoint point) const;
+    // Where the arrow that pushes `cell`'s line by `push` is drawn.
+    QRect lineArrowRect(Cell cell, QPoint push) const;
+    // Keys that push tiles or turn lines; false for any other key.
+    bool handlePushKey(const QKeyEvent &event, QPoint push);
     // The font of the texts across the board, in board units.
     QFont boardTextFont(const QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
@@ -220,6 +238,7 @@ private:
     const Game *m_game = nullptr;
     const Motion *m_motion = nullptr;
     Target m_pressed;
+    std::optional<Cell> m_pressedCell; // where a left button press began, for a drag
     Cell m_focusCell;
     bool m_keyboardUsed = false; // the keyboard acted on the board after the last click
     std::optional<Cell> m_drawnMark; // where the mark stands on screen

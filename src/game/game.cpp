@@ -4,6 +4,7 @@
 #include "game/decimal.h"
 #include "game/glidemath.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -23,15 +24,54 @@ Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
     Game game;
     game.m_geometry = geometry;
     game.m_board = Board::shuffled(geometry.columns, geometry.rows, random);
+    game.m_dealt = game.m_board;
     return game;
 }
 
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks)
 {
+    return deal(GameKind::Swap, geometry, random, looks);
+}
+
+Game Game::deal(GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks)
+{
     Game game;
+    game.m_kind = kind;
     game.m_geometry = geometry;
-    game.m_board = Board::shuffled(geometry.columns, geometry.rows, random, looks);
+    game.m_board = game.rules().deal(geometry.columns, geometry.rows, random, looks);
+    game.m_dealt = game.m_board;
+    // A deal that left a tile home (on a picture of one plain colour, say)
+    // is an easier game than its size says.
+    for (Cell cell : game.m_board.stackingOrder())
+        if (game.m_board.isHome(cell) && game.emptyCellOf(game.m_board) != cell)
+            game.m_countsForRecords = false;
     return game;
+}
+
+std::optional<Game> Game::restarted() const
+{
+    if (!hasBoard() || m_dealt.isEmpty())
+        return std::nullopt;
+    Game game;
+    game.m_kind = m_kind;
+    game.m_geometry = m_geometry;
+    game.m_board = m_dealt;
+    game.m_board.setLooks(m_board.looks());
+    game.m_dealt = game.m_board;
+    game.m_countsForRecords = m_countsForRecords;
+    return game;
+}
+
+std::optional<Cell> Game::emptyCellOf(const Board &board) const
+{
+    if (m_won || board.isEmpty())
+        return std::nullopt;
+    return rules().emptyCell(board);
+}
+
+bool Game::showsTileOn(const Board &board, Cell cell) const
+{
+    return board.contains(cell) && !board.isHome(cell) && emptyCellOf(board) != cell;
 }
 
 void Game::setLooks(const Looks &looks)
@@ -39,6 +79,8 @@ void Game::setLooks(const Looks &looks)
     if (!hasBoard())
         return;
     m_board.setLooks(looks);
+    if (!m_dealt.isEmpty())
+        m_dealt.setLooks(looks);
     if (m_firstPick && !showsTile(*m_firstPick))
         m_firstPick.reset();
     m_won = m_board.isSolved();
@@ -55,11 +97,63 @@ bool Game::finishIfSolved()
 
 Move Game::swapMove(Cell a, Cell b)
 {
-    return Move {{Travel {a, b}, Travel {b, a}}};
+    return Move {{Travel {a, b, std::nullopt}, Travel {b, a, std::nullopt}}};
+}
+
+bool Game::makeStep(Step step, Move *move)
+{
+    if (!hasBoard() || m_won || !rules().isValidStep(m_board, step))
+        return false;
+    if (move)
+        *move = rules().moveOf(m_board, step);
+    m_board = rules().applied(m_board, step);
+    return true;
+}
+
+bool Game::play(Step step, Move *move)
+{
+    if (!makeStep(step, move))
+        return false;
+    m_history.push_back(step);
+    if (m_history.size() > std::size_t(MaxHistory))
+        m_history.erase(m_history.begin());
+    m_redo.clear();
+    m_firstPick.reset();
+    countUp(m_moves);
+    return true;
+}
+
+std::vector<Step> Game::solution() const
+{
+    if (!hasBoard() || m_won)
+        return {};
+    return rules().solution(m_board);
+}
+
+Game::PickResult Game::drag(Cell from, Cell to, Move *move)
+{
+    if (!hasBoard() || m_won)
+        return PickResult::Ignored;
+    const std::optional<Step> step = rules().dragStep(m_board, from, to);
+    return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+}
+
+Game::PickResult Game::push(Cell focus, int dx, int dy, Move *move)
+{
+    if (!hasBoard() || m_won)
+        return PickResult::Ignored;
+    const std::optional<Step> step = rules().pushStep(m_board, focus, dx, dy);
+    return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
 }
 
 Game::PickResult Game::pick(Cell cell, Move *move)
 {
+    if (m_kind != GameKind::Swap) {
+        if (m_won)
+            return PickResult::Ignored;
+        const std::optional<Step> step = rules().clickStep(m_board, cell);
+        return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+    }
     if (!showsTile(cell))
         return PickResult::Ignored;
     if (m_firstPick == cell) {
@@ -70,16 +164,7 @@ Game::PickResult Game::pick(Cell cell, Move *move)
         m_firstPick = cell;
         return PickResult::FirstPicked;
     }
-    const Cell first = *m_firstPick;
-    m_board.swap(first, cell);
-    if (move)
-        *move = swapMove(first, cell);
-    m_history.push_back(Swap {first, cell});
-    if (m_history.size() > std::size_t(MaxHistory))
-        m_history.erase(m_history.begin());
-    m_redo.clear();
-    m_firstPick.reset();
-    countUp(m_moves);
+    play(Step {*m_firstPick, cell}, move);
     return PickResult::Moved;
 }
 
@@ -95,33 +180,45 @@ std::optional<Move> Game::undo()
 {
     if (!canUndo())
         return std::nullopt;
-    const Swap swap = m_history.back();
+    const Step step = m_history.back();
+    Move move;
+    if (!makeStep(rules().inverse(step), &move))
+        return std::nullopt;
     m_history.pop_back();
-    m_redo.push_back(swap);
+    m_redo.push_back(step);
     if (m_moves > 0)
         --m_moves;
     m_firstPick.reset();
-    m_board.swap(swap.a, swap.b);
-    return swapMove(swap.b, swap.a);
+    return move;
 }
 
 std::optional<Move> Game::redo()
 {
     if (!canRedo())
         return std::nullopt;
-    const Swap swap = m_redo.back();
+    const Step step = m_redo.back();
+    Move move;
+    if (!makeStep(step, &move))
+        return std::nullopt;
     m_redo.pop_back();
-    m_history.push_back(swap);
+    m_history.push_back(step);
     countUp(m_moves);
     m_firstPick.reset();
-    m_board.swap(swap.a, swap.b);
-    return swapMove(swap.a, swap.b);
+    return move;
 }
 
 std::optional<Hint> Game::hint() const
 {
     if (!hasBoard() || m_won)
         return std::nullopt;
+    if (m_kind != GameKind::Swap) {
+        // A real move towards the solution: the tile to move and where it goes.
+        const std::vector<Step> steps = solution();
+        if (steps.empty())
+            return std::nullopt;
+        const Step first = steps.front();
+        return m_kind == GameKind::Slide ? Hint {first.b, first.a} : Hint {first.a, first.b};
+    }
     const Board &atRest = m_board;
     if (m_firstPick && !atRest.isHome(*m_firstPick))
         return Hint {*m_firstPick, atRest.homeOf(*m_firstPick)};
@@ -147,25 +244,29 @@ void Game::tickClock()
 }
 
 // The saved form, a line per field:
-//   tilvaro-game 1
+//   tilvaro-game 3
+//   kind swap              swap, slide or shift
 //   area 600 600
 //   board 4 4
 //   homes 1,2 0,3 ...      the home of each cell, column by column
 //   stacking 0,1 2,2 ...   the cells in the order their tiles are stacked
+//   dealt 0,1 1,1 ...      the homes as dealt, for a restart, or "dealt none"
 //   pick 1,2               or "pick none"
-//   glide none             a glide in flight was once saved here: the two cells
-//                          whose tiles were on their way, the milliseconds run
-//                          and the glide's whole time (or three words, steps of
-//                          30 ms); such a save is read as landed
 //   moves 3
 //   seconds 17
 //   hints 1
-//   history 0,1-2,2 1,1-0,0   the swaps since the deal, oldest first, or "history none"
-//   redo 2,0-1,2              the swaps taken back, the next to make again last, or "redo none"
-// The form of version 1 ends at "seconds", without hints and history.
+//   history 0,1-2,2 1,1-0,0   the steps since the deal (see Step), oldest first, or "history none"
+//   redo 2,0-1,2              the steps taken back, the next to make again last, or "redo none"
+//   record yes                whether a win may set a best result (the deal had every tile away)
+// Versions 1 and 2 are games of Swap, without "kind", "dealt" and "record"
+// (a win counts), with a "glide" line after "pick": "glide none", or the two
+// cells whose tiles were on their way, the milliseconds run and the glide's
+// whole time (or three words, steps of 30 ms), read as landed. Version 1
+// ends at "seconds", without hints and history.
 namespace {
 const QLatin1String FormatTag("tilvaro-game");
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = 3;
+constexpr int SwapOnlyVersion = 2;
 constexpr int FirstFormatVersion = 1;
 constexpr int MaxAreaSide = 16384;
 constexpr int MaxCount = MaxGameCount;
@@ -207,7 +308,7 @@ QString swapsText(const std::vector<Swap> &swaps)
     return parts.join(QLatin1Char(' '));
 }
 
-// Swaps of two distinct cells of `board`.
+// Steps named by two distinct cells of `board`.
 std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board)
 {
     std::vector<Swap> swaps;
@@ -245,17 +346,19 @@ QString Game::toText() const
 {
     QStringList lines;
     lines << QStringLiteral("%1 %2").arg(FormatTag).arg(FormatVersion);
+    lines << QStringLiteral("kind ") + gameKindName(m_kind);
     lines << QStringLiteral("area %1 %2").arg(m_geometry.area.width()).arg(m_geometry.area.height());
     lines << QStringLiteral("board %1 %2").arg(m_board.columns()).arg(m_board.rows());
     lines << QStringLiteral("homes ") + cellsText(m_board.homes());
     lines << QStringLiteral("stacking ") + cellsText(m_board.stackingOrder());
+    lines << QStringLiteral("dealt ") + (m_dealt.isEmpty() ? QStringLiteral("none") : cellsText(m_dealt.homes()));
     lines << QStringLiteral("pick ") + (m_firstPick ? cellText(*m_firstPick) : QStringLiteral("none"));
-    lines << QStringLiteral("glide none");
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
     lines << QStringLiteral("hints %1").arg(m_hints);
     lines << QStringLiteral("history ") + swapsText(m_history);
     lines << QStringLiteral("redo ") + swapsText(m_redo);
+    lines << QStringLiteral("record ") + (m_countsForRecords ? QStringLiteral("yes") : QStringLiteral("no"));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -269,26 +372,36 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    // A save of the first version has no hints and no history.
-    const int version = lines.value(0) == QStringLiteral("%1 %2").arg(FormatTag).arg(FormatVersion)
-        ? FormatVersion
-        : FirstFormatVersion;
-    QStringList keys {FormatTag, QStringLiteral("area"), QStringLiteral("board"), QStringLiteral("homes"),
-        QStringLiteral("stacking"), QStringLiteral("pick"), QStringLiteral("glide"), QStringLiteral("moves"),
-        QStringLiteral("seconds")};
+    int version = FirstFormatVersion;
+    for (int known : {FormatVersion, SwapOnlyVersion})
+        if (lines.value(0) == QStringLiteral("%1 %2").arg(FormatTag).arg(known))
+            version = known;
+    QStringList keys {FormatTag};
     if (version == FormatVersion)
+        keys << QStringLiteral("kind");
+    keys << QStringLiteral("area") << QStringLiteral("board") << QStringLiteral("homes") << QStringLiteral("stacking");
+    if (version == FormatVersion)
+        keys << QStringLiteral("dealt");
+    keys << QStringLiteral("pick");
+    if (version != FormatVersion)
+        keys << QStringLiteral("glide");
+    keys << QStringLiteral("moves") << QStringLiteral("seconds");
+    if (version != FirstFormatVersion)
         keys << QStringLiteral("hints") << QStringLiteral("history") << QStringLiteral("redo");
+    if (version == FormatVersion)
+        keys << QStringLiteral("record");
     if (lines.size() != keys.size())
         return fail(QStringLiteral("expected %1 lines, found %2").arg(keys.size()).arg(lines.size()));
-    std::vector<QStringList> values;
+    QHash<QString, QStringList> values;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QStringList words = lines[i].split(QLatin1Char(' '));
         if (words.takeFirst() != keys[i])
             return fail(QStringLiteral("line %1 should start with \"%2\"").arg(i + 1).arg(keys[i]));
-        values.push_back(words);
+        values.insert(keys[i], words);
     }
-    const auto numbers = [&](int line, int count, int lowest, int highest) -> std::optional<std::vector<int>> {
-        const QStringList &words = values[std::size_t(line)];
+    const auto numbers
+        = [&](const QString &key, int count, int lowest, int highest) -> std::optional<std::vector<int>> {
+        const QStringList &words = values[key];
         if (words.size() != count)
             return std::nullopt;
         std::vector<int> out;
@@ -300,72 +413,114 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         }
         return out;
     };
+    const auto single = [&](const QString &key) {
+        const QStringList &words = values[key];
+        return words.size() == 1 ? words[0] : QString();
+    };
 
-    const auto versionNumber = numbers(0, 1, 1, MaxCount);
+    const auto versionNumber = numbers(FormatTag, 1, 1, MaxCount);
     if (!versionNumber || (*versionNumber)[0] != version)
         return fail(QStringLiteral("unknown format version"));
-    const auto area = numbers(1, 2, 1, MaxAreaSide);
+    Game game;
+    if (version == FormatVersion) {
+        const auto kind = gameKindFromName(single(QStringLiteral("kind")));
+        if (!kind)
+            return fail(QStringLiteral("unknown kind of game"));
+        game.m_kind = *kind;
+    }
+    const auto area = numbers(QStringLiteral("area"), 2, 1, MaxAreaSide);
     if (!area)
         return fail(QStringLiteral("bad area"));
-    const auto size = numbers(2, 2, MinBoardCount, MaxBoardCount);
+    const auto size = numbers(QStringLiteral("board"), 2, MinBoardCount, MaxBoardCount);
     if (!size)
         return fail(QStringLiteral("bad board size"));
-    const auto homes = parseCells(values[3]);
-    const auto stacking = parseCells(values[4]);
+    const auto homes = parseCells(values[QStringLiteral("homes")]);
+    const auto stacking = parseCells(values[QStringLiteral("stacking")]);
     if (!homes || !stacking)
         return fail(QStringLiteral("bad cell"));
 
-    Game game;
     game.m_geometry = BoardGeometry {QSize((*area)[0], (*area)[1]), (*size)[0], (*size)[1]};
     if (game.m_geometry.tileSize().isEmpty())
         return fail(QStringLiteral("area too small for the board"));
     game.m_board = Board::fromParts((*size)[0], (*size)[1], *homes, *stacking);
     if (game.m_board.isEmpty())
         return fail(QStringLiteral("homes or stacking are not a shuffle of the board's cells"));
+    if (version == FormatVersion) {
+        const QStringList &dealt = values[QStringLiteral("dealt")];
+        if (dealt != QStringList {QStringLiteral("none")}) {
+            const auto dealtHomes = parseCells(dealt);
+            if (dealtHomes)
+                game.m_dealt = Board::fromParts((*size)[0], (*size)[1], *dealtHomes, *stacking);
+            if (game.m_dealt.isEmpty())
+                return fail(QStringLiteral("bad deal"));
+        }
+        const QString record = single(QStringLiteral("record"));
+        if (record != QLatin1String("yes") && record != QLatin1String("no"))
+            return fail(QStringLiteral("bad record"));
+        game.m_countsForRecords = record == QLatin1String("yes");
+    }
 
-    const QStringList &pick = values[5];
+    const QStringList &pick = values[QStringLiteral("pick")];
     if (pick != QStringList {QStringLiteral("none")}) {
         const auto cell = pick.size() == 1 ? parseCell(pick[0]) : std::nullopt;
-        if (!cell || !game.showsTile(*cell))
+        if (game.m_kind != GameKind::Swap || !cell || !game.showsTile(*cell))
             return fail(QStringLiteral("bad pick"));
         game.m_firstPick = cell;
     }
-    const QStringList &glide = values[6];
-    if (glide != QStringList {QStringLiteral("none")}) {
-        const bool timed = glide.size() == 4;
-        const bool valid = timed || glide.size() == 3;
-        const auto a = valid ? parseCell(glide[0]) : std::nullopt;
-        const auto b = valid ? parseCell(glide[1]) : std::nullopt;
-        const auto duration = timed ? parseDecimal(glide[3], 1, LongestGlideMs) : std::optional<int>(NormalGlideMs);
-        auto elapsed = valid ? parseDecimal(glide[2], 0, timed ? LongestGlideMs : 1000) : std::nullopt;
-        if (elapsed && !timed)
-            *elapsed *= GlideTickMs;
-        if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
-            || !game.m_board.contains(*b))
-            return fail(QStringLiteral("bad glide"));
-        // The tiles on their way are as good as landed: the rules know no
-        // time.
-        game.m_board.swap(*a, *b);
-        if (game.m_firstPick && !game.showsTile(*game.m_firstPick))
-            game.m_firstPick.reset();
+    if (version != FormatVersion) {
+        const QStringList &glide = values[QStringLiteral("glide")];
+        if (glide != QStringList {QStringLiteral("none")}) {
+            const bool timed = glide.size() == 4;
+            const bool valid = timed || glide.size() == 3;
+            const auto a = valid ? parseCell(glide[0]) : std::nullopt;
+            const auto b = valid ? parseCell(glide[1]) : std::nullopt;
+            const auto duration = timed ? parseDecimal(glide[3], 1, LongestGlideMs) : std::optional<int>(NormalGlideMs);
+            auto elapsed = valid ? parseDecimal(glide[2], 0, timed ? LongestGlideMs : 1000) : std::nullopt;
+            if (elapsed && !timed)
+                *elapsed *= GlideTickMs;
+            if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
+                || !game.m_board.contains(*b))
+                return fail(QStringLiteral("bad glide"));
+            // The tiles on their way are as good as landed: the rules know no
+            // time.
+            game.m_board.swap(*a, *b);
+            if (game.m_firstPick && !game.showsTile(*game.m_firstPick))
+                game.m_firstPick.reset();
+        }
     }
-    const auto moves = numbers(7, 1, 0, MaxCount);
-    const auto seconds = numbers(8, 1, 0, MaxCount);
+    const auto moves = numbers(QStringLiteral("moves"), 1, 0, MaxCount);
+    const auto seconds = numbers(QStringLiteral("seconds"), 1, 0, MaxCount);
     if (!moves || !seconds)
         return fail(QStringLiteral("bad counts"));
     game.m_moves = (*moves)[0];
     game.m_seconds = (*seconds)[0];
-    if (version == FormatVersion) {
-        const auto hints = numbers(9, 1, 0, MaxCount);
+    if (version != FirstFormatVersion) {
+        const auto hints = numbers(QStringLiteral("hints"), 1, 0, MaxCount);
         if (!hints)
             return fail(QStringLiteral("bad hints"));
         game.m_hints = (*hints)[0];
-        auto history = parseSwaps(values[10], game.m_board);
-        auto redo = parseSwaps(values[11], game.m_board);
-        // Every swap kept was a move counted.
+        auto history = parseSwaps(values[QStringLiteral("history")], game.m_board);
+        auto redo = parseSwaps(values[QStringLiteral("redo")], game.m_board);
+        // Every step kept was a move counted.
         if (!history || !redo || history->size() + redo->size() > std::size_t(MaxHistory)
             || history->size() > std::size_t(game.m_moves))
             return fail(QStringLiteral("bad history"));
+        // Each step must be one the rules can take back, or make again, from
+        // the board where it would be.
+        const KindRules &rules = game.rules();
+        Board back = game.m_board;
+        for (auto step = history->rbegin(); step != history->rend(); ++step) {
+            const Step inverse = rules.inverse(*step);
+            if (!rules.isValidStep(back, inverse))
+                return fail(QStringLiteral("bad history"));
+            back = rules.applied(back, inverse);
+        }
+        Board forward = game.m_board;
+        for (auto step = redo->rbegin(); step != redo->rend(); ++step) {
+            if (!rules.isValidStep(forward, *step))
+                return fail(QStringLiteral("bad history"));
+            forward = rules.applied(forward, *step);
+        }
         game.m_history = std::move(*history);
         game.m_redo = std::move(*redo);
     }

@@ -20,10 +20,14 @@ inline constexpr int LongestGlideMs = 60000;
 // glide arrives on the 34th such step (33 steps, then the snap into place).
 inline constexpr int GlideTickMs = 30;
 
-// One tile's way in a move: the tile standing in `from` goes to `to`.
+// One tile's way in a move: the tile standing in `from` goes to `to`. A
+// cell may lie just beyond the board, for a tile seen leaving at one end of
+// a line and coming in at the other; coming in, it shows `part` (named by
+// its home).
 struct Travel {
     Cell from;
     Cell to;
+    std::optional<Cell> part;
     bool operator==(const Travel &) const = default;
 };
 
@@ -55,7 +59,11 @@ struct Glide {
     QPointF exactPosition(std::size_t index) const;
     QPoint position(std::size_t index) const;
     // The part (named by its home) that the `index`th tile shows.
-    Cell partOf(std::size_t index) const { return before.homeOf(move.travels[index].from); }
+    Cell partOf(std::size_t index) const
+    {
+        const Travel &travel = move.travels[index];
+        return travel.part ? *travel.part : before.homeOf(travel.from);
+    }
     // Runs the glide on by `elapsedMs` (nothing for no time or less); true
     // once it has run its whole time. Counted in 64 bits and capped, so that
     // no step, however long, wraps around.

@@ -65,6 +65,7 @@ GameSession::GameSession(const QString &dataFolder, FileWriter &writer, QObject 
     , m_clockTimer(new QTimer(this))
     , m_clock(std::move(clock))
     , m_glideDurationMs(readGlideDuration())
+    , m_kind(readGameKind())
     , m_rememberedSize(readRememberedBoardSize())
     , m_dataFolder(dataFolder)
     , m_writer(writer)
@@ -108,6 +109,7 @@ void GameSession::stopTimers()
 {
     m_glideTimer->stop();
     m_clockTimer->stop();
+    m_solving = false;
     // Whatever stops the timers for good ends a pause too.
     if (std::exchange(m_paused, false))
         emit pausedChanged(false);
@@ -150,7 +152,7 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
                 .toStdString());
     stopTimers();
     m_clockWaitsForPick = false;
-    Game dealt = Game::deal(geometry, randomInt, looks);
+    Game dealt = Game::deal(m_kind, geometry, randomInt, looks);
     replaceGame(std::move(dealt));
     m_clockTimer->start();
     const BoardSize size {geometry.columns, geometry.rows};
@@ -182,11 +184,11 @@ void GameSession::resume(
 
 void GameSession::pick(Cell cell)
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
     const Motion motionBefore = m_motion;
-    if (m_motion.glide) {
+    if (m_motion.glide && m_game.picksPairs()) {
         // Kept for the landing, the latest one: the glide goes on as it is.
         const Board &shown = m_motion.glide->before;
         if (!shown.contains(cell) || shown.isHome(cell))
@@ -203,12 +205,87 @@ void GameSession::pick(Cell cell)
     const Game::PickResult result = m_game.pick(cell, &move);
     if (result == Game::PickResult::Ignored)
         return;
-    if (result == Game::PickResult::Moved)
+    showMove(before, motionBefore, result == Game::PickResult::Moved, move);
+}
+
+void GameSession::showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move)
+{
+    if (made)
         startGlide(before.board(), move);
     emit gameChanged(before, motionBefore);
     startWaitingClock();
-    if (result == Game::PickResult::Moved)
+    if (made)
         emit countsChanged();
+}
+
+void GameSession::drag(Cell from, Cell to)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.drag(from, to, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::push(Cell focus, int dx, int dy)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.push(focus, dx, dy, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::setKind(GameKind kind)
+{
+    m_kind = kind;
+}
+
+void GameSession::restart()
+{
+    std::optional<Game> again = m_game.restarted();
+    if (!again)
+        return;
+    stopTimers();
+    m_solving = false;
+    m_clockWaitsForPick = false;
+    replaceGame(std::move(*again));
+    m_clockTimer->start();
+    saveAfterMove();
+}
+
+void GameSession::solve()
+{
+    if (m_paused || m_solving || !m_game.hasBoard() || m_game.isWon())
+        return;
+    m_solving = true;
+    startWaitingClock();
+    if (!isGliding())
+        playSolution();
+}
+
+void GameSession::playSolution()
+{
+    const std::vector<Step> steps = m_game.solution();
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (!steps.empty() && m_game.play(steps.front(), &move)) {
+        showMove(before, motionBefore, true, move);
+        return;
+    }
+    // Nothing left to play (or nothing the rules could solve): the game is
+    // over, as the player's own would be, but without a record.
+    m_solving = false;
+    m_game.finishIfSolved();
+    m_clockTimer->stop();
+    m_savedGame.discardAll(reportFailure());
+    emit gameChanged(before, motionBefore);
+    emit countsChanged();
 }
 
 void GameSession::startGlide(const Board &before, const Move &move)
@@ -222,13 +299,13 @@ void GameSession::startGlide(const Board &before, const Move &move)
     if (flying && m_game.board() == flying->before)
         m_motion.glide = flying->turnedRound(before, move, geometry);
     else
-        m_motion.glide = Glide::of(before, move, geometry, m_glideDurationMs);
+        m_motion.glide = Glide::of(before, move, geometry, kindRules(m_game.kind()).glideDuration(m_glideDurationMs));
     startGlideFrames();
 }
 
 void GameSession::dropPick()
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
     const Motion motionBefore = m_motion;
@@ -259,7 +336,7 @@ void GameSession::redo()
 
 void GameSession::moveThroughHistory(std::optional<Move> (Game::*step)())
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
     const Motion motionBefore = m_motion;
@@ -330,6 +407,12 @@ void GameSession::advanceGlide(int elapsedMs)
         return;
     }
     m_glideTimer->stop();
+    if (m_solving) {
+        land();
+        emit gameChanged(m_game, motionBefore);
+        playSolution();
+        return;
+    }
     land();
     emit gameChanged(m_game, motionBefore);
     if (m_game.isWon()) {
@@ -347,7 +430,9 @@ void GameSession::land()
     // A pick kept during the glide stays only where a tile is still shown.
     if (kept && m_game.showsTile(*kept) && !m_game.firstPick())
         m_game.pick(*kept);
-    m_game.finishIfSolved();
+    // A game Solve plays ends once its last move is over, without a record.
+    if (!m_solving)
+        m_game.finishIfSolved();
 }
 
 void GameSession::saveAfterMove()
@@ -387,7 +472,9 @@ void GameSession::saveForLater()
     Game atRest = m_game;
     if (const std::optional<Cell> kept = m_motion.keptPick; kept && atRest.showsTile(*kept) && !atRest.firstPick())
         atRest.pick(*kept);
-    if (atRest.finishIfSolved())
+    if (atRest.finishIfSolved() && m_solving)
+        m_savedGame.discardAll(reportFailure());
+    else if (atRest.isWon())
         recordWin(atRest, false);
     else
         m_savedGame.save(atRest, m_keptPicture);
@@ -400,6 +487,7 @@ void GameSession::recordWin(const Game &won, bool announce)
     record.moves = won.moves();
     record.seconds = won.seconds();
     record.hints = won.hints();
+    record.countsForRecords = won.countsForRecords();
     // One turn on the writer: the save goes, and the best results are read,
     // merged and written under the lock, so that another copy of the game
     // recording a win at the same time keeps its record, and this one.
@@ -414,7 +502,7 @@ void GameSession::recordWin(const Game &won, bool announce)
             failures << messageOf(std::current_exception());
         }
         // Help from the game is no result of the player's own.
-        if (made.hints == 0) {
+        if (made.hints == 0 && made.countsForRecords) {
             try {
                 const QString path = bestResultsPath(folder);
                 makeFolderIfMissing(folder);

@@ -34,6 +34,7 @@ struct WinRecord {
     int moves = 0; // the winning game's moves
     int seconds = 0; // and time, as the best results count them
     int hints = 0; // a game won with hints sets no best result
+    bool countsForRecords = true; // only a deal with every tile away sets a best result
     Improvement improvement;
     bool resultsSetAside = false; // the results file could not be read and was set aside
     QString failure; // what went wrong writing the save or the results; empty when nothing
@@ -81,6 +82,22 @@ public:
     // the pick go.
     void pick(Cell cell);
     void dropPick();
+    // A drag from one cell to another, and a push from the keyboard (see
+    // Game::drag() and Game::push()). A move made during a glide lands that
+    // glide at once.
+    void drag(Cell from, Cell to);
+    void push(Cell focus, int dx, int dy);
+    // The kind of game the next deal is (the player's choice, remembered).
+    void setKind(GameKind kind);
+    GameKind kind() const { return m_kind; }
+    // Plays the same deal again from the start; the clock starts again.
+    // False when the game's deal is not known.
+    bool canRestart() const { return m_game.restarted().has_value(); }
+    void restart();
+    // Plays the remaining moves for the player, glide by glide, and ends
+    // the game without a record. Picks, undo and redo wait until it is over.
+    void solve();
+    bool isSolving() const { return m_solving; }
     // Undo and redo of the player's moves (see Game::undo()): the tiles
     // glide, the clock goes on. Ignored while paused. A glide in flight is
     // landed first, or, when the undo or redo takes back that very move,
@@ -148,6 +165,10 @@ private:
     void showGlideFrame();
     // Queues the win's record; `announce` emits won() once it is made.
     void recordWin(const Game &won, bool announce);
+    // The move `made` on `before`, or nothing: shown, counted and timed.
+    void showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move);
+    // The next of the moves Solve plays, or the end of the game it solved.
+    void playSolution();
     void saveAfterMove();
     // A Done for the writer that tells a failure by failed().
     std::function<void(const QVariant &, const QString &)> reportFailure();
@@ -165,6 +186,8 @@ private:
     qint64 m_glideClockShownMs = 0; // the clock's reading at the last frame
     int m_glideDurationMs = NormalGlideMs;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
+    GameKind m_kind = GameKind::Swap;
+    bool m_solving = false; // Solve is playing the game's moves
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
     int m_winsRecorded = 0; // numbers each win's turn on the writer

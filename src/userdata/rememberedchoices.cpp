@@ -130,3 +130,17 @@ void writeGlideDuration(int milliseconds)
 {
     remember({{key(Setting::GlideMilliseconds), QString::number(milliseconds)}});
 }
+
+GameKind readGameKind()
+{
+    try {
+        return gameKindFromName(openSettings().read(Setting::GameKindSetting)).value_or(GameKind::Swap);
+    } catch (const std::exception &) {
+        return GameKind::Swap;
+    }
+}
+
+void writeGameKind(GameKind kind)
+{
+    remember({{key(Setting::GameKindSetting), gameKindName(kind)}});
+}

@@ -2,9 +2,10 @@
 // Start Game, the folder of the last picture chosen, whether a picture that
 // is not square is cut to a square, the window's size and the glide speed,
 // kept in the settings as Setting::Columns, Rows, PictureFolder, SquarePart,
-// WindowWidth, WindowHeight and GlideMilliseconds (userdata/settings.h).
+// WindowWidth, WindowHeight, GlideMilliseconds and GameKind (userdata/settings.h).
 #pragma once
 
+#include "game/gamekind.h"
 #include "userdata/bestresults.h"
 
 #include <QSize>
@@ -48,3 +49,7 @@ void writeUseSquarePart(bool use);
 // QuickGlideMs (Game > Glide Speed).
 int readGlideDuration();
 void writeGlideDuration(int milliseconds);
+// The kind of game Start Game deals (Game > Kind of Game): Swap unless the
+// player chose another.
+GameKind readGameKind();
+void writeGameKind(GameKind kind);

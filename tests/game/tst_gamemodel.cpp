@@ -482,7 +482,7 @@ void TestGameModel::adjacentGlideStepsAndSwaps()
     // The rules make the move at once, and say which tiles went where.
     QCOMPARE(game.board().homeOf(a), homeB);
     QCOMPARE(game.board().homeOf(b), homeA);
-    QCOMPARE(move, (Move {{Travel {a, b}, Travel {b, a}}}));
+    QCOMPARE(move, (Move {{Travel {a, b, std::nullopt}, Travel {b, a, std::nullopt}}}));
     Glide glide = Glide::of(dealt.board(), move, game.geometry(), NormalGlideMs);
     QCOMPARE(glide.starts, (std::vector<QPoint> {QPoint(1, 152), QPoint(152, 152)}));
     QCOMPARE(glide.ends, (std::vector<QPoint> {QPoint(152, 152), QPoint(1, 152)}));
@@ -646,7 +646,7 @@ void TestGameModel::textFormRoundTrips()
         const auto landed = Game::fromText(QString(unsolved).replace(u"glide none"_s, QLatin1String(glide)));
         QVERIFY2(landed, glide);
         QVERIFY(landed->isWon());
-        QVERIFY(landed->toText().contains(u"\nglide none\n"_s));
+        QVERIFY(!landed->toText().contains(u"\nglide"_s));
     }
 }
 
@@ -654,11 +654,28 @@ void TestGameModel::textFormRejects_data()
 {
     QTest::addColumn<QString>("text");
     const QString good = gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).toText();
+    // The form before kinds, with a glide line.
+    const QString swapOnly
+        = gameTextWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).replace(u"tilvaro-game 1"_s, u"tilvaro-game 2"_s)
+        + u"hints 0\nhistory none\nredo none\n"_s;
     QTest::newRow("empty") << QString();
     QTest::newRow("later version") << QString(good).replace(
-        QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
+        QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 4"));
     QTest::newRow("first version with history")
-        << QString(good).replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 1"));
+        << QString(good).replace(QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 1"));
+    QTest::newRow("unknown kind") << QString(good).replace(u"kind swap"_s, u"kind twiddle"_s);
+    QTest::newRow("kind in capitals") << QString(good).replace(u"kind swap"_s, u"kind Swap"_s);
+    QTest::newRow("record neither yes nor no") << QString(good).replace(u"record yes"_s, u"record maybe"_s);
+    QTest::newRow("deal not a shuffle") << QString(good).replace(u"dealt none"_s, u"dealt 0,1 0,1 1,0 1,1"_s);
+    // Slide's gap is the part of (1,1), standing at (1,1): a slide from
+    // (0,0) can't be taken back from there.
+    QTest::newRow("slide that can't be undone") << QString(good)
+                                                       .replace(u"kind swap"_s, u"kind slide"_s)
+                                                       .replace(u"moves 0"_s, u"moves 1"_s)
+                                                       .replace(u"history none"_s, u"history 0,0-0,1"_s);
+    QTest::newRow("pick in a game of another kind")
+        << QString(good).replace(u"kind swap"_s, u"kind shift"_s).replace(u"pick none"_s, u"pick 0,0"_s);
+    QTest::newRow("glide in the current form") << QString(good).replace(u"pick none\n"_s, u"pick none\nglide none\n"_s);
     QTest::newRow("current version without history") << QString(good).left(good.indexOf(QLatin1String("hints ")));
     QTest::newRow("history of one cell") << QString(good).replace(
         QStringLiteral("history none"), QStringLiteral("history 0,0-0,0"));
@@ -683,14 +700,14 @@ void TestGameModel::textFormRejects_data()
         QStringLiteral(" 1,1\nstacking"), QStringLiteral("\nstacking"));
     QTest::newRow("pick on home cell") << QString(good).replace(
         QStringLiteral("pick none"), QStringLiteral("pick 1,0"));
-    QTest::newRow("glide onto itself") << QString(good).replace(
+    QTest::newRow("glide onto itself") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,0 1"));
-    QTest::newRow("glide past its end") << QString(good).replace(
+    QTest::newRow("glide past its end") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 1000 1000"));
-    QTest::newRow("glide of no time") << QString(good).replace(
+    QTest::newRow("glide of no time") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 0 0"));
     QTest::newRow("steps past a glide's end")
-        << QString(good).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 34"));
+        << QString(swapOnly).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 34"));
     QTest::newRow("negative moves") << QString(good).replace(QStringLiteral("moves 0"), QStringLiteral("moves -1"));
     QTest::newRow("junk at end") << good + QStringLiteral("extra\n");
     QTest::newRow("fields swapped") << QString(good).replace(
@@ -866,7 +883,7 @@ void TestGameModel::historyAndHintsInTheTextForm()
     game.takeHint();
     game.takeHint();
     const QString text = game.toText();
-    QVERIFY(text.startsWith(QLatin1String("tilvaro-game 2\n")));
+    QVERIFY(text.startsWith(QLatin1String("tilvaro-game 3\nkind swap\n")));
     QVERIFY(text.contains(QLatin1String("\nhints 2\nhistory ")));
     QCOMPARE(Game::fromText(text), std::optional<Game>(game));
     // Undone after reading back, as before.

@@ -209,7 +209,7 @@ void TestSavedGame::unusableSaveIsSetAside()
     else if (fault == u"text cut short")
         text = text.left(text.indexOf(QStringLiteral("stacking")));
     else if (fault == u"a later format")
-        text.replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
+        text.replace(QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 4"));
     else if (fault == u"text far too large")
         text += QString(70 * 1024, QLatin1Char('#'));
     else if (fault == u"a game already won")
