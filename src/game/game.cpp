@@ -71,7 +71,13 @@ std::optional<Cell> Game::emptyCellOf(const Board &board) const
 
 bool Game::showsTileOn(const Board &board, Cell cell) const
 {
-    return board.contains(cell) && !board.isHome(cell) && emptyCellOf(board) != cell;
+    if (!board.contains(cell))
+        return false;
+    // Where tiles move in lines, one that is home may have to move away
+    // again: every tile stays a tile until the win.
+    if (!picksPairs() && !m_won)
+        return emptyCellOf(board) != cell;
+    return !board.isHome(cell);
 }
 
 void Game::setLooks(const Looks &looks)
@@ -128,6 +134,12 @@ std::vector<Step> Game::solution() const
     if (!hasBoard() || m_won)
         return {};
     return rules().solution(m_board);
+}
+
+Hint Game::hintFor(Step step) const
+{
+    // A slide's step names the gap first; the others the tile first.
+    return m_kind == GameKind::Slide ? Hint {step.b, step.a} : Hint {step.a, step.b};
 }
 
 Game::PickResult Game::drag(Cell from, Cell to, Move *move)
@@ -216,8 +228,7 @@ std::optional<Hint> Game::hint() const
         const std::vector<Step> steps = solution();
         if (steps.empty())
             return std::nullopt;
-        const Step first = steps.front();
-        return m_kind == GameKind::Slide ? Hint {first.b, first.a} : Hint {first.a, first.b};
+        return hintFor(steps.front());
     }
     const Board &atRest = m_board;
     if (m_firstPick && !atRest.isHome(*m_firstPick))

@@ -57,8 +57,8 @@ public:
     // The cell of `board` that stands empty while the game is played
     // (Slide's gap), nothing once it is won: the missing tile comes back.
     std::optional<Cell> emptyCellOf(const Board &board) const;
-    // True where a tile is shown: a board cell whose part is not home, and
-    // not the empty cell.
+    // True where a tile is shown: in Swap, a board cell whose part is not
+    // home; in the other kinds every cell but the empty one, until the win.
     bool showsTile(Cell cell) const { return showsTileOn(m_board, cell); }
     bool showsTileOn(const Board &board, Cell cell) const;
     // Whether a drag along a row or column, or a push at its end, turns the
@@ -107,6 +107,8 @@ public:
     bool play(Step step, Move *move = nullptr);
     // The moves that solve the board from here, first first.
     std::vector<Step> solution() const;
+    // What a hint shows of `step`: the tile that moves, and where to.
+    Hint hintFor(Step step) const;
     // The player lets go of a first pick. False when there is none to drop.
     bool dropPick();
     // The move that swaps the tiles of `a` and `b`: the first goes to the

@@ -210,6 +210,12 @@ void GameSession::pick(Cell cell)
 
 void GameSession::showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move)
 {
+    // A move that follows the plan keeps it; any other leaves it behind.
+    if (made && !m_plan.empty() && m_planFrom == before.board() && !m_game.history().empty()
+        && m_game.history().back() == m_plan.front()) {
+        m_plan.pop_front();
+        m_planFrom = m_game.board();
+    }
     if (made)
         startGlide(before.board(), move);
     emit gameChanged(before, motionBefore);
@@ -268,13 +274,25 @@ void GameSession::solve()
         playSolution();
 }
 
+std::optional<Step> GameSession::nextPlannedStep()
+{
+    if (m_plan.empty() || m_planFrom != m_game.board()) {
+        const std::vector<Step> steps = m_game.solution();
+        m_plan.assign(steps.begin(), steps.end());
+        m_planFrom = m_game.board();
+    }
+    if (m_plan.empty())
+        return std::nullopt;
+    return m_plan.front();
+}
+
 void GameSession::playSolution()
 {
-    const std::vector<Step> steps = m_game.solution();
+    const std::optional<Step> next = nextPlannedStep();
     const Game before = m_game;
     const Motion motionBefore = m_motion;
     Move move;
-    if (!steps.empty() && m_game.play(steps.front(), &move)) {
+    if (next && m_game.play(*next, &move)) {
         showMove(before, motionBefore, true, move);
         return;
     }
@@ -358,6 +376,10 @@ std::optional<Hint> GameSession::takeHint()
     // The picked tile is the one a hint helps with; during a glide, the
     // pick kept for its landing.
     std::optional<Hint> hint = m_game.takeHint();
+    if (hint && !m_game.picksPairs()) {
+        if (const std::optional<Step> next = nextPlannedStep())
+            hint = m_game.hintFor(*next);
+    }
     if (const std::optional<Cell> kept = m_motion.keptPick; hint && kept && !m_game.board().isHome(*kept))
         hint = Hint {*kept, m_game.board().homeOf(*kept)};
     if (!hint)

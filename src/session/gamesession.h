@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -169,6 +170,8 @@ private:
     void showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move);
     // The next of the moves Solve plays, or the end of the game it solved.
     void playSolution();
+    // The next move of the plan for the board as it stands.
+    std::optional<Step> nextPlannedStep();
     void saveAfterMove();
     // A Done for the writer that tells a failure by failed().
     std::function<void(const QVariant &, const QString &)> reportFailure();
@@ -188,6 +191,11 @@ private:
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
     GameKind m_kind = GameKind::Swap;
     bool m_solving = false; // Solve is playing the game's moves
+    // The moves that solve the board as it was at m_planFrom, next first:
+    // kept while the player follows them, so that hints and Solve go one
+    // way to the end rather than start afresh at every move.
+    std::deque<Step> m_plan;
+    Board m_planFrom;
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
     int m_winsRecorded = 0; // numbers each win's turn on the writer
