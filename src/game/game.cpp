@@ -3,6 +3,8 @@
 
 #include "game/decimal.h"
 #include "game/glidemath.h"
+#include "game/shiftpuzzle.h"
+#include "game/slidepuzzle.h"
 
 #include <QHash>
 #include <QStringList>
@@ -456,6 +458,11 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     game.m_board = Board::fromParts((*size)[0], (*size)[1], *homes, *stacking);
     if (game.m_board.isEmpty())
         return fail(QStringLiteral("homes or stacking are not a shuffle of the board's cells"));
+    // Every move keeps a board of Slide or Shift one its moves can solve:
+    // any other was never a game of ours.
+    if ((game.m_kind == GameKind::Slide && !isSlideSolvable(game.m_board))
+        || (game.m_kind == GameKind::Shift && !isShiftSolvable(game.m_board)))
+        return fail(QStringLiteral("a board its moves can't solve"));
     if (version == FormatVersion) {
         const QStringList &dealt = values[QStringLiteral("dealt")];
         if (dealt != QStringList {QStringLiteral("none")}) {

@@ -94,26 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(rewound.isWon() || (rewound.board() == game.board() && rewound.moves() == game.moves()),
         "redo after undo comes back to the same board");
 
-    // Play on: bring every tile home, each glide to its end, and the win
-    // comes exactly once.
+    // Play on, whatever the kind: the moves of the solution found here, each
+    // one the rules take, and the win comes exactly once, at the end.
+    require(game.hasHint(), "a resumed game has a move left to make");
+    const std::vector<Step> plan = game.solution();
+    require(!plan.empty() && plan.size() <= 20000, "a resumed game of any kind can be solved", game.toText());
     int wins = 0;
-    for (int column = 0; column < game.board().columns(); ++column)
-        for (int row = 0; row < game.board().rows(); ++row) {
-            const Cell cell {column, row};
-            while (!game.isWon() && !game.board().isHome(cell)) {
-                // Where the part that belongs here stands.
-                Cell from = cell;
-                for (int c = 0; c < game.board().columns(); ++c)
-                    for (int r = 0; r < game.board().rows(); ++r)
-                        if (game.board().homeOf(Cell {c, r}) == cell)
-                            from = Cell {c, r};
-                game.dropPick();
-                require(game.pick(cell) == Game::PickResult::FirstPicked, "a misplaced tile can be picked");
-                require(game.pick(from) == Game::PickResult::Moved, "a second tile makes a move");
-                if (game.finishIfSolved())
-                    ++wins;
-            }
-        }
-    require(game.isWon() && wins == 1, "a game played to the end is won exactly once");
+    for (const Step &step : plan) {
+        require(!game.isWon(), "no move is left once the game is won");
+        require(game.play(step), "every move of a solution can be made", game.toText());
+        require(isPermutation(game.board()), "a move keeps every part once");
+        if (game.finishIfSolved())
+            ++wins;
+    }
+    require(game.isWon() && wins == 1, "a game played to the end is won exactly once", game.toText());
+    // Restarted, the game is the deal again, when the deal is known.
+    if (const std::optional<Game> restarted = game.restarted())
+        require(restarted->moves() == 0 && restarted->board().homes() == game.dealtBoard().homes(),
+            "a restart plays the deal again");
     return 0;
 }

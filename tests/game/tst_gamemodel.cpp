@@ -4,6 +4,7 @@
 #include "game/boardgeometry.h"
 #include "game/game.h"
 #include "game/glidemath.h"
+#include "game/kindrules.h"
 
 #include "gamefixture.h"
 
@@ -17,6 +18,8 @@
 
 using std::numbers::pi;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(GameKind)
 
 namespace {
 BoardGeometry boardOf(int columns, int rows)
@@ -119,6 +122,10 @@ private slots:
     void hintPointsAtAMisplacedTile();
     void historyAndHintsInTheTextForm();
     void countsStopWhereTheTextFormDoes();
+    void kindsPlayTheirSolutionAndReadBack_data();
+    void kindsPlayTheirSolutionAndReadBack();
+    void slideMovesEveryTileUpToTheGap();
+    void shiftTurnsALineRoundItsEnds();
 };
 
 void TestGameModel::geometry_data()
@@ -933,3 +940,112 @@ void TestGameModel::countsStopWhereTheTextFormDoes()
 
 QTEST_GUILESS_MAIN(TestGameModel)
 #include "tst_gamemodel.moc"
+
+void TestGameModel::kindsPlayTheirSolutionAndReadBack_data()
+{
+    QTest::addColumn<GameKind>("kind");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    for (GameKind kind : AllGameKinds)
+        for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {3, 5}, std::pair {10, 10}})
+            QTest::addRow("%s %d x %d", qPrintable(gameKindName(kind)), columns, rows) << kind << columns << rows;
+}
+
+void TestGameModel::kindsPlayTheirSolutionAndReadBack()
+{
+    QFETCH(GameKind, kind);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    const Game dealt = Game::deal(kind, boardOf(columns, rows), seededRandom(std::uint64_t(columns * 31 + rows)), {});
+    QCOMPARE(dealt.kind(), kind);
+    QVERIFY(dealt.countsForRecords());
+    QCOMPARE(Game::fromText(dealt.toText()), std::optional<Game>(dealt));
+    Game game = dealt;
+    const std::vector<Step> plan = game.solution();
+    QVERIFY(!plan.empty());
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        QVERIFY(!game.isSolved());
+        QVERIFY(game.play(plan[k]));
+        // Mid-way, the text holds the kind, the deal and the history, and
+        // undo and redo go back and forth through it.
+        if (k == plan.size() / 2) {
+            const std::optional<Game> back = Game::fromText(game.toText());
+            QCOMPARE(back, std::optional<Game>(game));
+            Game undone = *back;
+            QVERIFY(undone.undo() && undone.redo());
+            QVERIFY(undone.board() == game.board());
+        }
+    }
+    QVERIFY(game.isSolved() && game.finishIfSolved());
+    QCOMPARE(game.moves(), int(plan.size()));
+    // Undone all the way, it is the deal again; a restart is too, afresh.
+    Game rewound = game;
+    rewound = *Game::fromText(rewound.toText());
+    QVERIFY(!rewound.canUndo()); // won: nothing to take back
+    std::optional<Game> again = game.restarted();
+    QVERIFY(again);
+    QVERIFY(again->board() == dealt.board());
+    QCOMPARE(again->moves(), 0);
+    QVERIFY(again->history().empty());
+}
+
+void TestGameModel::slideMovesEveryTileUpToTheGap()
+{
+    // 3 x 3, the gap (the part of (2,2)) at (0,1); the rest in a known order.
+    Game game
+        = gameFromText(gameTextWithHomes(3, 3, {{0, 1}, {2, 2}, {0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {0, 2}})
+                           .replace(u"tilvaro-game 1"_s, u"tilvaro-game 2"_s)
+            + u"hints 0\nhistory none\nredo none\n"_s);
+    QString text = game.toText().replace(u"kind swap"_s, u"kind slide"_s);
+    const std::optional<Game> read = Game::fromText(text);
+    QVERIFY(read);
+    game = *read;
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {0, 1}));
+    QVERIFY(!game.showsTile(Cell {0, 1}));
+    const Board before = game.board();
+    // Not in the gap's row or column, nor the gap itself: nothing.
+    QCOMPARE(game.pick(Cell {1, 0}), Game::PickResult::Ignored);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::Ignored);
+    // Two cells along the row: both tiles slide one cell, one move.
+    Move move;
+    QCOMPARE(game.pick(Cell {2, 1}, &move), Game::PickResult::Moved);
+    QCOMPARE(game.moves(), 1);
+    QCOMPARE(game.board().homeOf(Cell {0, 1}), before.homeOf(Cell {1, 1}));
+    QCOMPARE(game.board().homeOf(Cell {1, 1}), before.homeOf(Cell {2, 1}));
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {2, 1}));
+    QCOMPARE(move.travels.size(), std::size_t(2));
+    // The arrow pushes the tile beside the gap into it: Up takes the one below.
+    QCOMPARE(game.push(Cell {}, 0, -1), Game::PickResult::Moved);
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {2, 2}));
+    QCOMPARE(game.push(Cell {}, 0, -1), Game::PickResult::Ignored); // nothing below the bottom row
+    QVERIFY(game.undo() && game.undo());
+    QVERIFY(game.board() == before);
+    QCOMPARE(game.moves(), 0);
+}
+
+void TestGameModel::shiftTurnsALineRoundItsEnds()
+{
+    Game game = Game::deal(GameKind::Shift, boardOf(4, 3), seededRandom(5), {});
+    const Board before = game.board();
+    QVERIFY(game.showsTile(Cell {0, 0}));
+    // Picks alone move nothing; a drag along row 1 to the right turns it.
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored);
+    QCOMPARE(game.drag(Cell {1, 0}, Cell {2, 1}), Game::PickResult::Ignored); // not along a line
+    Move move;
+    QCOMPARE(game.drag(Cell {2, 1}, Cell {3, 1}, &move), Game::PickResult::Moved);
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(game.board().homeOf(Cell {(column + 1) % 4, 1}), before.homeOf(Cell {column, 1}));
+    // The tile leaving the right end is seen going out and coming in at the left.
+    QCOMPARE(move.travels.size(), std::size_t(5));
+    const auto entering = std::find_if(
+        move.travels.begin(), move.travels.end(), [](const Travel &travel) { return travel.part.has_value(); });
+    QVERIFY(entering != move.travels.end());
+    QCOMPARE(entering->from, (Cell {-1, 1}));
+    QCOMPARE(entering->to, (Cell {0, 1}));
+    QCOMPARE(*entering->part, before.homeOf(Cell {3, 1}));
+    // Shift with Up on (3,2): column 3 turns up.
+    QCOMPARE(game.push(Cell {3, 2}, 0, -1), Game::PickResult::Moved);
+    QCOMPARE(game.board().homeOf(Cell {3, 2}), before.homeOf(Cell {3, 0}));
+    QVERIFY(game.undo() && game.undo());
+    QVERIFY(game.board() == before);
+}

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(GameKind)
+
 namespace {
 // A picture whose every tile looks different, for boards up to 10 x 10.
 QImage distinctPicture()
@@ -43,6 +45,8 @@ private slots:
     void pickDuringGlideIsKeptForTheLanding();
     void undoDuringAGlideTurnsTheTilesRound();
     void undoOfTheWinningMoveBeforeItLands();
+    void slidesAndTurnsGlideOneCellQuickly_data();
+    void slidesAndTurnsGlideOneCellQuickly();
 
 private:
     // A session on threeLeft(), resumed, its clock the test's `m_now`.
@@ -193,6 +197,45 @@ void TestGameSession::undoOfTheWinningMoveBeforeItLands()
     QVERIFY(s.game().isWon());
     QVERIFY(!s.game().canUndo());
     QTRY_COMPARE_WITH_TIMEOUT(wins.size(), 1, 5000);
+}
+
+void TestGameSession::slidesAndTurnsGlideOneCellQuickly_data()
+{
+    QTest::addColumn<GameKind>("kind");
+    QTest::addColumn<int>("chosenMs");
+    QTest::addColumn<int>("glideMs");
+    QTest::newRow("swap, normal") << GameKind::Swap << NormalGlideMs << NormalGlideMs;
+    QTest::newRow("slide, normal") << GameKind::Slide << NormalGlideMs << 150;
+    QTest::newRow("shift, normal") << GameKind::Shift << NormalGlideMs << 150;
+    QTest::newRow("slide, quick") << GameKind::Slide << QuickGlideMs << 37;
+}
+
+void TestGameSession::slidesAndTurnsGlideOneCellQuickly()
+{
+    QFETCH(GameKind, kind);
+    QFETCH(int, chosenMs);
+    QFETCH(int, glideMs);
+    m_session = std::make_unique<GameSession>(
+        m_folder->path() + QLatin1Char('/'), *m_writer, nullptr, [this] { return m_now; });
+    GameSession &s = *m_session;
+    s.setKind(kind);
+    s.setGlideDuration(chosenMs);
+    s.deal(BoardGeometry {QSize(600, 600), 4, 4}, distinctPicture());
+    QCOMPARE(s.game().kind(), kind);
+    // The first move of the game's own solution, as the player would make it.
+    const std::vector<Step> plan = s.game().solution();
+    QVERIFY(!plan.empty());
+    if (kind == GameKind::Swap) {
+        s.pick(plan.front().a);
+        s.pick(plan.front().b);
+    } else if (kind == GameKind::Slide) {
+        s.pick(plan.front().b);
+    } else {
+        s.drag(plan.front().a, plan.front().b);
+    }
+    QCOMPARE(s.game().moves(), 1);
+    QVERIFY(s.isGliding());
+    QCOMPARE(s.motion().glide->durationMs, glideMs);
 }
 
 QTEST_GUILESS_MAIN(TestGameSession)
