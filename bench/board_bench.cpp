@@ -124,6 +124,20 @@ void BM_StartGamePainted(benchmark::State &state)
 }
 BENCHMARK(BM_StartGamePainted)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The same for each kind of game (0 Swap, 1 Slide, 2 Shift): the deal of
+// Slide and Shift, and their marks on the board (the gap, the arrows).
+void BM_StartGamePaintedKind(benchmark::State &state)
+{
+    setBoardCount(int(state.range(0)));
+    sessionOf(*Window).setKind(AllGameKinds[state.range(1)]);
+    for (auto _ : state) {
+        Window->startGame();
+        paintPending();
+    }
+    sessionOf(*Window).setKind(GameKind::Swap);
+}
+BENCHMARK(BM_StartGamePaintedKind)->Args({10, 0})->Args({10, 1})->Args({10, 2})->Unit(benchmark::kMillisecond);
+
 // Picks the two tiles furthest apart that are not at home, so both are shown
 // and glide the longest way, and starts their glide. The glide timer is
 // stopped: the benchmark calls its handler itself.

@@ -39,6 +39,8 @@ QString cellAccessibleName(const Game &game, Cell cell)
     QString text;
     if (game.firstPick() == cell)
         text = translateText(QStringLiteral("Row %1, column %2, picked"));
+    else if (game.emptyCellOf(game.board()) == cell)
+        text = translateText(QStringLiteral("Row %1, column %2, empty"));
     else if (game.board().contains(cell) && game.board().isHome(cell))
         text = translateText(QStringLiteral("Row %1, column %2, home"));
     else

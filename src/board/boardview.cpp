@@ -453,7 +453,8 @@ void BoardView::notifyAccessibleChanges(const Game &before)
     const BoardGeometry &g = game.geometry();
     for (Cell cell : game.board().stackingOrder()) {
         if (before.board().isHome(cell) == game.board().isHome(cell)
-            && (before.firstPick() == cell) == (game.firstPick() == cell))
+            && (before.firstPick() == cell) == (game.firstPick() == cell)
+            && (before.emptyCellOf(before.board()) == cell) == (game.emptyCellOf(game.board()) == cell))
             continue;
         QAccessibleEvent event(this, QAccessible::NameChanged);
         event.setChild(accessibleIndexOf(cell, g));

@@ -12,6 +12,7 @@ private slots:
     void statusLine();
     void cellNames_data();
     void cellNames();
+    void slideGapIsNamedEmpty();
 };
 
 void TestBoardTexts::statusLine_data()
@@ -53,6 +54,17 @@ void TestBoardTexts::cellNames()
     if (pickFirst)
         QCOMPARE(game.pick(cell), Game::PickResult::FirstPicked);
     QCOMPARE(cellAccessibleName(game, cell), name);
+}
+
+void TestBoardTexts::slideGapIsNamedEmpty()
+{
+    // The same board as Slide: the part of the bottom-right cell, at home
+    // there, is the gap; the tile home beside it is home.
+    const std::optional<Game> slide
+        = Game::fromText(threeTilesLeft().toText().replace(QStringLiteral("kind swap"), QStringLiteral("kind slide")));
+    QVERIFY(slide);
+    QCOMPARE(cellAccessibleName(*slide, Cell {2, 2}), QStringLiteral("Row 3, column 3, empty"));
+    QCOMPARE(cellAccessibleName(*slide, Cell {1, 1}), QStringLiteral("Row 2, column 2, home"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardTexts)
