@@ -149,6 +149,17 @@ void GameMenu::addKindMenu(QMenu *gameMenu, std::function<void()> startGame)
     addKind(translateText(QStringLiteral("Swap")), "swapKindAction", GameKind::Swap);
     addKind(translateText(QStringLiteral("Slide")), "slideKindAction", GameKind::Slide);
     addKind(translateText(QStringLiteral("Shift")), "shiftKindAction", GameKind::Shift);
+
+    // Checked, Swap deals its tiles turned too; choosing deals a new game.
+    QAction *turnedAction = gameMenu->addAction(translateText(QStringLiteral("Turned Tiles")));
+    turnedAction->setObjectName(QStringLiteral("turnedTilesAction"));
+    turnedAction->setCheckable(true);
+    turnedAction->setChecked(m_session->turnedTiles());
+    connect(turnedAction, &QAction::triggered, this, guarded([this, turnedAction, startGame] {
+        m_session->setTurnedTiles(turnedAction->isChecked());
+        writeTurnedTiles(turnedAction->isChecked());
+        startGame();
+    }));
 }
 
 void GameMenu::addGlideSpeedMenu(QMenu *gameMenu)

@@ -191,6 +191,7 @@ void MainWindow::setupWidgets()
         [this](Cell from, Cell to) { runGuarded([&] { m_session->drag(from, to); }); });
     connect(boardView, &BoardView::tilePushed, this,
         [this](Cell focus, int dx, int dy) { runGuarded([&] { m_session->push(focus, dx, dy); }); });
+    connect(boardView, &BoardView::tileTurned, this, [this](Cell cell) { runGuarded([&] { m_session->turn(cell); }); });
 }
 
 void MainWindow::setupStatusBar()

@@ -65,6 +65,7 @@ void showKeyboardShortcuts(QWidget *parent)
             translateText(QStringLiteral("Slide the tile beside the gap into it"))},
         {translateText(QStringLiteral("Shift+Arrow keys, in Shift")),
             translateText(QStringLiteral("Turn the marked row or column"))},
+        {translateText(QStringLiteral("Right click or R")), translateText(QStringLiteral("Turn the tile a quarter"))},
         {translateText(QStringLiteral("Click")),
             translateText(QStringLiteral("Pick a tile, then the tile to swap it with"))},
         {translateText(QStringLiteral("Click the picked tile")),

@@ -594,7 +594,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
             continue;
         paintFrame(painter, frame);
         if (!travelling(cell))
-            paintTile(painter, board.homeOf(cell), g.tileRect(cell).topLeft());
+            paintTurnedTile(painter, board.homeOf(cell), g.tileRect(cell).topLeft(), 90.0 * board.turnOf(cell));
     }
     if (glide) {
         // A tile leaving the board at one end of a line shows only on it.
@@ -605,7 +605,7 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
             painter.setClipRect(QRect(0, 0, BoardSide, BoardSide), Qt::IntersectClip);
         for (std::size_t i = 0; i < glide->move.travels.size(); ++i)
             if (const QPoint at = glide->position(i); QRect(at, g.tileSize()).intersects(area))
-                paintTile(painter, glide->partOf(i), at);
+                paintTurnedTile(painter, glide->partOf(i), at, glide->degrees(i));
         painter.restore();
     }
     if (const auto pick = shownPick(); pick && g.frameRect(*pick).intersects(area)) {
@@ -720,6 +720,10 @@ void BoardView::mousePressEvent(QMouseEvent *event)
             return;
         if (event->button() == Qt::LeftButton)
             m_pressed = targetAt(boardUnitAt(event->position()));
+        if (event->button() == Qt::RightButton && m_game && m_game->turnsTiles()) {
+            if (const Target target = targetAt(boardUnitAt(event->position())); target.kind == Target::Tile)
+                emit tileTurned(target.cell);
+        }
         m_pressedCell.reset();
         if (event->button() == Qt::LeftButton && m_game && m_game->turnsLines())
             m_pressedCell = cellAt(boardUnitAt(event->position()));
@@ -807,6 +811,15 @@ bool BoardView::handleKey(const QKeyEvent &event)
             if (m_drawnMark)
                 pickAtFocus();
             m_keyboardUsed = true;
+            refreshFocusMark();
+        }
+        return true;
+    case Qt::Key_R:
+        if (modifiers != Qt::NoModifier || !m_game->turnsTiles())
+            return false;
+        if (!m_peeking) {
+            m_keyboardUsed = true;
+            emit tileTurned(shownPick().value_or(m_focusCell));
             refreshFocusMark();
         }
         return true;
@@ -966,4 +979,25 @@ bool BoardView::handlePushKey(const QKeyEvent &event, QPoint push)
         refreshFocusMark();
     }
     return true;
+}
+
+void BoardView::paintTurnedTile(QPainter &painter, Cell home, QPoint at, double degrees) const
+{
+    if (degrees == 0) {
+        paintTile(painter, home, at);
+        return;
+    }
+    // Turned about the tile's middle; a quarter turn of a tile that is not
+    // square is stretched back to the tile's shape.
+    const BoardGeometry g = m_game->geometry();
+    const QSizeF size = g.tileSize();
+    const bool across = std::lround(degrees / 90.0) % 2 != 0;
+    const QSizeF drawn = across ? size.transposed() : size;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(QRectF(at, size), Qt::IntersectClip);
+    painter.translate(QPointF(at) + QPointF(size.width() / 2, size.height() / 2));
+    painter.rotate(degrees);
+    paintPicturePart(painter, QRectF(QPointF(-drawn.width() / 2, -drawn.height() / 2), drawn), g.partRect(home));
+    painter.restore();
 }

@@ -149,6 +149,9 @@ signals:
     // the arrow at the end of a line (Shift), or an arrow key (Slide; Shift
     // with Shift held) with the focus mark on `focus`.
     void tilePushed(Cell focus, int dx, int dy);
+    // A right click on a tile, or R (on the first pick, else on the mark),
+    // where tiles turn.
+    void tileTurned(Cell cell);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -198,6 +201,9 @@ private:
     QFont boardTextFont(const QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // A tile turned by `degrees` clockwise (Turned Tiles), its picture part
+    // brought to the tile's shape.
+    void paintTurnedTile(QPainter &painter, Cell home, QPoint at, double degrees) const;
     // The shown picture over the whole board (white without one).
     void paintWholePicture(QPainter &painter) const;
     // The picture's `part` (in board coordinates) drawn over `target`.

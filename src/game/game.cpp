@@ -35,12 +35,19 @@ Game Game::deal(const BoardGeometry &geometry, const RandomSource &random, const
     return deal(GameKind::Swap, geometry, random, looks);
 }
 
-Game Game::deal(GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks)
+Game Game::deal(
+    GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks, bool turnedTiles)
 {
     Game game;
     game.m_kind = kind;
     game.m_geometry = geometry;
     game.m_board = game.rules().deal(geometry.columns, geometry.rows, random, looks);
+    if (turnedTiles && kind == GameKind::Swap) {
+        game.m_turnsTiles = true;
+        for (int column = 0; column < geometry.columns; ++column)
+            for (int row = 0; row < geometry.rows; ++row)
+                game.m_board.turn(Cell {column, row}, 1 + random(3));
+    }
     game.m_dealt = game.m_board;
     // A deal that left a tile home (on a picture of one plain colour, say)
     // is an easier game than its size says.
@@ -61,6 +68,7 @@ std::optional<Game> Game::restarted() const
     game.m_board.setLooks(m_board.looks());
     game.m_dealt = game.m_board;
     game.m_countsForRecords = m_countsForRecords;
+    game.m_turnsTiles = m_turnsTiles;
     return game;
 }
 
@@ -150,6 +158,17 @@ Game::PickResult Game::drag(Cell from, Cell to, Move *move)
         return PickResult::Ignored;
     const std::optional<Step> step = rules().dragStep(m_board, from, to);
     return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+}
+
+Game::PickResult Game::turn(Cell cell, Move *move)
+{
+    if (!m_turnsTiles || m_won || !showsTile(cell))
+        return PickResult::Ignored;
+    const std::optional<Cell> picked = m_firstPick;
+    if (!play(Step {cell, cell, 1}, move))
+        return PickResult::Ignored;
+    m_firstPick = picked;
+    return PickResult::Moved;
 }
 
 Game::PickResult Game::push(Cell focus, int dx, int dy, Move *move)
@@ -317,12 +336,34 @@ QString swapsText(const std::vector<Swap> &swaps)
     QStringList parts;
     parts.reserve(qsizetype(swaps.size()));
     for (const Swap &swap : swaps)
-        parts << cellText(swap.a) + QLatin1Char('-') + cellText(swap.b);
+        parts << (swap.a == swap.b ? cellText(swap.a) + QLatin1Char('+') + QString::number(swap.quarters)
+                                   : cellText(swap.a) + QLatin1Char('-') + cellText(swap.b));
     return parts.join(QLatin1Char(' '));
 }
 
-// Steps named by two distinct cells of `board`.
-std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board)
+QString dealtText(const Board &dealt, bool turns)
+{
+    QStringList parts;
+    for (int column = 0; column < dealt.columns(); ++column)
+        for (int row = 0; row < dealt.rows(); ++row) {
+            const Cell cell {column, row};
+            parts << cellText(dealt.homeOf(cell)) + (turns ? QStringLiteral("/%1").arg(dealt.turnOf(cell)) : QString());
+        }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString turnsText(const Board &board)
+{
+    QStringList parts;
+    for (int column = 0; column < board.columns(); ++column)
+        for (int row = 0; row < board.rows(); ++row)
+            parts << QString::number(board.turnOf(Cell {column, row}));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Steps named by two distinct cells of `board`, or (a turn, where `turns`)
+// by one cell and its quarter turns: "1,2+3".
+std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board, bool turns)
 {
     std::vector<Swap> swaps;
     if (words == QStringList {QStringLiteral("none")})
@@ -331,6 +372,14 @@ std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Boar
         return std::nullopt;
     swaps.reserve(std::size_t(words.size()));
     for (const QString &word : words) {
+        if (const QStringList turn = word.split(QLatin1Char('+')); turns && turn.size() == 2) {
+            const auto cell = parseCell(turn[0]);
+            const auto quarters = parseDecimal(turn[1], 1, 3);
+            if (!cell || !quarters || !board.contains(*cell))
+                return std::nullopt;
+            swaps.push_back(Swap {*cell, *cell, *quarters});
+            continue;
+        }
         const QStringList cells = word.split(QLatin1Char('-'));
         const auto a = cells.size() == 2 ? parseCell(cells[0]) : std::nullopt;
         const auto b = cells.size() == 2 ? parseCell(cells[1]) : std::nullopt;
@@ -364,7 +413,9 @@ QString Game::toText() const
     lines << QStringLiteral("board %1 %2").arg(m_board.columns()).arg(m_board.rows());
     lines << QStringLiteral("homes ") + cellsText(m_board.homes());
     lines << QStringLiteral("stacking ") + cellsText(m_board.stackingOrder());
-    lines << QStringLiteral("dealt ") + (m_dealt.isEmpty() ? QStringLiteral("none") : cellsText(m_dealt.homes()));
+    if (m_turnsTiles)
+        lines << QStringLiteral("turned ") + turnsText(m_board);
+    lines << QStringLiteral("dealt ") + (m_dealt.isEmpty() ? QStringLiteral("none") : dealtText(m_dealt, m_turnsTiles));
     lines << QStringLiteral("pick ") + (m_firstPick ? cellText(*m_firstPick) : QStringLiteral("none"));
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
@@ -393,6 +444,10 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     if (version == FormatVersion)
         keys << QStringLiteral("kind");
     keys << QStringLiteral("area") << QStringLiteral("board") << QStringLiteral("homes") << QStringLiteral("stacking");
+    // A game whose tiles turn says how far each is turned.
+    const bool turned = version == FormatVersion && lines.value(6).startsWith(QLatin1String("turned "));
+    if (turned)
+        keys << QStringLiteral("turned");
     if (version == FormatVersion)
         keys << QStringLiteral("dealt");
     keys << QStringLiteral("pick");
@@ -463,13 +518,40 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     if ((game.m_kind == GameKind::Slide && !isSlideSolvable(game.m_board))
         || (game.m_kind == GameKind::Shift && !isShiftSolvable(game.m_board)))
         return fail(QStringLiteral("a board its moves can't solve"));
+    if (turned) {
+        std::vector<int> turns;
+        for (const QString &word : values[QStringLiteral("turned")]) {
+            const auto quarters = parseDecimal(word, 0, 3);
+            if (!quarters)
+                return fail(QStringLiteral("bad turns"));
+            turns.push_back(*quarters);
+        }
+        if (game.m_kind != GameKind::Swap || !game.m_board.setTurns(std::move(turns)))
+            return fail(QStringLiteral("bad turns"));
+        game.m_turnsTiles = true;
+    }
     if (version == FormatVersion) {
         const QStringList &dealt = values[QStringLiteral("dealt")];
         if (dealt != QStringList {QStringLiteral("none")}) {
-            const auto dealtHomes = parseCells(dealt);
+            // Where tiles turn, each home as dealt carries its turn: "0,1/3".
+            QStringList cells;
+            std::vector<int> dealtTurns;
+            for (const QString &word : dealt) {
+                const QStringList parts = word.split(QLatin1Char('/'));
+                if (parts.size() != (turned ? 2 : 1))
+                    return fail(QStringLiteral("bad deal"));
+                cells << parts[0];
+                if (turned) {
+                    const auto quarters = parseDecimal(parts[1], 0, 3);
+                    if (!quarters)
+                        return fail(QStringLiteral("bad deal"));
+                    dealtTurns.push_back(*quarters);
+                }
+            }
+            const auto dealtHomes = parseCells(cells);
             if (dealtHomes)
                 game.m_dealt = Board::fromParts((*size)[0], (*size)[1], *dealtHomes, *stacking);
-            if (game.m_dealt.isEmpty())
+            if (game.m_dealt.isEmpty() || (turned && !game.m_dealt.setTurns(dealtTurns)))
                 return fail(QStringLiteral("bad deal"));
         }
         const QString record = single(QStringLiteral("record"));
@@ -517,8 +599,8 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         if (!hints)
             return fail(QStringLiteral("bad hints"));
         game.m_hints = (*hints)[0];
-        auto history = parseSwaps(values[QStringLiteral("history")], game.m_board);
-        auto redo = parseSwaps(values[QStringLiteral("redo")], game.m_board);
+        auto history = parseSwaps(values[QStringLiteral("history")], game.m_board, game.m_turnsTiles);
+        auto redo = parseSwaps(values[QStringLiteral("redo")], game.m_board, game.m_turnsTiles);
         // Every step kept was a move counted.
         if (!history || !redo || history->size() + redo->size() > std::size_t(MaxHistory)
             || history->size() > std::size_t(game.m_moves))

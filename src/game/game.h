@@ -42,8 +42,10 @@ public:
     // it looks home, as far as the looks allow. Parts that all look alike
     // make no game; the caller refuses those (Board::allLookAlike).
     static Game deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks);
-    // A new game of `kind`.
-    static Game deal(GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks);
+    // A new game of `kind`; in Swap with `turnedTiles`, every tile is also
+    // dealt turned by a quarter, a half or three quarters.
+    static Game deal(GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks,
+        bool turnedTiles = false);
     // The same deal again, from the start: no moves, seconds or hints.
     // Nothing for a game whose deal is not known (saved before it was kept).
     std::optional<Game> restarted() const;
@@ -72,6 +74,9 @@ public:
     // Whether a win of this game may set a best result: only a deal that
     // had every tile away from its home.
     bool countsForRecords() const { return m_countsForRecords; }
+    // Whether tiles turn (Swap with turned tiles): a tile is home only in
+    // its cell and upright.
+    bool turnsTiles() const { return m_turnsTiles; }
     std::optional<Cell> firstPick() const { return m_firstPick; }
     int moves() const { return m_moves; }
     int seconds() const { return m_seconds; }
@@ -102,6 +107,9 @@ public:
     // KindRules::pushStep()). Moved or Ignored.
     PickResult drag(Cell from, Cell to, Move *move = nullptr);
     PickResult push(Cell focus, int dx, int dy, Move *move = nullptr);
+    // Turns the tile in `cell` a quarter clockwise, where tiles turn. The
+    // first pick stays picked.
+    PickResult turn(Cell cell, Move *move = nullptr);
     // Makes `step` as the player's move; false, changing nothing, when it
     // can't be made.
     bool play(Step step, Move *move = nullptr);
@@ -157,6 +165,7 @@ private:
     Board m_board;
     Board m_dealt;
     bool m_countsForRecords = true;
+    bool m_turnsTiles = false;
     std::optional<Cell> m_firstPick;
     int m_moves = 0;
     int m_seconds = 0;

@@ -34,6 +34,12 @@ QPoint Glide::position(std::size_t index) const
     return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
 }
 
+double Glide::degrees(std::size_t index) const
+{
+    const Travel &travel = move.travels[index];
+    return 90.0 * (travel.turnFrom + (travel.turnTo - travel.turnFrom) * fraction());
+}
+
 bool Glide::advance(int elapsed)
 {
     const qint64 run = qint64(elapsedMs) + std::max(elapsed, 0);

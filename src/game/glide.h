@@ -28,6 +28,8 @@ struct Travel {
     Cell from;
     Cell to;
     std::optional<Cell> part;
+    int turnFrom = 0; // the tile's turn on leaving and on arriving, in quarter
+    int turnTo = 0; // turns clockwise (a turning tile goes from one to the other)
     bool operator==(const Travel &) const = default;
 };
 
@@ -58,6 +60,8 @@ struct Glide {
     // to even.
     QPointF exactPosition(std::size_t index) const;
     QPoint position(std::size_t index) const;
+    // How far the `index`th tile is turned, in degrees clockwise.
+    double degrees(std::size_t index) const;
     // The part (named by its home) that the `index`th tile shows.
     Cell partOf(std::size_t index) const
     {

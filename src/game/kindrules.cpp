@@ -31,19 +31,37 @@ public:
     }
     bool isValidStep(const Board &board, Step step) const override
     {
-        return step.a != step.b && board.contains(step.a) && board.contains(step.b);
+        if (!board.contains(step.a) || !board.contains(step.b))
+            return false;
+        if (step.a == step.b)
+            return step.quarters >= 1 && step.quarters <= 3;
+        return step.quarters == 0;
     }
     Board applied(const Board &board, Step step) const override
     {
         Board after = board;
-        after.swap(step.a, step.b);
+        if (step.a == step.b)
+            after.turn(step.a, step.quarters);
+        else
+            after.swap(step.a, step.b);
         return after;
     }
-    Move moveOf(const Board &, Step step) const override
+    Move moveOf(const Board &board, Step step) const override
     {
-        return Move {{Travel {step.a, step.b, std::nullopt}, Travel {step.b, step.a, std::nullopt}}};
+        if (step.a == step.b) {
+            const int from = board.turnOf(step.a);
+            return Move {{Travel {step.a, step.a, std::nullopt, from, from + step.quarters}}};
+        }
+        const int turnA = board.turnOf(step.a), turnB = board.turnOf(step.b);
+        return Move {
+            {Travel {step.a, step.b, std::nullopt, turnA, turnA}, Travel {step.b, step.a, std::nullopt, turnB, turnB}}};
     }
-    Step inverse(Step step) const override { return Step {step.b, step.a}; }
+    Step inverse(Step step) const override
+    {
+        if (step.a == step.b)
+            return Step {step.a, step.a, 4 - step.quarters};
+        return Step {step.b, step.a};
+    }
     std::vector<Step> solution(const Board &board) const override
     {
         // Each cell in reading order gets its own part from wherever it stands.
@@ -56,9 +74,19 @@ public:
                     return steps;
                 if (played.isHome(cell))
                     continue;
-                const Step step {cell, cellHolding(played, cell)};
-                steps.push_back(step);
-                played.swap(step.a, step.b);
+                const bool looksHome
+                    = played.homeOf(cell) == cell || played.lookOf(played.homeOf(cell)) == played.lookOf(cell);
+                if (!looksHome) {
+                    const Step step {cell, cellHolding(played, cell)};
+                    steps.push_back(step);
+                    played.swap(step.a, step.b);
+                }
+                // Then upright, in one step.
+                if (const int turned = played.turnOf(cell); turned != 0) {
+                    const Step upright {cell, cell, 4 - turned};
+                    steps.push_back(upright);
+                    played.turn(cell, upright.quarters);
+                }
             }
         return steps;
     }

@@ -15,10 +15,13 @@
 // whose tiles change places; for Slide the gap and the cell clicked in its
 // row or column, whose tiles slide into it up to the gap; for Shift a cell of
 // a row or column and its neighbour in the line (round the ends), the line
-// turning so that the tile of the first goes to the second.
+// turning so that the tile of the first goes to the second. With turned
+// tiles, a step of Swap may also name one cell twice: its tile turns by
+// `quarters` quarter turns clockwise.
 struct Swap {
     Cell a;
     Cell b;
+    int quarters = 0;
     bool operator==(const Swap &) const = default;
 };
 using Step = Swap;

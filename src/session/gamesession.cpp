@@ -66,6 +66,7 @@ GameSession::GameSession(const QString &dataFolder, FileWriter &writer, QObject 
     , m_clock(std::move(clock))
     , m_glideDurationMs(readGlideDuration())
     , m_kind(readGameKind())
+    , m_turnedTiles(readTurnedTiles())
     , m_rememberedSize(readRememberedBoardSize())
     , m_dataFolder(dataFolder)
     , m_writer(writer)
@@ -152,7 +153,7 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
                 .toStdString());
     stopTimers();
     m_clockWaitsForPick = false;
-    Game dealt = Game::deal(m_kind, geometry, randomInt, looks);
+    Game dealt = Game::deal(m_kind, geometry, randomInt, looks, m_turnedTiles);
     replaceGame(std::move(dealt));
     m_clockTimer->start();
     const BoardSize size {geometry.columns, geometry.rows};
@@ -243,6 +244,17 @@ void GameSession::push(Cell focus, int dx, int dy)
     const Motion motionBefore = m_motion;
     Move move;
     if (m_game.push(focus, dx, dy, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::turn(Cell cell)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.turn(cell, &move) == Game::PickResult::Moved)
         showMove(before, motionBefore, true, move);
 }
 
@@ -510,6 +522,8 @@ void GameSession::recordWin(const Game &won, bool announce)
     record.seconds = won.seconds();
     record.hints = won.hints();
     record.countsForRecords = won.countsForRecords();
+    record.kind = won.kind();
+    record.turnedTiles = won.turnsTiles();
     // One turn on the writer: the save goes, and the best results are read,
     // merged and written under the lock, so that another copy of the game
     // recording a win at the same time keeps its record, and this one.

@@ -36,6 +36,8 @@ struct WinRecord {
     int seconds = 0; // and time, as the best results count them
     int hints = 0; // a game won with hints sets no best result
     bool countsForRecords = true; // only a deal with every tile away sets a best result
+    GameKind kind = GameKind::Swap;
+    bool turnedTiles = false; // Swap with turned tiles
     Improvement improvement;
     bool resultsSetAside = false; // the results file could not be read and was set aside
     QString failure; // what went wrong writing the save or the results; empty when nothing
@@ -91,6 +93,11 @@ public:
     // The kind of game the next deal is (the player's choice, remembered).
     void setKind(GameKind kind);
     GameKind kind() const { return m_kind; }
+    // Whether the next deal of Swap turns its tiles too.
+    void setTurnedTiles(bool turned) { m_turnedTiles = turned; }
+    bool turnedTiles() const { return m_turnedTiles; }
+    // Turns the tile in `cell` a quarter, where tiles turn.
+    void turn(Cell cell);
     // Plays the same deal again from the start; the clock starts again.
     // False when the game's deal is not known.
     bool canRestart() const { return m_game.restarted().has_value(); }
@@ -190,6 +197,7 @@ private:
     int m_glideDurationMs = NormalGlideMs;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
     GameKind m_kind = GameKind::Swap;
+    bool m_turnedTiles = false;
     bool m_solving = false; // Solve is playing the game's moves
     // The moves that solve the board as it was at m_planFrom, next first:
     // kept while the player follows them, so that hints and Solve go one

@@ -144,3 +144,17 @@ void writeGameKind(GameKind kind)
 {
     remember({{key(Setting::GameKindSetting), gameKindName(kind)}});
 }
+
+bool readTurnedTiles()
+{
+    try {
+        return openSettings().read(Setting::TurnedTiles) != 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void writeTurnedTiles(bool turned)
+{
+    remember({{key(Setting::TurnedTiles), QString::number(turned ? 1 : 0)}});
+}

@@ -2,7 +2,8 @@
 // Start Game, the folder of the last picture chosen, whether a picture that
 // is not square is cut to a square, the window's size and the glide speed,
 // kept in the settings as Setting::Columns, Rows, PictureFolder, SquarePart,
-// WindowWidth, WindowHeight, GlideMilliseconds and GameKind (userdata/settings.h).
+// WindowWidth, WindowHeight, GlideMilliseconds, GameKind and TurnedTiles
+// (userdata/settings.h).
 #pragma once
 
 #include "game/gamekind.h"
@@ -53,3 +54,6 @@ void writeGlideDuration(int milliseconds);
 // player chose another.
 GameKind readGameKind();
 void writeGameKind(GameKind kind);
+// Whether Swap deals its tiles turned too (Game > Turned Tiles).
+bool readTurnedTiles();
+void writeTurnedTiles(bool turned);

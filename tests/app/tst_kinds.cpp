@@ -126,7 +126,11 @@ void TestKinds::playByMouse(Step step, int moveNumber)
 {
     const Game &game = m_window->game();
     const BoardGeometry &g = game.geometry();
-    if (game.picksPairs()) {
+    if (step.a == step.b) {
+        // A turned tile: a right click turns it a quarter.
+        QTest::mouseClick(boardOf(*m_window), Qt::RightButton, {}, g.tileRect(step.a).center());
+        QCoreApplication::processEvents();
+    } else if (game.picksPairs()) {
         clickAt(*m_window, g.tileRect(step.a).center());
         clickAt(*m_window, g.tileRect(step.b).center());
     } else if (!game.turnsLines()) {
@@ -175,7 +179,11 @@ void TestKinds::playByKeyboard(Step step)
 {
     BoardView *view = boardOf(*m_window);
     const Game &game = m_window->game();
-    if (game.picksPairs()) {
+    if (step.a == step.b) {
+        // R turns the tile under the mark (no tile picked) a quarter.
+        moveMarkTo(step.a);
+        QTest::keyClick(view, Qt::Key_R);
+    } else if (game.picksPairs()) {
         moveMarkTo(step.a);
         QTest::keyClick(view, Qt::Key_Space);
         moveMarkTo(step.b);
@@ -202,7 +210,7 @@ void TestKinds::eachKindPlaysToTheWin_data()
     QTest::addColumn<bool>("keyboard");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rows");
-    for (const char *kind : {"swapKindAction", "slideKindAction", "shiftKindAction"})
+    for (const char *kind : {"swapKindAction", "turnedTilesAction", "slideKindAction", "shiftKindAction"})
         for (const bool keyboard : {false, true})
             for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {4, 3}, std::pair {10, 10}})
                 QTest::addRow("%s, %s, %d x %d", kind, keyboard ? "keys" : "mouse", columns, rows)
@@ -222,6 +230,7 @@ void TestKinds::eachKindPlaysToTheWin()
     QCOMPARE(dealt.geometry().columns, columns);
     QVERIFY(dealt.countsForRecords()); // every tile dealt away from home
     QVERIFY(part<QAction>(window, kindAction.constData())->isChecked());
+    QCOMPARE(dealt.turnsTiles(), kindAction == "turnedTilesAction");
     if (keyboard) {
         boardOf(window)->clearFocus();
         boardOf(window)->setFocus(Qt::TabFocusReason);
@@ -234,6 +243,11 @@ void TestKinds::eachKindPlaysToTheWin()
     QVERIFY(!plan.empty());
     for (std::size_t next = 0; next < plan.size(); ++next) {
         Step step = plan[next];
+        if (step.a == step.b && step.quarters > 1) {
+            // The player turns a tile a quarter at a time.
+            plan.insert(plan.begin() + std::ptrdiff_t(next) + 1, Step {step.a, step.a, step.quarters - 1});
+            step.quarters = 1;
+        }
         if (keyboard && !dealt.picksPairs() && !dealt.turnsLines()
             && std::abs(step.a.column - step.b.column) + std::abs(step.a.row - step.b.row) > 1) {
             // The arrow slides the one tile beside the gap; the rest of the

@@ -680,6 +680,12 @@ void TestGameModel::textFormRejects_data()
                                                        .replace(u"kind swap"_s, u"kind slide"_s)
                                                        .replace(u"moves 0"_s, u"moves 1"_s)
                                                        .replace(u"history none"_s, u"history 0,0-0,1"_s);
+    QTest::newRow("turns of a game of another kind")
+        << QString(good).replace(u"kind swap"_s, u"kind shift"_s).replace(u"\ndealt"_s, u"\nturned 0 0 1 0\ndealt"_s);
+    QTest::newRow("a turn of five quarters") << QString(good).replace(u"\ndealt"_s, u"\nturned 0 0 5 0\ndealt"_s);
+    QTest::newRow("turns of too few cells") << QString(good).replace(u"\ndealt"_s, u"\nturned 0 1\ndealt"_s);
+    QTest::newRow("a turn in the history of a game that doesn't turn")
+        << QString(good).replace(u"moves 0"_s, u"moves 1"_s).replace(u"history none"_s, u"history 0,0+1"_s);
     QTest::newRow("pick in a game of another kind")
         << QString(good).replace(u"kind swap"_s, u"kind shift"_s).replace(u"pick none"_s, u"pick 0,0"_s);
     QTest::newRow("glide in the current form") << QString(good).replace(u"pick none\n"_s, u"pick none\nglide none\n"_s);
@@ -946,9 +952,13 @@ void TestGameModel::kindsPlayTheirSolutionAndReadBack_data()
     QTest::addColumn<GameKind>("kind");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("turned");
     for (GameKind kind : AllGameKinds)
         for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {3, 5}, std::pair {10, 10}})
-            QTest::addRow("%s %d x %d", qPrintable(gameKindName(kind)), columns, rows) << kind << columns << rows;
+            QTest::addRow("%s %d x %d", qPrintable(gameKindName(kind)), columns, rows)
+                << kind << columns << rows << false;
+    for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {3, 5}, std::pair {10, 10}})
+        QTest::addRow("swap, turned, %d x %d", columns, rows) << GameKind::Swap << columns << rows << true;
 }
 
 void TestGameModel::kindsPlayTheirSolutionAndReadBack()
@@ -956,8 +966,15 @@ void TestGameModel::kindsPlayTheirSolutionAndReadBack()
     QFETCH(GameKind, kind);
     QFETCH(int, columns);
     QFETCH(int, rows);
-    const Game dealt = Game::deal(kind, boardOf(columns, rows), seededRandom(std::uint64_t(columns * 31 + rows)), {});
+    QFETCH(bool, turned);
+    const Game dealt
+        = Game::deal(kind, boardOf(columns, rows), seededRandom(std::uint64_t(columns * 31 + rows)), {}, turned);
     QCOMPARE(dealt.kind(), kind);
+    QCOMPARE(dealt.turnsTiles(), turned);
+    // Turned, every tile is dealt turned: none is upright.
+    if (turned)
+        for (Cell cell : dealt.board().stackingOrder())
+            QVERIFY(dealt.board().turnOf(cell) != 0);
     QVERIFY(dealt.countsForRecords());
     QCOMPARE(Game::fromText(dealt.toText()), std::optional<Game>(dealt));
     Game game = dealt;
