@@ -328,8 +328,15 @@ void GameSession::startGlide(const Board &before, const Move &move)
     // without a look at the win: the next move is already on its way.
     if (flying && m_game.board() == flying->before)
         m_motion.glide = flying->turnedRound(before, move, geometry);
-    else
-        m_motion.glide = Glide::of(before, move, geometry, kindRules(m_game.kind()).glideDuration(m_glideDurationMs));
+    else {
+        // A tile turning where it stands moves as little as a slide.
+        const bool turnsInPlace = !move.travels.empty()
+            && std::all_of(move.travels.begin(), move.travels.end(),
+                [](const Travel &travel) { return travel.from == travel.to; });
+        const int duration = turnsInPlace ? std::max(1, m_glideDurationMs * 3 / 20)
+                                          : kindRules(m_game.kind()).glideDuration(m_glideDurationMs);
+        m_motion.glide = Glide::of(before, move, geometry, duration);
+    }
     startGlideFrames();
 }
 

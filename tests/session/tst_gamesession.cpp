@@ -47,6 +47,7 @@ private slots:
     void undoOfTheWinningMoveBeforeItLands();
     void slidesAndTurnsGlideOneCellQuickly_data();
     void slidesAndTurnsGlideOneCellQuickly();
+    void aTurnInPlaceIsQuick();
 
 private:
     // A session on threeLeft(), resumed, its clock the test's `m_now`.
@@ -208,6 +209,25 @@ void TestGameSession::slidesAndTurnsGlideOneCellQuickly_data()
     QTest::newRow("slide, normal") << GameKind::Slide << NormalGlideMs << 150;
     QTest::newRow("shift, normal") << GameKind::Shift << NormalGlideMs << 150;
     QTest::newRow("slide, quick") << GameKind::Slide << QuickGlideMs << 37;
+}
+
+void TestGameSession::aTurnInPlaceIsQuick()
+{
+    m_session = std::make_unique<GameSession>(
+        m_folder->path() + QLatin1Char('/'), *m_writer, nullptr, [this] { return m_now; });
+    GameSession &s = *m_session;
+    s.setKind(GameKind::Swap);
+    s.setTurnedTiles(true);
+    s.setGlideDuration(NormalGlideMs);
+    s.deal(BoardGeometry {QSize(600, 600), 3, 3}, distinctPicture());
+    QVERIFY(s.game().turnsTiles());
+    const int turn = s.game().board().turnOf(Cell {1, 1});
+    s.turn(Cell {1, 1});
+    QCOMPARE(s.game().board().turnOf(Cell {1, 1}), (turn + 1) % 4);
+    QCOMPARE(s.motion().glide->durationMs, 150);
+    // Half way, the tile stands half way between its turns.
+    s.advanceGlide(75);
+    QCOMPARE(s.motion().glide->degrees(0), 90.0 * turn + 45.0);
 }
 
 void TestGameSession::slidesAndTurnsGlideOneCellQuickly()
