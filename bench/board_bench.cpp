@@ -124,6 +124,20 @@ void BM_StartGamePainted(benchmark::State &state)
 }
 BENCHMARK(BM_StartGamePainted)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The same for each kind of game (0 Swap, 1 Slide, 2 Shift): the deal of
+// Slide and Shift, and their marks on the board (the gap, the arrows).
+void BM_StartGamePaintedKind(benchmark::State &state)
+{
+    setBoardCount(int(state.range(0)));
+    sessionOf(*Window).setKind(AllGameKinds[state.range(1)]);
+    for (auto _ : state) {
+        Window->startGame();
+        paintPending();
+    }
+    sessionOf(*Window).setKind(GameKind::Swap);
+}
+BENCHMARK(BM_StartGamePaintedKind)->Args({10, 0})->Args({10, 1})->Args({10, 2})->Unit(benchmark::kMillisecond);
+
 // Picks the two tiles furthest apart that are not at home, so both are shown
 // and glide the longest way, and starts their glide. The glide timer is
 // stopped: the benchmark calls its handler itself.
@@ -152,7 +166,7 @@ template <bool Paint> void glideSteps(benchmark::State &state)
         sessionOf(*Window).advanceGlide();
         if (Paint)
             paintPending();
-        if (!Window->game().isGliding()) {
+        if (!sessionOf(*Window).isGliding()) {
             state.PauseTiming();
             ++glides;
             paintPending();
@@ -210,7 +224,8 @@ void BM_LandingSaved(benchmark::State &state)
             Window->startGame();
         startGlide();
         // Every step but the landing, found on a copy of the game.
-        for (Game next = Window->game(); next.advanceGlide() == Game::StepResult::Stepped; next = Window->game())
+        for (std::optional<Glide> next = sessionOf(*Window).motion().glide; next && !next->advance(GlideTickMs);
+             next = sessionOf(*Window).motion().glide)
             sessionOf(*Window).advanceGlide();
         state.ResumeTiming();
         sessionOf(*Window).advanceGlide();

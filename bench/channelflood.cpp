@@ -226,7 +226,7 @@ int main(int argc, char **argv)
     window.startGame();
     sessionOf(window).pick(Cell {0, 0});
     sessionOf(window).pick(Cell {1, 0});
-    while (window.game().isGliding())
+    while (sessionOf(window).isGliding())
         sessionOf(window).advanceGlide();
 
     InstanceChannel channel(placeOf("data"));

@@ -107,7 +107,7 @@ Frames measureGlide(MainWindow &window)
     clock.start();
     paints.stamps.push_back(0);
     emit board->tileClicked(b);
-    while (window.game().isGliding())
+    while (sessionOf(window).isGliding())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     board->removeEventFilter(&paints);

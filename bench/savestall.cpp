@@ -69,15 +69,15 @@ void letTheDiskSettle()
     }
 }
 
-struct Move {
+struct LandingFrames {
     double landingMs = 0; // the frame that landed it
     std::vector<double> otherFramesMs; // the frames before
 };
 
 // One tile put home by two clicks, its glide run frame by frame.
-Move moveOneHome(MainWindow &window)
+LandingFrames moveOneHome(MainWindow &window)
 {
-    Move move;
+    LandingFrames move;
     const Game &game = window.game();
     auto *board = part<BoardView>(window, "boardView");
     for (Cell from : game.board().stackingOrder()) {
@@ -88,8 +88,8 @@ Move moveOneHome(MainWindow &window)
         QTest::mouseClick(board, Qt::LeftButton, {}, game.geometry().tileRect(from).center());
         while (part<QTimer>(window, "glideTimer")->isActive()) {
             const bool lands = [&] {
-                Game next = window.game();
-                return next.advanceGlide() != Game::StepResult::Stepped;
+                std::optional<Glide> next = sessionOf(window).motion().glide;
+                return !next || next->advance(GlideTickMs);
             }();
             QElapsedTimer frame;
             frame.start();
@@ -154,11 +154,11 @@ int main(int argc, char **argv)
         const double startGameMs = msSince(startGame);
         const int startGameSyncs = SyncProbe::onMainThread;
         SyncProbe::reset();
-        const Move first = moveOneHome(window);
+        const LandingFrames first = moveOneHome(window);
         std::vector<double> landings, floor = first.otherFramesMs;
         for (int k = 0; k < moves && !window.game().isWon(); ++k) {
             letTheDiskSettle();
-            const Move move = moveOneHome(window);
+            const LandingFrames move = moveOneHome(window);
             landings.push_back(move.landingMs);
             floor.insert(floor.end(), move.otherFramesMs.begin(), move.otherFramesMs.end());
         }

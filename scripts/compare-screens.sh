@@ -479,8 +479,9 @@ seed() {
   wait_for 30 board_shows_picture || fail "the picture never showed"
   xdotool mousemove "$start_x" "$start_y" click 1 mousemove "$park_x" "$park_y"
   wait_for 30 label_has_text || fail "Start Game dealt no game"
-  # The clicked button has the keyboard; two Tabs on is Columns, then Rows.
-  xdotool key Tab Tab ctrl+a "$Columns" Tab ctrl+a "$Rows"
+  # The dealt board has the keyboard; three Tabs on (past Start Game and
+  # Load Picture...) is Columns, then Rows.
+  xdotool key Tab Tab Tab ctrl+a "$Columns" Tab ctrl+a "$Rows"
   xdotool mousemove "$start_x" "$start_y" click 1 mousemove "$park_x" "$park_y"
   exit_game
   grep -qx "board $Columns $Rows" "$run_dir/game/saved-game.txt" 2>/dev/null ||

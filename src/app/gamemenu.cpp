@@ -37,6 +37,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
+    std::function<void()> startGame = commands.startGame;
     addCommand(translateText(QStringLiteral("&Start Game")), "startGameAction", std::move(commands.startGame))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addCommand(translateText(QStringLiteral("&Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
@@ -65,6 +66,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
             m_board->showHintMark(*hint);
     });
     m_hintAction->setShortcut(QKeySequence(Qt::Key_H));
+    addRestartAndSolve(gameMenu, std::move(commands.restartGame));
     connect(m_session, &GameSession::gameChanged, this, [this] { updateGameActions(); });
     connect(m_session, &GameSession::pausedChanged, this, [this] { updateGameActions(); });
     updateGameActions();
@@ -111,6 +113,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     });
 
     addGlideSpeedMenu(gameMenu);
+    addKindMenu(gameMenu, std::move(startGame));
     // Glides are drawn at the refresh rate of the screen the window is on,
     // followed when the window moves to another.
     followScreenRate();
@@ -134,7 +137,54 @@ void GameMenu::updateGameActions()
     const bool playing = !m_session->isPaused();
     m_undoAction->setEnabled(playing && game.canUndo());
     m_redoAction->setEnabled(playing && game.canRedo());
-    m_hintAction->setEnabled(playing && game.hint().has_value());
+    m_hintAction->setEnabled(playing && !m_session->isSolving() && game.hasHint());
+    m_restartAction->setEnabled(playing && m_session->canRestart());
+    m_solveAction->setEnabled(playing && !m_session->isSolving() && game.hasHint());
+}
+
+void GameMenu::addRestartAndSolve(QMenu *gameMenu, std::function<void()> restartGame)
+{
+    m_restartAction
+        = gameMenu->addAction(translateText(QStringLiteral("Restart")), this, guarded(std::move(restartGame)));
+    m_restartAction->setObjectName(QStringLiteral("restartAction"));
+    m_restartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_solveAction
+        = gameMenu->addAction(translateText(QStringLiteral("Solve")), this, guarded([this] { m_session->solve(); }));
+    m_solveAction->setObjectName(QStringLiteral("solveAction"));
+}
+
+void GameMenu::addKindMenu(QMenu *gameMenu, std::function<void()> startGame)
+{
+    // The kind is remembered for the next start; choosing one deals it.
+    QMenu *kindMenu = gameMenu->addMenu(translateText(QStringLiteral("Kind of Game")));
+    kindMenu->setObjectName(QStringLiteral("kindMenu"));
+    auto *kinds = new QActionGroup(kindMenu);
+    const auto addKind = [&](const QString &text, const char *name, GameKind kind) {
+        QAction *action = kindMenu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(m_session->kind() == kind);
+        kinds->addAction(action);
+        connect(action, &QAction::triggered, this, guarded([this, kind, startGame] {
+            m_session->setKind(kind);
+            writeGameKind(kind);
+            startGame();
+        }));
+    };
+    addKind(translateText(QStringLiteral("Swap")), "swapKindAction", GameKind::Swap);
+    addKind(translateText(QStringLiteral("Slide")), "slideKindAction", GameKind::Slide);
+    addKind(translateText(QStringLiteral("Shift")), "shiftKindAction", GameKind::Shift);
+
+    // Checked, Swap deals its tiles turned too; choosing deals a new game.
+    QAction *turnedAction = gameMenu->addAction(translateText(QStringLiteral("Turned Tiles")));
+    turnedAction->setObjectName(QStringLiteral("turnedTilesAction"));
+    turnedAction->setCheckable(true);
+    turnedAction->setChecked(m_session->turnedTiles());
+    connect(turnedAction, &QAction::triggered, this, guarded([this, turnedAction, startGame] {
+        m_session->setTurnedTiles(turnedAction->isChecked());
+        writeTurnedTiles(turnedAction->isChecked());
+        startGame();
+    }));
 }
 
 void GameMenu::addGlideSpeedMenu(QMenu *gameMenu)

@@ -26,6 +26,8 @@ public:
         std::function<void()> pastePicture;
         std::function<void()> showBestResults;
         std::function<void()> openPictureChooser;
+        // Game > Restart: the same deal again, asking first.
+        std::function<void()> restartGame;
     };
     // Adds the menu to the window's menu bar.
     GameMenu(QMainWindow *window, GameSession *session, BoardView *board, Commands commands);
@@ -37,6 +39,10 @@ private:
     void addGlideSpeedMenu(QMenu *gameMenu);
     // Full Screen (F11), checked while the window is.
     void addFullScreen(QMenu *gameMenu);
+    // Restart and Solve, and Game > Kind of Game, whose choice deals a new
+    // game of that kind (through `startGame`, which asks first).
+    void addRestartAndSolve(QMenu *gameMenu, std::function<void()> restartGame);
+    void addKindMenu(QMenu *gameMenu, std::function<void()> startGame);
     // The glide's frames at the refresh rate of the window's screen.
     void followScreenRate();
     // Peeking lasts while the menu item is checked or the P key is held.
@@ -50,6 +56,8 @@ private:
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     QAction *m_hintAction = nullptr;
+    QAction *m_restartAction = nullptr;
+    QAction *m_solveAction = nullptr;
     QAction *m_peekAction = nullptr;
     QAction *m_pauseAction = nullptr;
     QAction *m_fullScreenAction = nullptr;

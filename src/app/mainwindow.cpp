@@ -184,7 +184,7 @@ void MainWindow::setupWidgets()
 
     boardView = new BoardView(central);
     boardView->setObjectName(QStringLiteral("boardView"));
-    boardView->setGame(&m_session->game());
+    boardView->setGame(&m_session->game(), &m_session->motion());
     // The start looks for a picture (or a saved game) once the window is up.
     boardView->setAwaitingPicture(true);
     column->addWidget(boardView);
@@ -207,6 +207,11 @@ void MainWindow::setupWidgets()
         boardView, &BoardView::tileClicked, this, [this](Cell cell) { runGuarded([&] { m_session->pick(cell); }); });
     connect(boardView, &BoardView::pictureClicked, this, [] { QApplication::beep(); });
     connect(boardView, &BoardView::dropPickRequested, this, guarded([this] { m_session->dropPick(); }));
+    connect(boardView, &BoardView::tileDragged, this,
+        [this](Cell from, Cell to) { runGuarded([&] { m_session->drag(from, to); }); });
+    connect(boardView, &BoardView::tilePushed, this,
+        [this](Cell focus, int dx, int dy) { runGuarded([&] { m_session->push(focus, dx, dy); }); });
+    connect(boardView, &BoardView::tileTurned, this, [this](Cell cell) { runGuarded([&] { m_session->turn(cell); }); });
 }
 
 void MainWindow::setupStatusBar()
@@ -241,13 +246,18 @@ void MainWindow::setupMenus(std::optional<CheckTarget> updateCheck)
                  askAndStartGame();
          },
             [this] { choosePicture(); }, [this] { pastePicture(); }, [this] { showBestResults(); },
-            [this] { openPictureChooser(); }});
+            [this] { openPictureChooser(); },
+            [this] {
+                if (mayAbandonGame(game(), this))
+                    m_session->restart();
+            }});
     addHelpMenu(this, std::move(updateCheck));
 }
 
 void MainWindow::connectSession()
 {
-    connect(m_session, &GameSession::gameChanged, this, [this](const Game &before) { boardView->gameChanged(before); });
+    connect(m_session, &GameSession::gameChanged, this,
+        [this](const Game &before, const Motion &motionBefore) { boardView->gameChanged(before, motionBefore); });
     connect(m_session, &GameSession::countsChanged, this, [this] { statusLabel->showGame(game()); });
     connect(m_session, &GameSession::gameChanged, this,
         [this](const Game &before) { announcer->announce(changeAnnouncement(before, game())); });

@@ -46,6 +46,9 @@ QString cellAccessibleName(const Game &game, Cell cell)
     QString text;
     if (game.firstPick() == cell)
         text = translateText(QStringLiteral("Row %1, column %2, tile %3, picked"));
+    else if (game.emptyCellOf(game.board()) == cell)
+        return translateText(QStringLiteral("Row %1, column %2, empty"))
+            .arg(localNumber(cell.row + 1), localNumber(cell.column + 1));
     else if (game.board().isHome(cell))
         text = translateText(QStringLiteral("Row %1, column %2, tile %3, home"));
     else

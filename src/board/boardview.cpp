@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -277,9 +279,10 @@ void BoardView::paintWholePicture(QPainter &painter) const
     painter.restore();
 }
 
-void BoardView::setGame(const Game *game)
+void BoardView::setGame(const Game *game, const Motion *motion)
 {
     m_game = game;
+    m_motion = motion;
     hideHintMark();
     m_pressed = Target();
     if (m_game && m_game->hasBoard())
@@ -295,24 +298,43 @@ BoardGeometry BoardView::geometryFor(int columns, int rows) const
     return BoardGeometry {QSize(BoardSide, BoardSide), columns, rows};
 }
 
-QRegion BoardView::dirtyRegion(const Game &game) const
+const Board &BoardView::shownBoard() const
+{
+    return m_motion && m_motion->glide ? m_motion->glide->before : m_game->board();
+}
+
+std::optional<Cell> BoardView::shownPick() const
+{
+    return m_motion && m_motion->glide ? m_motion->keptPick : m_game->firstPick();
+}
+
+bool BoardView::showsTile(Cell cell) const
+{
+    return m_game->showsTileOn(shownBoard(), cell);
+}
+
+QRegion BoardView::dirtyRegion(const Game &game, const Motion &motion) const
 {
     QRegion region;
     if (!game.hasBoard())
         return region;
     const BoardGeometry &g = game.geometry();
-    if (const auto pick = game.firstPick())
+    if (const auto pick = motion.glide ? motion.keptPick : game.firstPick())
         region += g.frameRect(*pick);
-    if (const auto &glide = game.glide()) {
-        region += g.frameRect(glide->a);
-        region += g.frameRect(glide->b);
-        region += QRect(glide->positionA(), g.tileSize());
-        region += QRect(glide->positionB(), g.tileSize());
+    if (const auto &glide = motion.glide) {
+        for (std::size_t i = 0; i < glide->move.travels.size(); ++i) {
+            region += g.frameRect(glide->move.travels[i].from);
+            region += QRect(glide->position(i), g.tileSize());
+        }
+        if (const auto empty = game.emptyCellOf(glide->before))
+            region += g.frameRect(*empty);
     }
+    if (const auto empty = game.emptyCellOf(game.board()))
+        region += g.frameRect(*empty);
     return region;
 }
 
-void BoardView::gameChanged(const Game &before)
+void BoardView::gameChanged(const Game &before, const Motion &motionBefore)
 {
     if (m_game && m_game->hasBoard())
         m_focusCell = clampToBoard(m_focusCell, m_game->geometry());
@@ -325,10 +347,14 @@ void BoardView::gameChanged(const Game &before)
         m_hintMarkTimer->stop();
     } else {
         // Only cells whose part changed, and the pick and glide as they were and are.
-        QRegion region = dirtyRegion(before) + dirtyRegion(*m_game);
+        const Motion none;
+        const Motion &motion = m_motion ? *m_motion : none;
+        QRegion region = dirtyRegion(before, motionBefore) + dirtyRegion(*m_game, motion);
         const BoardGeometry &g = m_game->geometry();
-        for (Cell cell : m_game->board().stackingOrder())
-            if (before.board().homeOf(cell) != m_game->board().homeOf(cell))
+        const Board &shownBefore = motionBefore.glide ? motionBefore.glide->before : before.board();
+        const Board &shown = shownBoard();
+        for (Cell cell : shown.stackingOrder())
+            if (shownBefore.homeOf(cell) != shown.homeOf(cell))
                 region += g.frameRect(cell);
         updateBoard(region);
     }
@@ -457,8 +483,8 @@ void BoardView::notifyAccessibleChanges(const Game &before)
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
     for (Cell cell : game.board().stackingOrder()) {
-        // A pick, a part arriving home and a tile landing (its number) all
-        // change the name.
+        // A pick, a part arriving home, a tile landing (its number) and the
+        // gap moving all change the name.
         if (cellAccessibleName(before, cell) == cellAccessibleName(game, cell))
             continue;
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -582,36 +608,52 @@ void BoardView::paintArea(QPainter &painter, const QRect &area) const
         return;
     const Game &game = *m_game;
     const BoardGeometry &g = game.geometry();
-    const auto &glide = game.glide();
+    const Board &board = shownBoard();
+    const std::optional<Glide> &glide = m_motion ? m_motion->glide : std::nullopt;
+    const auto travelling = [&glide](Cell cell) {
+        return glide
+            && std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+                [cell](const Travel &travel) { return travel.from == cell; });
+    };
 
+    if (const auto empty = game.emptyCellOf(board); empty && g.frameRect(*empty).intersects(area))
+        paintEmptyCell(painter, *empty);
     // The cells the gliding tiles have left: white under every tile and frame.
     if (glide) {
-        for (Cell left : {glide->a, glide->b}) {
-            if (g.frameRect(left).intersects(area)) {
-                fillOnDevicePixels(painter, g.frameRect(left), Qt::white);
-                fillOutline(painter, g.frameRect(left), Qt::black);
+        for (const Travel &travel : glide->move.travels) {
+            if (g.contains(travel.from) && g.frameRect(travel.from).intersects(area)) {
+                fillOnDevicePixels(painter, g.frameRect(travel.from), Qt::white);
+                fillOutline(painter, g.frameRect(travel.from), Qt::black);
             }
         }
     }
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
+    for (Cell cell : board.stackingOrder()) {
+        if (!showsTile(cell))
             continue;
         const QRect frame = g.frameRect(cell);
         if (!frame.intersects(area))
             continue;
         paintFrame(painter, frame);
-        if (!glide || (cell != glide->a && cell != glide->b))
-            paintTile(painter, game.board().homeOf(cell), g.tileRect(cell).topLeft());
+        if (!travelling(cell))
+            paintTurnedTile(painter, board.homeOf(cell), g.tileRect(cell).topLeft(), 90.0 * board.turnOf(cell));
     }
     if (glide) {
-        for (const auto &[cell, at] :
-            {std::pair {glide->a, glide->positionA()}, std::pair {glide->b, glide->positionB()}})
-            if (QRect(at, g.tileSize()).intersects(area))
-                paintTile(painter, game.board().homeOf(cell), at);
+        // A tile leaving the board at one end of a line shows only on it.
+        const bool leaves = std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+            [&g](const Travel &travel) { return !g.contains(travel.from) || !g.contains(travel.to); });
+        painter.save();
+        if (leaves)
+            painter.setClipRect(QRect(0, 0, BoardSide, BoardSide), Qt::IntersectClip);
+        for (std::size_t i = 0; i < glide->move.travels.size(); ++i)
+            if (const QPoint at = glide->position(i); QRect(at, g.tileSize()).intersects(area))
+                paintTurnedTile(painter, glide->partOf(i), at, glide->degrees(i));
+        painter.restore();
     }
-    if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).intersects(area)) {
+    if (const auto pick = shownPick(); pick && g.frameRect(*pick).intersects(area)) {
         paintPickMark(painter, g.frameRect(*pick));
     }
+    if (game.turnsLines() && !game.isWon())
+        paintLineArrows(painter, area);
     if (m_drawnMark && boardFocusMarkRect(*m_drawnMark).intersects(area))
         paintFocusMark(painter, *m_drawnMark);
     if (m_hintMark)
@@ -667,21 +709,22 @@ BoardView::Target BoardView::targetAt(QPoint point) const
     const BoardGeometry &g = game.geometry();
     // The red frame of a first pick lies over everything and takes the
     // clicks on its area, tile and lines: a click there lets the pick go.
-    if (const auto pick = game.firstPick(); pick && g.frameRect(*pick).contains(point))
+    if (const auto pick = shownPick(); pick && g.frameRect(*pick).contains(point))
         return Target {Target::Tile, *pick};
     // A pick during a glide waits for it to land, so a click on a moving
-    // tile picks the cell it is heading for.
-    const auto &glide = game.glide();
+    // tile picks the cell it is heading for; the top-most tile first.
+    const std::optional<Glide> &glide = m_motion ? m_motion->glide : std::nullopt;
     if (glide) {
-        if (QRect(glide->positionB(), g.tileSize()).contains(point))
-            return Target {Target::Tile, glide->a};
-        if (QRect(glide->positionA(), g.tileSize()).contains(point))
-            return Target {Target::Tile, glide->b};
+        for (std::size_t i = glide->move.travels.size(); i-- > 0;)
+            if (QRect(glide->position(i), g.tileSize()).contains(point))
+                return Target {Target::Tile, glide->move.travels[i].to};
     }
-    for (Cell cell : game.board().stackingOrder()) {
-        if (!game.showsTile(cell))
+    for (Cell cell : shownBoard().stackingOrder()) {
+        if (!showsTile(cell))
             continue;
-        const bool gliding = glide && (cell == glide->a || cell == glide->b);
+        const bool gliding = glide
+            && std::any_of(glide->move.travels.begin(), glide->move.travels.end(),
+                [cell](const Travel &travel) { return travel.from == cell; });
         if (!gliding && g.tileRect(cell).contains(point))
             return Target {Target::Tile, cell};
         // Frame lines, and the covers of cells left by a glide, take clicks
@@ -718,6 +761,13 @@ void BoardView::mousePressEvent(QMouseEvent *event)
             return;
         if (event->button() == Qt::LeftButton)
             m_pressed = targetAt(boardUnitAt(event->position()));
+        if (event->button() == Qt::RightButton && m_game && m_game->turnsTiles()) {
+            if (const Target target = targetAt(boardUnitAt(event->position())); target.kind == Target::Tile)
+                emit tileTurned(target.cell);
+        }
+        m_pressedCell.reset();
+        if (event->button() == Qt::LeftButton && m_game && m_game->turnsLines())
+            m_pressedCell = cellAt(boardUnitAt(event->position()));
         // The mouse has taken over: the mark hides, and the keyboard goes on
         // from the cell clicked.
         m_keyboardUsed = false;
@@ -731,7 +781,22 @@ void BoardView::mouseReleaseEvent(QMouseEvent *event)
 {
     const Target pressed = m_pressed;
     m_pressed = Target();
+    const std::optional<Cell> pressedCell = std::exchange(m_pressedCell, std::nullopt);
     event->accept();
+    if (event->button() == Qt::LeftButton && pressedCell && !m_peeking && !isCovered() && m_game
+        && m_game->turnsLines()) {
+        // Lines turn by a drag along them, or by a click on an arrow at an end.
+        const QPoint at = boardUnitAt(event->position());
+        const std::optional<Cell> released = cellAt(at);
+        if (released && *released != *pressedCell) {
+            emit tileDragged(*pressedCell, *released);
+            return;
+        }
+        if (const auto arrow = lineArrowAt(at); arrow && arrow->first == *pressedCell) {
+            emit tilePushed(arrow->first, arrow->second.x(), arrow->second.y());
+            return;
+        }
+    }
     if (event->button() != Qt::LeftButton || pressed.kind == Target::None || m_peeking)
         return;
     if (targetAt(boardUnitAt(event->position())) != pressed)
@@ -790,20 +855,37 @@ bool BoardView::handleKey(const QKeyEvent &event)
             refreshFocusMark();
         }
         return true;
+    case Qt::Key_R:
+        if (modifiers != Qt::NoModifier || !m_game->turnsTiles())
+            return false;
+        if (!m_peeking) {
+            m_keyboardUsed = true;
+            emit tileTurned(shownPick().value_or(m_focusCell));
+            refreshFocusMark();
+        }
+        return true;
     case Qt::Key_Escape:
-        if (modifiers != Qt::NoModifier || !m_game->firstPick())
+        if (modifiers != Qt::NoModifier || !shownPick())
             return false;
         if (!m_peeking)
             emit dropPickRequested();
         return true;
     default: return false;
     }
+    const QPoint push = *step == FocusStep::Left ? QPoint(-1, 0)
+        : *step == FocusStep::Right              ? QPoint(1, 0)
+        : *step == FocusStep::Up                 ? QPoint(0, -1)
+                                                 : QPoint(0, 1);
+    if (handlePushKey(event, push))
+        return true;
     if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
         return false;
     if (!m_peeking) {
         m_keyboardUsed = true;
-        setFocusCell(modifiers == Qt::ControlModifier ? jumpFocus(m_focusCell, *step, *m_game)
-                                                      : moveFocus(m_focusCell, *step, m_game->geometry()));
+        // Where the plain arrows push tiles, Ctrl with one moves the mark.
+        const bool jumps = modifiers == Qt::ControlModifier && !m_game->arrowKeysPush();
+        setFocusCell(
+            jumps ? jumpFocus(m_focusCell, *step, *m_game) : moveFocus(m_focusCell, *step, m_game->geometry()));
         refreshFocusMark();
     }
     return true;
@@ -811,10 +893,9 @@ bool BoardView::handleKey(const QKeyEvent &event)
 
 void BoardView::pickAtFocus()
 {
-    const Game &game = *m_game;
     // As a click would: the picked tile again lets it go, and a cell whose
     // part is home shows the picture.
-    if (game.showsTile(m_focusCell))
+    if (showsTile(m_focusCell))
         emit tileClicked(m_focusCell);
     else
         emit pictureClicked();
@@ -837,4 +918,131 @@ void BoardView::focusInEvent(QFocusEvent *event)
 void BoardView::focusOutEvent(QFocusEvent *)
 {
     runGuarded([&] { refreshFocusMark(); });
+}
+
+void BoardView::paintEmptyCell(QPainter &painter, Cell cell) const
+{
+    // As a cell a tile has just left: white, in a thin black frame.
+    const QRect frame = m_game->geometry().frameRect(cell);
+    fillOnDevicePixels(painter, frame, Qt::white);
+    fillOutline(painter, frame, Qt::black);
+}
+
+QRect BoardView::lineArrowRect(Cell cell, QPoint push) const
+{
+    const QRect tile = m_game->geometry().tileRect(cell);
+    const int band = std::max(6, std::min(tile.width(), tile.height()) / 4);
+    const int across = std::min(band, std::min(tile.width(), tile.height()) - 4);
+    const QPoint centre = tile.center();
+    if (push.x() > 0)
+        return QRect(tile.left() + 2, centre.y() - across / 2, band - 4, across);
+    if (push.x() < 0)
+        return QRect(tile.right() - band + 3, centre.y() - across / 2, band - 4, across);
+    if (push.y() > 0)
+        return QRect(centre.x() - across / 2, tile.top() + 2, across, band - 4);
+    return QRect(centre.x() - across / 2, tile.bottom() - band + 3, across, band - 4);
+}
+
+std::optional<std::pair<Cell, QPoint>> BoardView::lineArrowAt(QPoint point) const
+{
+    if (!m_game || !m_game->hasBoard() || !m_game->turnsLines() || m_game->isWon())
+        return std::nullopt;
+    const std::optional<Cell> cell = cellAt(point);
+    if (!cell)
+        return std::nullopt;
+    const BoardGeometry &g = m_game->geometry();
+    const QRect tile = g.tileRect(*cell);
+    const int band = std::max(6, std::min(tile.width(), tile.height()) / 4);
+    // The nearest end of the lines through the cell, within the band.
+    std::optional<std::pair<Cell, QPoint>> found;
+    int nearest = band;
+    const auto consider = [&](bool atEnd, int distance, QPoint push) {
+        if (atEnd && distance < nearest) {
+            nearest = distance;
+            found = std::pair(*cell, push);
+        }
+    };
+    consider(cell->column == 0, point.x() - tile.left(), QPoint(1, 0));
+    consider(cell->column == g.columns - 1, tile.right() - point.x(), QPoint(-1, 0));
+    consider(cell->row == 0, point.y() - tile.top(), QPoint(0, 1));
+    consider(cell->row == g.rows - 1, tile.bottom() - point.y(), QPoint(0, -1));
+    return found;
+}
+
+void BoardView::paintLineArrows(QPainter &painter, const QRect &area) const
+{
+    // A small light arrow with a dark edge at both ends of every row and
+    // column, pointing the way a click there turns the line.
+    const BoardGeometry &g = m_game->geometry();
+    std::vector<std::pair<Cell, QPoint>> arrows;
+    for (int row = 0; row < g.rows; ++row) {
+        arrows.emplace_back(Cell {0, row}, QPoint(1, 0));
+        arrows.emplace_back(Cell {g.columns - 1, row}, QPoint(-1, 0));
+    }
+    for (int column = 0; column < g.columns; ++column) {
+        arrows.emplace_back(Cell {column, 0}, QPoint(0, 1));
+        arrows.emplace_back(Cell {column, g.rows - 1}, QPoint(0, -1));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 1));
+    painter.setBrush(QColor(255, 255, 255, 210));
+    for (const auto &[cell, push] : arrows) {
+        const QRectF box = lineArrowRect(cell, push);
+        if (!box.toAlignedRect().intersects(area))
+            continue;
+        QPolygonF triangle;
+        if (push.x() > 0)
+            triangle << box.topLeft() << QPointF(box.right(), box.center().y()) << box.bottomLeft();
+        else if (push.x() < 0)
+            triangle << box.topRight() << QPointF(box.left(), box.center().y()) << box.bottomRight();
+        else if (push.y() > 0)
+            triangle << box.topLeft() << QPointF(box.center().x(), box.bottom()) << box.topRight();
+        else
+            triangle << box.bottomLeft() << QPointF(box.center().x(), box.top()) << box.bottomRight();
+        painter.drawPolygon(triangle);
+    }
+    painter.restore();
+}
+
+bool BoardView::handlePushKey(const QKeyEvent &event, QPoint push)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // Slide: the arrows push the tile beside the gap (Ctrl with an arrow
+    // moves the mark). Shift: Shift with an arrow turns the mark's line.
+    const bool pushes = (m_game->arrowKeysPush() && modifiers == Qt::NoModifier)
+        || (m_game->turnsLines() && modifiers == Qt::ShiftModifier);
+    if (!pushes)
+        return false;
+    if (!m_peeking) {
+        m_keyboardUsed = true;
+        emit tilePushed(m_focusCell, push.x(), push.y());
+        refreshFocusMark();
+    }
+    return true;
+}
+
+void BoardView::paintTurnedTile(QPainter &painter, Cell home, QPoint at, double degrees) const
+{
+    if (degrees == 0) {
+        paintTile(painter, home, at);
+        return;
+    }
+    // Turned about the tile's middle; a quarter turn of a tile that is not
+    // square is stretched back to the tile's shape.
+    const BoardGeometry g = m_game->geometry();
+    const QSizeF size = g.tileSize();
+    const bool across = std::lround(degrees / 90.0) % 2 != 0;
+    const QSizeF drawn = across ? size.transposed() : size;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(QRectF(at, size), Qt::IntersectClip);
+    painter.translate(QPointF(at) + QPointF(size.width() / 2, size.height() / 2));
+    painter.rotate(degrees);
+    paintPicturePart(painter, QRectF(QPointF(-drawn.width() / 2, -drawn.height() / 2), drawn), g.partRect(home));
+    painter.restore();
+    // The number stays upright, so that it tells which tile this is however
+    // the tile lies.
+    if (m_tileNumbersShown)
+        paintTileNumber(painter, tileNumber(home, g), QRectF(at, size));
 }

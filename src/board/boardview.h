@@ -80,12 +80,13 @@ public:
     // The point of the board (in board units) under the view's `point`.
     QPointF boardPointAt(QPointF point) const;
 
-    // The game to draw; it must outlive the view or be replaced first.
-    void setGame(const Game *game);
+    // The game to draw, and the motion of its moves (none: every move shown
+    // landed); both must outlive the view or be replaced first.
+    void setGame(const Game *game, const Motion *motion = nullptr);
     const Game *game() const { return m_game; }
-    // Repaints what a change of the game has touched: `before` is the game
-    // as it was drawn last.
-    void gameChanged(const Game &before);
+    // Repaints what a change of the game or its motion has touched:
+    // `before` and `motionBefore` are what was drawn last.
+    void gameChanged(const Game &before, const Motion &motionBefore = {});
 
     // The line an empty board shows: how to begin.
     static QString emptyBoardHint();
@@ -146,6 +147,16 @@ signals:
     void dropPickRequested();
     // A click or a key on the covered board.
     void resumeRequested();
+    // A drag with the left button from the tile of one cell to another's,
+    // where lines turn (Shift).
+    void tileDragged(Cell from, Cell to);
+    // A push of (dx, dy), one cell in one of the four directions: a click on
+    // the arrow at the end of a line (Shift), or an arrow key (Slide; Shift
+    // with Shift held) with the focus mark on `focus`.
+    void tilePushed(Cell focus, int dx, int dy);
+    // A right click on a tile, or R (on the first pick, else on the mark),
+    // where tiles turn.
+    void tileTurned(Cell cell);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -180,16 +191,35 @@ private:
     // with the painter in board units.
     void paintArea(class QPainter &painter, const QRect &area) const;
     void paintHint(QPainter &painter) const;
+    // The kinds' own marks: the empty cell (Slide), and the arrows at the
+    // ends of the lines that turn (Shift).
+    void paintEmptyCell(QPainter &painter, Cell cell) const;
+    void paintLineArrows(QPainter &painter, const QRect &area) const;
+    // The push a click at `point` (board units) makes on a line's arrow, if
+    // it is on one.
+    std::optional<std::pair<Cell, QPoint>> lineArrowAt(QPoint point) const;
+    // Where the arrow that pushes `cell`'s line by `push` is drawn.
+    QRect lineArrowRect(Cell cell, QPoint push) const;
+    // Keys that push tiles or turn lines; false for any other key.
+    bool handlePushKey(const QKeyEvent &event, QPoint push);
     // The font of the texts across the board, in board units.
     QFont boardTextFont(const QPainter &painter) const;
     void paintFrame(QPainter &painter, const QRect &frame) const;
     void paintTile(QPainter &painter, Cell home, QPoint at) const;
+    // A tile turned by `degrees` clockwise (Turned Tiles), its picture part
+    // brought to the tile's shape.
+    void paintTurnedTile(QPainter &painter, Cell home, QPoint at, double degrees) const;
     // The shown picture over the whole board (white without one).
     void paintWholePicture(QPainter &painter) const;
     // The picture's `part` (in board coordinates) drawn over `target`.
     void paintPicturePart(QPainter &painter, const QRectF &target, const QRect &part) const;
     // The area a game occupies beyond the plain picture, in board units.
-    QRegion dirtyRegion(const Game &game) const;
+    QRegion dirtyRegion(const Game &game, const Motion &motion) const;
+    // The board as it shows: before the move whose tiles are on their way.
+    const Board &shownBoard() const;
+    // The red frame's cell: during a glide, the pick kept for its landing.
+    std::optional<Cell> shownPick() const;
+    bool showsTile(Cell cell) const;
     void paintFocusMark(QPainter &painter, Cell cell) const;
     void paintHintMark(QPainter &painter, Cell cell) const;
     void hideHintMark();
@@ -217,7 +247,9 @@ private:
     bool m_scaledOnScreen = false; // some of the board shows m_shown scaled, until it settles
     class QTimer *m_settleTimer = nullptr;
     const Game *m_game = nullptr;
+    const Motion *m_motion = nullptr;
     Target m_pressed;
+    std::optional<Cell> m_pressedCell; // where a left button press began, for a drag
     Cell m_focusCell;
     bool m_keyboardUsed = false; // the keyboard acted on the board after the last click
     std::optional<Cell> m_drawnMark; // where the mark stands on screen

@@ -120,6 +120,29 @@ bool Board::isSolved() const
 void Board::swap(Cell a, Cell b)
 {
     std::swap(m_homes[index(a)], m_homes[index(b)]);
+    if (!m_turns.empty())
+        std::swap(m_turns[index(a)], m_turns[index(b)]);
+}
+
+void Board::turn(Cell cell, int quarters)
+{
+    if (m_turns.empty())
+        m_turns.assign(m_homes.size(), 0);
+    int &turned = m_turns[index(cell)];
+    turned = ((turned + quarters) % 4 + 4) % 4;
+    // Every part upright again: the board as one that never turned.
+    if (std::all_of(m_turns.begin(), m_turns.end(), [](int t) { return t == 0; }))
+        m_turns.clear();
+}
+
+bool Board::setTurns(std::vector<int> turns)
+{
+    if (turns.size() != m_homes.size() || std::any_of(turns.begin(), turns.end(), [](int t) { return t < 0 || t > 3; }))
+        return false;
+    if (std::all_of(turns.begin(), turns.end(), [](int t) { return t == 0; }))
+        turns.clear();
+    m_turns = std::move(turns);
+    return true;
 }
 
 Board Board::fromParts(int columns, int rows, std::vector<Cell> homes, std::vector<Cell> stacking)

@@ -61,15 +61,27 @@ public:
     // The look of the part whose home is `home`.
     int lookOf(Cell home) const { return m_looks.empty() ? int(index(home)) : m_looks[index(home)]; }
     // The part in `cell` looks as its own part there would: it is home, or
-    // an equal-looking one stands in for it.
-    bool isHome(Cell cell) const { return homeOf(cell) == cell || lookOf(homeOf(cell)) == lookOf(cell); }
+    // an equal-looking one stands in for it, and it stands upright.
+    bool isHome(Cell cell) const
+    {
+        return turnOf(cell) == 0 && (homeOf(cell) == cell || lookOf(homeOf(cell)) == lookOf(cell));
+    }
+    // How far the part in `cell` is turned: quarter turns clockwise, 0 to 3.
+    int turnOf(Cell cell) const { return m_turns.empty() ? 0 : m_turns[index(cell)]; }
+    // Turns the part in `cell` by `quarters` more (clockwise; negative back).
+    void turn(Cell cell, int quarters);
+    // Every cell's turn, column by column; empty while every part is upright.
+    const std::vector<int> &turns() const { return m_turns; }
+    // For a board read back: one turn (0 to 3) per cell; false, changing
+    // nothing, for any other list.
+    bool setTurns(std::vector<int> turns);
     // Every cell looks as it should: the picture is whole.
     bool isSolved() const;
     // Gives the parts their looks (one per cell, column by column). Empty,
     // or a list of another length, gives every part a look of its own.
     void setLooks(Looks looks);
     const Looks &looks() const { return m_looks; }
-    // The parts standing in the two cells change places.
+    // The parts standing in the two cells change places, each keeping its turn.
     void swap(Cell a, Cell b);
 
     // The cells in the order their parts were dealt: the order in which the
@@ -94,4 +106,5 @@ private:
     std::vector<Cell> m_homes;
     std::vector<Cell> m_stacking;
     Looks m_looks;
+    std::vector<int> m_turns; // empty: every part upright
 };

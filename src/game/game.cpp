@@ -1,9 +1,12 @@
-// The game's rules: picking, the glide, the counts and the saved form.
+// The game's rules: picking, moves, the counts and the saved form.
 #include "game/game.h"
 
 #include "game/decimal.h"
 #include "game/glidemath.h"
+#include "game/shiftpuzzle.h"
+#include "game/slidepuzzle.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,47 +21,73 @@ void countUp(int &count)
 }
 } // namespace
 
-double Glide::fraction() const
-{
-    return glideFraction(elapsedMs, durationMs);
-}
-
-QPointF Glide::exactA() const
-{
-    return QPointF(startA) + QPointF(startB - startA) * fraction();
-}
-
-QPointF Glide::exactB() const
-{
-    return QPointF(startB) + QPointF(startA - startB) * fraction();
-}
-
-QPoint Glide::positionA() const
-{
-    const QPointF at = exactA();
-    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
-}
-
-QPoint Glide::positionB() const
-{
-    const QPointF at = exactB();
-    return QPoint(roundHalfEven(at.x()), roundHalfEven(at.y()));
-}
-
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random)
 {
     Game game;
     game.m_geometry = geometry;
     game.m_board = Board::shuffled(geometry.columns, geometry.rows, random);
+    game.m_dealt = game.m_board;
     return game;
 }
 
 Game Game::deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks)
 {
+    return deal(GameKind::Swap, geometry, random, looks);
+}
+
+Game Game::deal(
+    GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks, bool turnedTiles)
+{
     Game game;
+    game.m_kind = kind;
     game.m_geometry = geometry;
-    game.m_board = Board::shuffled(geometry.columns, geometry.rows, random, looks);
+    game.m_board = game.rules().deal(geometry.columns, geometry.rows, random, looks);
+    if (turnedTiles && kind == GameKind::Swap) {
+        game.m_turnsTiles = true;
+        for (int column = 0; column < geometry.columns; ++column)
+            for (int row = 0; row < geometry.rows; ++row)
+                game.m_board.turn(Cell {column, row}, 1 + random(3));
+    }
+    game.m_dealt = game.m_board;
+    // A deal that left a tile home (on a picture of one plain colour, say)
+    // is an easier game than its size says.
+    for (Cell cell : game.m_board.stackingOrder())
+        if (game.m_board.isHome(cell) && game.emptyCellOf(game.m_board) != cell)
+            game.m_countsForRecords = false;
     return game;
+}
+
+std::optional<Game> Game::restarted() const
+{
+    if (!hasBoard() || m_dealt.isEmpty())
+        return std::nullopt;
+    Game game;
+    game.m_kind = m_kind;
+    game.m_geometry = m_geometry;
+    game.m_board = m_dealt;
+    game.m_board.setLooks(m_board.looks());
+    game.m_dealt = game.m_board;
+    game.m_countsForRecords = m_countsForRecords;
+    game.m_turnsTiles = m_turnsTiles;
+    return game;
+}
+
+std::optional<Cell> Game::emptyCellOf(const Board &board) const
+{
+    if (m_won || board.isEmpty())
+        return std::nullopt;
+    return rules().emptyCell(board);
+}
+
+bool Game::showsTileOn(const Board &board, Cell cell) const
+{
+    if (!board.contains(cell))
+        return false;
+    // Where tiles move in lines, one that is home may have to move away
+    // again: every tile stays a tile until the win.
+    if (!picksPairs() && !m_won)
+        return emptyCellOf(board) != cell;
+    return !board.isHome(cell);
 }
 
 void Game::setLooks(const Looks &looks)
@@ -66,44 +95,110 @@ void Game::setLooks(const Looks &looks)
     if (!hasBoard())
         return;
     m_board.setLooks(looks);
+    if (!m_dealt.isEmpty())
+        m_dealt.setLooks(looks);
     if (m_firstPick && !showsTile(*m_firstPick))
         m_firstPick.reset();
-    // A glide in flight lands as it would have; the win waits for it.
-    if (!m_glide)
-        m_won = m_board.isSolved();
+    m_won = m_board.isSolved();
 }
 
-Glide Game::glideBetween(Cell a, Cell b) const
+bool Game::finishIfSolved()
 {
-    Glide glide;
-    glide.a = a;
-    glide.b = b;
-    glide.startA = m_geometry.tileRect(a).topLeft();
-    glide.startB = m_geometry.tileRect(b).topLeft();
-    glide.durationMs = m_glideDurationMs;
-    return glide;
+    if (!isSolved())
+        return false;
+    m_won = true;
+    m_firstPick.reset();
+    return true;
 }
 
-Game::PickResult Game::pick(Cell cell)
+Move Game::swapMove(Cell a, Cell b)
 {
+    return Move {{Travel {a, b, std::nullopt}, Travel {b, a, std::nullopt}}};
+}
+
+bool Game::makeStep(Step step, Move *move)
+{
+    if (!hasBoard() || m_won || !rules().isValidStep(m_board, step))
+        return false;
+    if (move)
+        *move = rules().moveOf(m_board, step);
+    m_board = rules().applied(m_board, step);
+    return true;
+}
+
+bool Game::play(Step step, Move *move)
+{
+    if (!makeStep(step, move))
+        return false;
+    m_history.push_back(step);
+    if (m_history.size() > std::size_t(MaxHistory))
+        m_history.erase(m_history.begin());
+    m_redo.clear();
+    m_firstPick.reset();
+    countUp(m_moves);
+    return true;
+}
+
+std::vector<Step> Game::solution() const
+{
+    if (!hasBoard() || m_won)
+        return {};
+    return rules().solution(m_board);
+}
+
+Hint Game::hintFor(Step step) const
+{
+    // A slide's step names the gap first; the others the tile first.
+    return m_kind == GameKind::Slide ? Hint {step.b, step.a} : Hint {step.a, step.b};
+}
+
+Game::PickResult Game::drag(Cell from, Cell to, Move *move)
+{
+    if (!hasBoard() || m_won)
+        return PickResult::Ignored;
+    const std::optional<Step> step = rules().dragStep(m_board, from, to);
+    return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+}
+
+Game::PickResult Game::turn(Cell cell, Move *move)
+{
+    if (!m_turnsTiles || m_won || !showsTile(cell))
+        return PickResult::Ignored;
+    const std::optional<Cell> picked = m_firstPick;
+    if (!play(Step {cell, cell, 1}, move))
+        return PickResult::Ignored;
+    m_firstPick = picked;
+    return PickResult::Moved;
+}
+
+Game::PickResult Game::push(Cell focus, int dx, int dy, Move *move)
+{
+    if (!hasBoard() || m_won)
+        return PickResult::Ignored;
+    const std::optional<Step> step = rules().pushStep(m_board, focus, dx, dy);
+    return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+}
+
+Game::PickResult Game::pick(Cell cell, Move *move)
+{
+    if (m_kind != GameKind::Swap) {
+        if (m_won)
+            return PickResult::Ignored;
+        const std::optional<Step> step = rules().clickStep(m_board, cell);
+        return step && play(*step, move) ? PickResult::Moved : PickResult::Ignored;
+    }
     if (!showsTile(cell))
         return PickResult::Ignored;
     if (m_firstPick == cell) {
         m_firstPick.reset();
         return PickResult::Dropped;
     }
-    if (!m_firstPick || m_glide) {
+    if (!m_firstPick) {
         m_firstPick = cell;
         return PickResult::FirstPicked;
     }
-    m_glide = glideBetween(*m_firstPick, cell);
-    m_history.push_back(Swap {*m_firstPick, cell});
-    if (m_history.size() > std::size_t(MaxHistory))
-        m_history.erase(m_history.begin());
-    m_redo.clear();
-    m_firstPick.reset();
-    countUp(m_moves);
-    return PickResult::GlideStarted;
+    play(Step {*m_firstPick, cell}, move);
+    return PickResult::Moved;
 }
 
 bool Game::dropPick()
@@ -114,90 +209,49 @@ bool Game::dropPick()
     return true;
 }
 
-void Game::setGlideDuration(int milliseconds)
-{
-    m_glideDurationMs = std::clamp(milliseconds, 1, LongestGlideMs);
-}
-
-Game::StepResult Game::advanceGlide(int elapsedMs)
-{
-    if (!m_glide)
-        return StepResult::NoGlide;
-    Glide &g = *m_glide;
-    // Counted in 64 bits and capped at the glide's time, so that no step,
-    // however long, wraps around.
-    const qint64 run = qint64(g.elapsedMs) + std::max(elapsedMs, 0);
-    if (run < g.durationMs) {
-        g.elapsedMs = int(run);
-        return StepResult::Stepped;
-    }
-    m_board.swap(g.a, g.b);
-    m_glide.reset();
-    // A pick kept during the glide stays only where a tile is still shown.
-    if (m_firstPick && !showsTile(*m_firstPick))
-        m_firstPick.reset();
-    if (!m_board.isSolved())
-        return StepResult::Arrived;
-    m_won = true;
-    return StepResult::Won;
-}
-
-void Game::glideSwap(Cell from, Cell to)
-{
-    m_firstPick.reset();
-    const std::optional<Glide> flying = std::exchange(m_glide, std::nullopt);
-    if (!flying) {
-        m_glide = glideBetween(from, to);
-        return;
-    }
-    // Landed without a look at the win: the next glide is already on its way.
-    m_board.swap(flying->a, flying->b);
-    const bool samePair = (flying->a == from && flying->b == to) || (flying->a == to && flying->b == from);
-    if (!samePair) {
-        m_glide = glideBetween(from, to);
-        return;
-    }
-    // The same two tiles go back the way they came, from where they are:
-    // the way back takes as long as the way out had taken so far.
-    Glide back = glideBetween(flying->b, flying->a);
-    back.durationMs = flying->durationMs;
-    // Short of the end, as any glide in flight is.
-    back.elapsedMs = std::min(flying->durationMs - flying->elapsedMs, flying->durationMs - 1);
-    m_glide = back;
-}
-
-bool Game::undo()
+std::optional<Move> Game::undo()
 {
     if (!canUndo())
-        return false;
-    const Swap swap = m_history.back();
+        return std::nullopt;
+    const Step step = m_history.back();
+    Move move;
+    if (!makeStep(rules().inverse(step), &move))
+        return std::nullopt;
     m_history.pop_back();
-    m_redo.push_back(swap);
+    m_redo.push_back(step);
     if (m_moves > 0)
         --m_moves;
-    glideSwap(swap.b, swap.a);
-    return true;
+    m_firstPick.reset();
+    return move;
 }
 
-bool Game::redo()
+std::optional<Move> Game::redo()
 {
     if (!canRedo())
-        return false;
-    const Swap swap = m_redo.back();
+        return std::nullopt;
+    const Step step = m_redo.back();
+    Move move;
+    if (!makeStep(step, &move))
+        return std::nullopt;
     m_redo.pop_back();
-    m_history.push_back(swap);
+    m_history.push_back(step);
     countUp(m_moves);
-    glideSwap(swap.a, swap.b);
-    return true;
+    m_firstPick.reset();
+    return move;
 }
 
 std::optional<Hint> Game::hint() const
 {
     if (!hasBoard() || m_won)
         return std::nullopt;
-    Board atRest = m_board;
-    if (m_glide)
-        atRest.swap(m_glide->a, m_glide->b);
+    if (m_kind != GameKind::Swap) {
+        // A real move towards the solution: the tile to move and where it goes.
+        const std::vector<Step> steps = solution();
+        if (steps.empty())
+            return std::nullopt;
+        return hintFor(steps.front());
+    }
+    const Board &atRest = m_board;
     if (m_firstPick && !atRest.isHome(*m_firstPick))
         return Hint {*m_firstPick, atRest.homeOf(*m_firstPick)};
     for (int row = 0; row < atRest.rows(); ++row)
@@ -222,25 +276,29 @@ void Game::tickClock()
 }
 
 // The saved form, a line per field:
-//   tilvaro-game 1
+//   tilvaro-game 3
+//   kind swap              swap, slide or shift
 //   area 600 600
 //   board 4 4
 //   homes 1,2 0,3 ...      the home of each cell, column by column
 //   stacking 0,1 2,2 ...   the cells in the order their tiles are stacked
+//   dealt 0,1 1,1 ...      the homes as dealt, for a restart, or "dealt none"
 //   pick 1,2               or "pick none"
-//   glide 1,2 3,0 360 1000 first and second pick, the milliseconds run and the
-//                          glide's whole time, or "glide none" (a line of three
-//                          words, from before glides were timed, counts steps
-//                          of 30 ms of a one-second glide)
 //   moves 3
 //   seconds 17
 //   hints 1
-//   history 0,1-2,2 1,1-0,0   the swaps since the deal, oldest first, or "history none"
-//   redo 2,0-1,2              the swaps taken back, the next to make again last, or "redo none"
-// The form of version 1 ends at "seconds", without hints and history.
+//   history 0,1-2,2 1,1-0,0   the steps since the deal (see Step), oldest first, or "history none"
+//   redo 2,0-1,2              the steps taken back, the next to make again last, or "redo none"
+//   record yes                whether a win may set a best result (the deal had every tile away)
+// Versions 1 and 2 are games of Swap, without "kind", "dealt" and "record"
+// (a win counts), with a "glide" line after "pick": "glide none", or the two
+// cells whose tiles were on their way, the milliseconds run and the glide's
+// whole time (or three words, steps of 30 ms), read as landed. Version 1
+// ends at "seconds", without hints and history.
 namespace {
 const QLatin1String FormatTag("tilvaro-game");
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = 3;
+constexpr int SwapOnlyVersion = 2;
 constexpr int FirstFormatVersion = 1;
 constexpr int MaxAreaSide = 16384;
 constexpr int MaxCount = MaxGameCount;
@@ -278,12 +336,34 @@ QString swapsText(const std::vector<Swap> &swaps)
     QStringList parts;
     parts.reserve(qsizetype(swaps.size()));
     for (const Swap &swap : swaps)
-        parts << cellText(swap.a) + QLatin1Char('-') + cellText(swap.b);
+        parts << (swap.a == swap.b ? cellText(swap.a) + QLatin1Char('+') + QString::number(swap.quarters)
+                                   : cellText(swap.a) + QLatin1Char('-') + cellText(swap.b));
     return parts.join(QLatin1Char(' '));
 }
 
-// Swaps of two distinct cells of `board`.
-std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board)
+QString dealtText(const Board &dealt, bool turns)
+{
+    QStringList parts;
+    for (int column = 0; column < dealt.columns(); ++column)
+        for (int row = 0; row < dealt.rows(); ++row) {
+            const Cell cell {column, row};
+            parts << cellText(dealt.homeOf(cell)) + (turns ? QStringLiteral("/%1").arg(dealt.turnOf(cell)) : QString());
+        }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString turnsText(const Board &board)
+{
+    QStringList parts;
+    for (int column = 0; column < board.columns(); ++column)
+        for (int row = 0; row < board.rows(); ++row)
+            parts << QString::number(board.turnOf(Cell {column, row}));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Steps named by two distinct cells of `board`, or (a turn, where `turns`)
+// by one cell and its quarter turns: "1,2+3".
+std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Board &board, bool turns)
 {
     std::vector<Swap> swaps;
     if (words == QStringList {QStringLiteral("none")})
@@ -292,6 +372,14 @@ std::optional<std::vector<Swap>> parseSwaps(const QStringList &words, const Boar
         return std::nullopt;
     swaps.reserve(std::size_t(words.size()));
     for (const QString &word : words) {
+        if (const QStringList turn = word.split(QLatin1Char('+')); turns && turn.size() == 2) {
+            const auto cell = parseCell(turn[0]);
+            const auto quarters = parseDecimal(turn[1], 1, 3);
+            if (!cell || !quarters || !board.contains(*cell))
+                return std::nullopt;
+            swaps.push_back(Swap {*cell, *cell, *quarters});
+            continue;
+        }
         const QStringList cells = word.split(QLatin1Char('-'));
         const auto a = cells.size() == 2 ? parseCell(cells[0]) : std::nullopt;
         const auto b = cells.size() == 2 ? parseCell(cells[1]) : std::nullopt;
@@ -320,22 +408,21 @@ QString Game::toText() const
 {
     QStringList lines;
     lines << QStringLiteral("%1 %2").arg(FormatTag).arg(FormatVersion);
+    lines << QStringLiteral("kind ") + gameKindName(m_kind);
     lines << QStringLiteral("area %1 %2").arg(m_geometry.area.width()).arg(m_geometry.area.height());
     lines << QStringLiteral("board %1 %2").arg(m_board.columns()).arg(m_board.rows());
     lines << QStringLiteral("homes ") + cellsText(m_board.homes());
     lines << QStringLiteral("stacking ") + cellsText(m_board.stackingOrder());
+    if (m_turnsTiles)
+        lines << QStringLiteral("turned ") + turnsText(m_board);
+    lines << QStringLiteral("dealt ") + (m_dealt.isEmpty() ? QStringLiteral("none") : dealtText(m_dealt, m_turnsTiles));
     lines << QStringLiteral("pick ") + (m_firstPick ? cellText(*m_firstPick) : QStringLiteral("none"));
-    lines << QStringLiteral("glide ")
-            + (m_glide ? QStringLiteral("%1 %2 %3 %4")
-                             .arg(cellText(m_glide->a), cellText(m_glide->b))
-                             .arg(m_glide->elapsedMs)
-                             .arg(m_glide->durationMs)
-                       : QStringLiteral("none"));
     lines << QStringLiteral("moves %1").arg(m_moves);
     lines << QStringLiteral("seconds %1").arg(m_seconds);
     lines << QStringLiteral("hints %1").arg(m_hints);
     lines << QStringLiteral("history ") + swapsText(m_history);
     lines << QStringLiteral("redo ") + swapsText(m_redo);
+    lines << QStringLiteral("record ") + (m_countsForRecords ? QStringLiteral("yes") : QStringLiteral("no"));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -349,26 +436,40 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    // A save of the first version has no hints and no history.
-    const int version = lines.value(0) == QStringLiteral("%1 %2").arg(FormatTag).arg(FormatVersion)
-        ? FormatVersion
-        : FirstFormatVersion;
-    QStringList keys {FormatTag, QStringLiteral("area"), QStringLiteral("board"), QStringLiteral("homes"),
-        QStringLiteral("stacking"), QStringLiteral("pick"), QStringLiteral("glide"), QStringLiteral("moves"),
-        QStringLiteral("seconds")};
+    int version = FirstFormatVersion;
+    for (int known : {FormatVersion, SwapOnlyVersion})
+        if (lines.value(0) == QStringLiteral("%1 %2").arg(FormatTag).arg(known))
+            version = known;
+    QStringList keys {FormatTag};
     if (version == FormatVersion)
+        keys << QStringLiteral("kind");
+    keys << QStringLiteral("area") << QStringLiteral("board") << QStringLiteral("homes") << QStringLiteral("stacking");
+    // A game whose tiles turn says how far each is turned.
+    const bool turned = version == FormatVersion && lines.value(6).startsWith(QLatin1String("turned "));
+    if (turned)
+        keys << QStringLiteral("turned");
+    if (version == FormatVersion)
+        keys << QStringLiteral("dealt");
+    keys << QStringLiteral("pick");
+    if (version != FormatVersion)
+        keys << QStringLiteral("glide");
+    keys << QStringLiteral("moves") << QStringLiteral("seconds");
+    if (version != FirstFormatVersion)
         keys << QStringLiteral("hints") << QStringLiteral("history") << QStringLiteral("redo");
+    if (version == FormatVersion)
+        keys << QStringLiteral("record");
     if (lines.size() != keys.size())
         return fail(QStringLiteral("expected %1 lines, found %2").arg(keys.size()).arg(lines.size()));
-    std::vector<QStringList> values;
+    QHash<QString, QStringList> values;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QStringList words = lines[i].split(QLatin1Char(' '));
         if (words.takeFirst() != keys[i])
             return fail(QStringLiteral("line %1 should start with \"%2\"").arg(i + 1).arg(keys[i]));
-        values.push_back(words);
+        values.insert(keys[i], words);
     }
-    const auto numbers = [&](int line, int count, int lowest, int highest) -> std::optional<std::vector<int>> {
-        const QStringList &words = values[std::size_t(line)];
+    const auto numbers
+        = [&](const QString &key, int count, int lowest, int highest) -> std::optional<std::vector<int>> {
+        const QStringList &words = values[key];
         if (words.size() != count)
             return std::nullopt;
         std::vector<int> out;
@@ -380,70 +481,146 @@ std::optional<Game> Game::fromText(const QString &text, QString *error)
         }
         return out;
     };
+    const auto single = [&](const QString &key) {
+        const QStringList &words = values[key];
+        return words.size() == 1 ? words[0] : QString();
+    };
 
-    const auto versionNumber = numbers(0, 1, 1, MaxCount);
+    const auto versionNumber = numbers(FormatTag, 1, 1, MaxCount);
     if (!versionNumber || (*versionNumber)[0] != version)
         return fail(QStringLiteral("unknown format version"));
-    const auto area = numbers(1, 2, 1, MaxAreaSide);
+    Game game;
+    if (version == FormatVersion) {
+        const auto kind = gameKindFromName(single(QStringLiteral("kind")));
+        if (!kind)
+            return fail(QStringLiteral("unknown kind of game"));
+        game.m_kind = *kind;
+    }
+    const auto area = numbers(QStringLiteral("area"), 2, 1, MaxAreaSide);
     if (!area)
         return fail(QStringLiteral("bad area"));
-    const auto size = numbers(2, 2, MinBoardCount, MaxBoardCount);
+    const auto size = numbers(QStringLiteral("board"), 2, MinBoardCount, MaxBoardCount);
     if (!size)
         return fail(QStringLiteral("bad board size"));
-    const auto homes = parseCells(values[3]);
-    const auto stacking = parseCells(values[4]);
+    const auto homes = parseCells(values[QStringLiteral("homes")]);
+    const auto stacking = parseCells(values[QStringLiteral("stacking")]);
     if (!homes || !stacking)
         return fail(QStringLiteral("bad cell"));
 
-    Game game;
     game.m_geometry = BoardGeometry {QSize((*area)[0], (*area)[1]), (*size)[0], (*size)[1]};
     if (game.m_geometry.tileSize().isEmpty())
         return fail(QStringLiteral("area too small for the board"));
     game.m_board = Board::fromParts((*size)[0], (*size)[1], *homes, *stacking);
     if (game.m_board.isEmpty())
         return fail(QStringLiteral("homes or stacking are not a shuffle of the board's cells"));
+    // Every move keeps a board of Slide or Shift one its moves can solve:
+    // any other was never a game of ours.
+    if ((game.m_kind == GameKind::Slide && !isSlideSolvable(game.m_board))
+        || (game.m_kind == GameKind::Shift && !isShiftSolvable(game.m_board)))
+        return fail(QStringLiteral("a board its moves can't solve"));
+    if (turned) {
+        std::vector<int> turns;
+        for (const QString &word : values[QStringLiteral("turned")]) {
+            const auto quarters = parseDecimal(word, 0, 3);
+            if (!quarters)
+                return fail(QStringLiteral("bad turns"));
+            turns.push_back(*quarters);
+        }
+        if (game.m_kind != GameKind::Swap || !game.m_board.setTurns(std::move(turns)))
+            return fail(QStringLiteral("bad turns"));
+        game.m_turnsTiles = true;
+    }
+    if (version == FormatVersion) {
+        const QStringList &dealt = values[QStringLiteral("dealt")];
+        if (dealt != QStringList {QStringLiteral("none")}) {
+            // Where tiles turn, each home as dealt carries its turn: "0,1/3".
+            QStringList cells;
+            std::vector<int> dealtTurns;
+            for (const QString &word : dealt) {
+                const QStringList parts = word.split(QLatin1Char('/'));
+                if (parts.size() != (turned ? 2 : 1))
+                    return fail(QStringLiteral("bad deal"));
+                cells << parts[0];
+                if (turned) {
+                    const auto quarters = parseDecimal(parts[1], 0, 3);
+                    if (!quarters)
+                        return fail(QStringLiteral("bad deal"));
+                    dealtTurns.push_back(*quarters);
+                }
+            }
+            const auto dealtHomes = parseCells(cells);
+            if (dealtHomes)
+                game.m_dealt = Board::fromParts((*size)[0], (*size)[1], *dealtHomes, *stacking);
+            if (game.m_dealt.isEmpty() || (turned && !game.m_dealt.setTurns(dealtTurns)))
+                return fail(QStringLiteral("bad deal"));
+        }
+        const QString record = single(QStringLiteral("record"));
+        if (record != QLatin1String("yes") && record != QLatin1String("no"))
+            return fail(QStringLiteral("bad record"));
+        game.m_countsForRecords = record == QLatin1String("yes");
+    }
 
-    const QStringList &pick = values[5];
+    const QStringList &pick = values[QStringLiteral("pick")];
     if (pick != QStringList {QStringLiteral("none")}) {
         const auto cell = pick.size() == 1 ? parseCell(pick[0]) : std::nullopt;
-        if (!cell || !game.showsTile(*cell))
+        if (game.m_kind != GameKind::Swap || !cell || !game.showsTile(*cell))
             return fail(QStringLiteral("bad pick"));
         game.m_firstPick = cell;
     }
-    const QStringList &glide = values[6];
-    if (glide != QStringList {QStringLiteral("none")}) {
-        const bool timed = glide.size() == 4;
-        const bool valid = timed || glide.size() == 3;
-        const auto a = valid ? parseCell(glide[0]) : std::nullopt;
-        const auto b = valid ? parseCell(glide[1]) : std::nullopt;
-        const auto duration = timed ? parseDecimal(glide[3], 1, LongestGlideMs) : std::optional<int>(NormalGlideMs);
-        auto elapsed = valid ? parseDecimal(glide[2], 0, timed ? LongestGlideMs : 1000) : std::nullopt;
-        if (elapsed && !timed)
-            *elapsed *= GlideTickMs;
-        if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
-            || !game.m_board.contains(*b))
-            return fail(QStringLiteral("bad glide"));
-        game.m_glide = game.glideBetween(*a, *b);
-        game.m_glide->durationMs = *duration;
-        game.m_glide->elapsedMs = *elapsed;
+    if (version != FormatVersion) {
+        const QStringList &glide = values[QStringLiteral("glide")];
+        if (glide != QStringList {QStringLiteral("none")}) {
+            const bool timed = glide.size() == 4;
+            const bool valid = timed || glide.size() == 3;
+            const auto a = valid ? parseCell(glide[0]) : std::nullopt;
+            const auto b = valid ? parseCell(glide[1]) : std::nullopt;
+            const auto duration = timed ? parseDecimal(glide[3], 1, LongestGlideMs) : std::optional<int>(NormalGlideMs);
+            auto elapsed = valid ? parseDecimal(glide[2], 0, timed ? LongestGlideMs : 1000) : std::nullopt;
+            if (elapsed && !timed)
+                *elapsed *= GlideTickMs;
+            if (!a || !b || !duration || !elapsed || *elapsed >= *duration || *a == *b || !game.m_board.contains(*a)
+                || !game.m_board.contains(*b))
+                return fail(QStringLiteral("bad glide"));
+            // The tiles on their way are as good as landed: the rules know no
+            // time.
+            game.m_board.swap(*a, *b);
+            if (game.m_firstPick && !game.showsTile(*game.m_firstPick))
+                game.m_firstPick.reset();
+        }
     }
-    const auto moves = numbers(7, 1, 0, MaxCount);
-    const auto seconds = numbers(8, 1, 0, MaxCount);
+    const auto moves = numbers(QStringLiteral("moves"), 1, 0, MaxCount);
+    const auto seconds = numbers(QStringLiteral("seconds"), 1, 0, MaxCount);
     if (!moves || !seconds)
         return fail(QStringLiteral("bad counts"));
     game.m_moves = (*moves)[0];
     game.m_seconds = (*seconds)[0];
-    if (version == FormatVersion) {
-        const auto hints = numbers(9, 1, 0, MaxCount);
+    if (version != FirstFormatVersion) {
+        const auto hints = numbers(QStringLiteral("hints"), 1, 0, MaxCount);
         if (!hints)
             return fail(QStringLiteral("bad hints"));
         game.m_hints = (*hints)[0];
-        auto history = parseSwaps(values[10], game.m_board);
-        auto redo = parseSwaps(values[11], game.m_board);
-        // Every swap kept was a move counted.
+        auto history = parseSwaps(values[QStringLiteral("history")], game.m_board, game.m_turnsTiles);
+        auto redo = parseSwaps(values[QStringLiteral("redo")], game.m_board, game.m_turnsTiles);
+        // Every step kept was a move counted.
         if (!history || !redo || history->size() + redo->size() > std::size_t(MaxHistory)
             || history->size() > std::size_t(game.m_moves))
             return fail(QStringLiteral("bad history"));
+        // Each step must be one the rules can take back, or make again, from
+        // the board where it would be.
+        const KindRules &rules = game.rules();
+        Board back = game.m_board;
+        for (auto step = history->rbegin(); step != history->rend(); ++step) {
+            const Step inverse = rules.inverse(*step);
+            if (!rules.isValidStep(back, inverse))
+                return fail(QStringLiteral("bad history"));
+            back = rules.applied(back, inverse);
+        }
+        Board forward = game.m_board;
+        for (auto step = redo->rbegin(); step != redo->rend(); ++step) {
+            if (!rules.isValidStep(forward, *step))
+                return fail(QStringLiteral("bad history"));
+            forward = rules.applied(forward, *step);
+        }
         game.m_history = std::move(*history);
         game.m_redo = std::move(*redo);
     }

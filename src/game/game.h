@@ -1,10 +1,13 @@
-// One game as a value: the board, the player's pick, the glide of two tiles
-// to each other's places, the moves and the seconds. The main window owns one
-// and advances it from clicks and timer ticks; the board view draws it.
+// One game as a value: the board, the player's pick, the moves and the
+// seconds. A move is made at once and handed back as a value; how its tiles
+// travel on screen is the play session's business, not the rules'.
 #pragma once
 
 #include "game/board.h"
 #include "game/boardgeometry.h"
+#include "game/gamekind.h"
+#include "game/glide.h"
+#include "game/kindrules.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -13,50 +16,6 @@
 
 #include <optional>
 #include <vector>
-
-// Every glide takes the same time however far apart the tiles are: a
-// second, or a quarter of one for players who like it brisk.
-inline constexpr int NormalGlideMs = 1000;
-inline constexpr int QuickGlideMs = 250;
-inline constexpr int LongestGlideMs = 60000;
-// The step of Game::advanceGlide() when no time is given: a normal glide
-// arrives on the 34th such step (33 steps, then the snap into place).
-inline constexpr int GlideTickMs = 30;
-
-// Two tiles travelling along a straight line to each other's places: the
-// first pick `a` towards the second `b`, `b` the other way, each as far as
-// the time run allows. `b` is drawn over `a` where their paths cross.
-struct Glide {
-    Cell a;
-    Cell b;
-    QPoint startA; // where the tiles stood when the glide began
-    QPoint startB;
-    int durationMs = NormalGlideMs;
-    int elapsedMs = 0; // the time the glide has run, below durationMs while it is in flight
-
-    // How far along the way the tiles are, 0 at the start to 1 on arrival.
-    double fraction() const;
-    // Exact positions; the tiles are shown rounded half to even.
-    QPointF exactA() const;
-    QPointF exactB() const;
-    QPoint positionA() const;
-    QPoint positionB() const;
-    bool operator==(const Glide &) const = default;
-};
-
-// Two cells whose tiles changed places: a move, as undo and redo keep it.
-struct Swap {
-    Cell a;
-    Cell b;
-    bool operator==(const Swap &) const = default;
-};
-
-// What a hint points at: a tile that is not home, and its home cell.
-struct Hint {
-    Cell tile;
-    Cell home;
-    bool operator==(const Hint &) const = default;
-};
 
 // The moves kept for undo, the oldest dropped beyond it: far more than any
 // game takes, and small enough that the saved form stays a small file.
@@ -69,60 +28,100 @@ class Game {
 public:
     enum class PickResult {
         Ignored, // on a cell whose tile is home, or off the board
-        FirstPicked, // during a glide too: the pick waits for it to land
+        FirstPicked,
         Dropped, // the tile already picked, let go
-        GlideStarted, // counts as a move
-    };
-    enum class StepResult {
-        NoGlide,
-        Stepped,
-        Arrived, // the two tiles have changed places
-        Won, // ... and that put the last tile home
+        Moved, // the two tiles changed places: counts as a move
     };
 
     Game() = default; // no board: nothing to pick, the clock stands still
 
-    // A new game on a shuffled board; nothing picked, no moves, no seconds.
+    // A new game of Swap on a shuffled board; nothing picked, no moves, no
+    // seconds.
     static Game deal(const BoardGeometry &geometry, const RandomSource &random);
     // The same over parts with `looks` (see Board): no part is dealt where
     // it looks home, as far as the looks allow. Parts that all look alike
     // make no game; the caller refuses those (Board::allLookAlike).
     static Game deal(const BoardGeometry &geometry, const RandomSource &random, const Looks &looks);
+    // A new game of `kind`; in Swap with `turnedTiles`, every tile is also
+    // dealt turned by a quarter, a half or three quarters.
+    static Game deal(GameKind kind, const BoardGeometry &geometry, const RandomSource &random, const Looks &looks,
+        bool turnedTiles = false);
+    // The same deal again, from the start: no moves, seconds or hints.
+    // Nothing for a game whose deal is not known (saved before it was kept).
+    std::optional<Game> restarted() const;
 
+    GameKind kind() const { return m_kind; }
     bool hasBoard() const { return !m_board.isEmpty(); }
     const BoardGeometry &geometry() const { return m_geometry; }
     const Board &board() const { return m_board; }
-    // True where a tile is shown: a board cell whose part is not home.
-    bool showsTile(Cell cell) const { return m_board.contains(cell) && !m_board.isHome(cell); }
+    // The board as dealt; empty when not known.
+    const Board &dealtBoard() const { return m_dealt; }
+    // The cell of `board` that stands empty while the game is played
+    // (Slide's gap), nothing once it is won: the missing tile comes back.
+    std::optional<Cell> emptyCellOf(const Board &board) const;
+    // True where a tile is shown: in Swap, a board cell whose part is not
+    // home; in the other kinds every cell but the empty one, until the win.
+    bool showsTile(Cell cell) const { return showsTileOn(m_board, cell); }
+    bool showsTileOn(const Board &board, Cell cell) const;
+    // Whether a drag along a row or column, or a push at its end, turns the
+    // line (Shift), and whether the arrow keys push tiles (Slide) rather
+    // than move the keyboard's mark.
+    bool turnsLines() const { return m_kind == GameKind::Shift; }
+    // Whether a move takes two picks (Swap), a pick made during a glide kept
+    // for its landing; in the other kinds a click is a move of its own.
+    bool picksPairs() const { return m_kind == GameKind::Swap; }
+    bool arrowKeysPush() const { return m_kind == GameKind::Slide; }
+    // Whether a win of this game may set a best result: only a deal that
+    // had every tile away from its home.
+    bool countsForRecords() const { return m_countsForRecords; }
+    // Whether tiles turn (Swap with turned tiles): a tile is home only in
+    // its cell and upright.
+    bool turnsTiles() const { return m_turnsTiles; }
     std::optional<Cell> firstPick() const { return m_firstPick; }
-    const std::optional<Glide> &glide() const { return m_glide; }
-    bool isGliding() const { return m_glide.has_value(); }
     int moves() const { return m_moves; }
     int seconds() const { return m_seconds; }
     int hints() const { return m_hints; }
-    // The swaps since the deal, oldest first, as the board stands once any
-    // glide has landed; and the swaps taken back, the latest last, that
-    // redo() makes again.
+    // The steps since the deal, oldest first; and the steps taken back, the
+    // latest last, that redo() makes again.
     const std::vector<Swap> &history() const { return m_history; }
     const std::vector<Swap> &redoList() const { return m_redo; }
     bool isWon() const { return m_won; }
+    // Every tile is home. A move that solves the board does not end the game
+    // by itself: until finishIfSolved(), the player may still take it back
+    // (while its tiles are still seen on their way).
+    bool isSolved() const { return hasBoard() && m_board.isSolved(); }
+    // Ends a solved game: the clock stops, and undo, redo and hints are
+    // offered no more. False, changing nothing, when the board is not solved.
+    bool finishIfSolved();
     // The clock runs from the deal until the win.
     bool isClockRunning() const { return hasBoard() && !m_won; }
 
-    // The player picks the tile in `cell`: the first pick is remembered, the
-    // second starts the glide of the two, and the picked tile again lets it
-    // go. While a glide is in flight a pick is kept, the latest one, as the
-    // first pick once the glide lands (dropped if its cell is home by then).
-    PickResult pick(Cell cell);
-    // The player lets go of a first pick. False when there is none to drop
-    // (nothing picked yet, or the picks have already become a glide).
+    // The player picks the tile in `cell`. In Swap the first pick is
+    // remembered, the second swaps the two at once (the move made goes to
+    // `move`, when given), and the picked tile again lets it go. In Slide a
+    // tile in the gap's row or column slides, with those between, into the
+    // gap. Shift takes no picks.
+    PickResult pick(Cell cell, Move *move = nullptr);
+    // A drag from `from` to `to` (Shift turns the line along it) and a push
+    // of (dx, dy) from the keyboard with the mark on `focus` (see
+    // KindRules::pushStep()). Moved or Ignored.
+    PickResult drag(Cell from, Cell to, Move *move = nullptr);
+    PickResult push(Cell focus, int dx, int dy, Move *move = nullptr);
+    // Turns the tile in `cell` a quarter clockwise, where tiles turn. The
+    // first pick stays picked.
+    PickResult turn(Cell cell, Move *move = nullptr);
+    // Makes `step` as the player's move; false, changing nothing, when it
+    // can't be made.
+    bool play(Step step, Move *move = nullptr);
+    // The moves that solve the board from here, first first.
+    std::vector<Step> solution() const;
+    // What a hint shows of `step`: the tile that moves, and where to.
+    Hint hintFor(Step step) const;
+    // The player lets go of a first pick. False when there is none to drop.
     bool dropPick();
-    // Sets the time glides started from now on take.
-    void setGlideDuration(int milliseconds);
-    int glideDuration() const { return m_glideDurationMs; }
-    // Runs the glide on by `elapsedMs` of its time; a glide that has run its
-    // whole time lands. A step of no time (or less) moves nothing.
-    StepResult advanceGlide(int elapsedMs = GlideTickMs);
+    // The move that swaps the tiles of `a` and `b`: the first goes to the
+    // second's cell, the second (drawn over it) to the first's.
+    static Move swapMove(Cell a, Cell b);
     // One tick of the one-second clock.
     void tickClock();
 
@@ -131,24 +130,22 @@ public:
     // tile that now looks home is let go.
     void setLooks(const Looks &looks);
 
-    // Undo takes the last swap back: the two tiles glide back and the move
-    // no longer counts. Redo makes the last swap taken back again, as a
-    // move. A new move drops what redo would have made. Neither is offered
-    // once the game is won. A first pick is let go. While a glide is under
-    // way it lands first; when the swap to take back or make again is that
-    // very glide's, the tiles turn round where they are instead, so that a
-    // quick undo of a move never shows it landing. False when there was
-    // nothing to do.
+    // Undo takes the last move back: its tiles go back and the move no
+    // longer counts. Redo makes the last move taken back again, as a move. A new move drops what redo would have made.
+    // Neither is offered once the game is won. A first pick is let go. Each returns the move made, nothing when there
+    // was nothing to do.
     bool canUndo() const { return !m_won && !m_history.empty(); }
     bool canRedo() const { return !m_won && !m_redo.empty(); }
-    bool undo();
-    bool redo();
+    std::optional<Move> undo();
+    std::optional<Move> redo();
 
-    // The tile a hint points at, on the board as it stands once any glide
-    // has landed: the picked tile, else the first tile not home in reading
-    // order (row by row, each left to right). Nothing without a game in
-    // progress.
+    // What a hint points at. In Swap, a misplaced tile and its home: the
+    // picked tile, else the first tile not home in reading order (row by
+    // row, each left to right). In Slide and Shift, the first move of a
+    // solution from here. Nothing without a game in progress.
     std::optional<Hint> hint() const;
+    // Whether hint() has one to give: cheaper than asking for it.
+    bool hasHint() const { return hasBoard() && !m_won && !m_board.isSolved(); }
     // The same, counted as a hint used.
     std::optional<Hint> takeHint();
 
@@ -161,16 +158,15 @@ public:
     bool operator==(const Game &) const = default;
 
 private:
-    Glide glideBetween(Cell a, Cell b) const;
-    // The glide of the tile in `from` to `to` and back, after the one in
-    // flight (see undo()).
-    void glideSwap(Cell from, Cell to);
-
+    const KindRules &rules() const { return kindRules(m_kind); }
+    bool makeStep(Step step, Move *move);
+    GameKind m_kind = GameKind::Swap;
     BoardGeometry m_geometry;
     Board m_board;
+    Board m_dealt;
+    bool m_countsForRecords = true;
+    bool m_turnsTiles = false;
     std::optional<Cell> m_firstPick;
-    std::optional<Glide> m_glide;
-    int m_glideDurationMs = NormalGlideMs;
     int m_moves = 0;
     int m_seconds = 0;
     int m_hints = 0;

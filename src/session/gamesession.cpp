@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,17 +59,25 @@ Looks looksOf(const QImage &shownPicture, const BoardGeometry &geometry)
 }
 } // namespace
 
-GameSession::GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent)
+GameSession::GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent, MonotonicClock clock)
     : QObject(parent)
     , m_glideTimer(new QTimer(this))
     , m_clockTimer(new QTimer(this))
+    , m_clock(std::move(clock))
     , m_glideDurationMs(readGlideDuration())
+    , m_kind(readGameKind())
+    , m_turnedTiles(readTurnedTiles())
     , m_rememberedSize(readRememberedBoardSize())
     , m_dataFolder(dataFolder)
     , m_writer(writer)
     , m_savedGame(dataFolder, writer)
 {
     setObjectName(QStringLiteral("gameSession"));
+    if (!m_clock) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_clock = [started] { return started->elapsed(); };
+    }
     m_clockTimer->setObjectName(QStringLiteral("clockTimer"));
     m_clockTimer->setInterval(ClockTickMs);
     connect(m_clockTimer, &QTimer::timeout, this, [this] { reportingFailures([this] { tickClock(); }); });
@@ -92,7 +101,8 @@ template <class Work> void GameSession::reportingFailures(Work &&work)
 void GameSession::replaceGame(Game game)
 {
     const Game before = std::exchange(m_game, std::move(game));
-    emit gameChanged(before);
+    const Motion motionBefore = std::exchange(m_motion, Motion());
+    emit gameChanged(before, motionBefore);
     emit countsChanged();
 }
 
@@ -100,6 +110,7 @@ void GameSession::stopTimers()
 {
     m_glideTimer->stop();
     m_clockTimer->stop();
+    m_solving = false;
     // Whatever stops the timers for good ends a pause too.
     if (std::exchange(m_paused, false))
         emit pausedChanged(false);
@@ -117,7 +128,7 @@ void GameSession::setPaused(bool paused)
         if (!m_clockWaitsForPick)
             m_clockTimer->start();
         // The glide goes on from where it stood: the paused time is not run.
-        if (m_game.isGliding())
+        if (isGliding())
             startGlideFrames();
     }
     emit pausedChanged(paused);
@@ -142,8 +153,7 @@ void GameSession::deal(const BoardGeometry &geometry, const QImage &shownPicture
                 .toStdString());
     stopTimers();
     m_clockWaitsForPick = false;
-    Game dealt = Game::deal(geometry, randomInt, looks);
-    dealt.setGlideDuration(m_glideDurationMs);
+    Game dealt = Game::deal(m_kind, geometry, randomInt, looks, m_turnedTiles);
     replaceGame(std::move(dealt));
     m_clockTimer->start();
     const BoardSize size {geometry.columns, geometry.rows};
@@ -165,38 +175,182 @@ void GameSession::resume(
     m_savedGame.adoptSave(m_keptPicture, stamp);
     Game game = saved;
     game.setLooks(looksOf(shownPicture, saved.geometry()));
-    game.setGlideDuration(m_glideDurationMs);
     replaceGame(std::move(game));
     m_clockWaitsForPick = true;
     // A save from before tiles that look alike counted as home may already
     // look whole: a win like any other, which also removes the save.
-    if (m_game.isWon())
+    if (m_game.finishIfSolved())
         recordWin(m_game, true);
 }
 
 void GameSession::pick(Cell cell)
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
-    const Game::PickResult result = m_game.pick(cell);
+    const Motion motionBefore = m_motion;
+    if (m_motion.glide && m_game.picksPairs()) {
+        // Kept for the landing, the latest one: the glide goes on as it is.
+        const Board &shown = m_motion.glide->before;
+        if (!shown.contains(cell) || shown.isHome(cell))
+            return;
+        if (m_motion.keptPick == cell)
+            m_motion.keptPick.reset();
+        else
+            m_motion.keptPick = cell;
+        emit gameChanged(before, motionBefore);
+        startWaitingClock();
+        return;
+    }
+    Move move;
+    const Game::PickResult result = m_game.pick(cell, &move);
     if (result == Game::PickResult::Ignored)
         return;
-    emit gameChanged(before);
-    startWaitingClock();
-    if (result == Game::PickResult::GlideStarted) {
-        emit countsChanged();
-        startGlideFrames();
+    showMove(before, motionBefore, result == Game::PickResult::Moved, move);
+}
+
+void GameSession::showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move)
+{
+    // A move that follows the plan keeps it; any other leaves it behind.
+    if (made && !m_plan.empty() && m_planFrom == before.board() && !m_game.history().empty()
+        && m_game.history().back() == m_plan.front()) {
+        m_plan.pop_front();
+        m_planFrom = m_game.board();
     }
+    if (made)
+        startGlide(before.board(), move);
+    emit gameChanged(before, motionBefore);
+    startWaitingClock();
+    if (made)
+        emit countsChanged();
+}
+
+void GameSession::drag(Cell from, Cell to)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.drag(from, to, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::push(Cell focus, int dx, int dy)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.push(focus, dx, dy, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::turn(Cell cell)
+{
+    if (m_paused || m_solving)
+        return;
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (m_game.turn(cell, &move) == Game::PickResult::Moved)
+        showMove(before, motionBefore, true, move);
+}
+
+void GameSession::setKind(GameKind kind)
+{
+    m_kind = kind;
+}
+
+void GameSession::restart()
+{
+    std::optional<Game> again = m_game.restarted();
+    if (!again)
+        return;
+    stopTimers();
+    m_solving = false;
+    m_clockWaitsForPick = false;
+    replaceGame(std::move(*again));
+    m_clockTimer->start();
+    saveAfterMove();
+}
+
+void GameSession::solve()
+{
+    if (m_paused || m_solving || !m_game.hasBoard() || m_game.isWon())
+        return;
+    m_solving = true;
+    startWaitingClock();
+    if (!isGliding())
+        playSolution();
+}
+
+std::optional<Step> GameSession::nextPlannedStep()
+{
+    if (m_plan.empty() || m_planFrom != m_game.board()) {
+        const std::vector<Step> steps = m_game.solution();
+        m_plan.assign(steps.begin(), steps.end());
+        m_planFrom = m_game.board();
+    }
+    if (m_plan.empty())
+        return std::nullopt;
+    return m_plan.front();
+}
+
+void GameSession::playSolution()
+{
+    const std::optional<Step> next = nextPlannedStep();
+    const Game before = m_game;
+    const Motion motionBefore = m_motion;
+    Move move;
+    if (next && m_game.play(*next, &move)) {
+        showMove(before, motionBefore, true, move);
+        return;
+    }
+    // Nothing left to play (or nothing the rules could solve): the game is
+    // over, as the player's own would be, but without a record.
+    m_solving = false;
+    m_game.finishIfSolved();
+    m_clockTimer->stop();
+    m_savedGame.discardAll(reportFailure());
+    emit gameChanged(before, motionBefore);
+    emit countsChanged();
+}
+
+void GameSession::startGlide(const Board &before, const Move &move)
+{
+    const BoardGeometry &geometry = m_game.geometry();
+    const std::optional<Glide> flying = std::exchange(m_motion.glide, std::nullopt);
+    m_motion.keptPick.reset();
+    // The move takes back the one whose tiles are on their way: they turn
+    // round where they are. Any other lands the one in flight at once,
+    // without a look at the win: the next move is already on its way.
+    if (flying && m_game.board() == flying->before)
+        m_motion.glide = flying->turnedRound(before, move, geometry);
+    else {
+        // A tile turning where it stands moves as little as a slide.
+        const bool turnsInPlace = !move.travels.empty()
+            && std::all_of(move.travels.begin(), move.travels.end(),
+                [](const Travel &travel) { return travel.from == travel.to; });
+        const int duration = turnsInPlace ? std::max(1, m_glideDurationMs * 3 / 20)
+                                          : kindRules(m_game.kind()).glideDuration(m_glideDurationMs);
+        m_motion.glide = Glide::of(before, move, geometry, duration);
+    }
+    startGlideFrames();
 }
 
 void GameSession::dropPick()
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
-    if (m_game.dropPick())
-        emit gameChanged(before);
+    const Motion motionBefore = m_motion;
+    if (m_motion.glide && m_motion.keptPick)
+        m_motion.keptPick.reset();
+    else if (!m_game.dropPick())
+        return;
+    emit gameChanged(before, motionBefore);
 }
 
 void GameSession::startWaitingClock()
@@ -217,18 +371,20 @@ void GameSession::redo()
     moveThroughHistory(&Game::redo);
 }
 
-void GameSession::moveThroughHistory(bool (Game::*step)())
+void GameSession::moveThroughHistory(std::optional<Move> (Game::*step)())
 {
-    if (m_paused)
+    if (m_paused || m_solving)
         return;
     const Game before = m_game;
-    if (!(m_game.*step)())
+    const Motion motionBefore = m_motion;
+    const std::optional<Move> move = (m_game.*step)();
+    if (!move)
         return;
-    emit gameChanged(before);
+    // The landing saves the game, its history with it.
+    startGlide(before.board(), *move);
+    emit gameChanged(before, motionBefore);
     emit countsChanged();
     startWaitingClock();
-    // The landing saves the game, its history with it.
-    startGlideFrames();
 }
 
 std::optional<Hint> GameSession::takeHint()
@@ -236,23 +392,30 @@ std::optional<Hint> GameSession::takeHint()
     if (m_paused)
         return std::nullopt;
     const Game before = m_game;
-    const std::optional<Hint> hint = m_game.takeHint();
+    // The picked tile is the one a hint helps with; during a glide, the
+    // pick kept for its landing.
+    std::optional<Hint> hint = m_game.takeHint();
+    if (hint && !m_game.picksPairs()) {
+        if (const std::optional<Step> next = nextPlannedStep())
+            hint = m_game.hintFor(*next);
+    }
+    if (const std::optional<Cell> kept = m_motion.keptPick; hint && kept && !m_game.board().isHome(*kept))
+        hint = Hint {*kept, m_game.board().homeOf(*kept)};
     if (!hint)
         return std::nullopt;
-    emit gameChanged(before);
+    emit gameChanged(before, m_motion);
     emit countsChanged();
     startWaitingClock();
     // Kept at once: a hint must not be lost by a game killed before its next move.
-    if (!m_game.isGliding())
+    if (!isGliding())
         saveAfterMove();
     return hint;
 }
 
 void GameSession::setGlideDuration(int milliseconds)
 {
-    m_glideDurationMs = milliseconds;
     // A glide in flight keeps its time; the next one takes the new.
-    m_game.setGlideDuration(milliseconds);
+    m_glideDurationMs = std::clamp(milliseconds, 1, LongestGlideMs);
 }
 
 void GameSession::setGlideFrameInterval(int milliseconds)
@@ -263,30 +426,54 @@ void GameSession::setGlideFrameInterval(int milliseconds)
 void GameSession::startGlideFrames()
 {
     m_glideTimer->start();
-    m_glideClock.start();
-    m_glideClockShownMs = 0;
+    m_glideClockShownMs = m_clock();
 }
 
 void GameSession::showGlideFrame()
 {
-    const qint64 now = m_glideClock.elapsed();
+    const qint64 now = m_clock();
     const qint64 sinceLastFrame = now - std::exchange(m_glideClockShownMs, now);
     advanceGlide(int(std::clamp<qint64>(sinceLastFrame, 0, LongestGlideMs)));
 }
 
 void GameSession::advanceGlide(int elapsedMs)
 {
-    const Game before = m_game;
-    const Game::StepResult result = m_game.advanceGlide(elapsedMs);
-    if (result != Game::StepResult::Stepped)
+    const Motion motionBefore = m_motion;
+    if (!m_motion.glide) {
         m_glideTimer->stop();
-    emit gameChanged(before);
-    if (result == Game::StepResult::Won) {
+        return;
+    }
+    if (!m_motion.glide->advance(elapsedMs)) {
+        emit gameChanged(m_game, motionBefore);
+        return;
+    }
+    m_glideTimer->stop();
+    if (m_solving) {
+        land();
+        emit gameChanged(m_game, motionBefore);
+        playSolution();
+        return;
+    }
+    land();
+    emit gameChanged(m_game, motionBefore);
+    if (m_game.isWon()) {
         m_clockTimer->stop();
         recordWin(m_game, true);
-    } else if (result == Game::StepResult::Arrived) {
+    } else {
         saveAfterMove();
     }
+}
+
+void GameSession::land()
+{
+    const std::optional<Cell> kept = m_motion.keptPick;
+    m_motion = Motion();
+    // A pick kept during the glide stays only where a tile is still shown.
+    if (kept && m_game.showsTile(*kept) && !m_game.firstPick())
+        m_game.pick(*kept);
+    // A game Solve plays ends once its last move is over, without a record.
+    if (!m_solving)
+        m_game.finishIfSolved();
 }
 
 void GameSession::saveAfterMove()
@@ -320,10 +507,15 @@ void GameSession::saveForLater()
 {
     if (!m_game.hasBoard() || m_game.isWon())
         return;
-    const Game atRest = gameAtRest(m_game);
-    // The glide in flight was the winning move: a win like any other, only
-    // without the box, as the player is leaving.
-    if (atRest.isWon())
+    // The rules have every move made, the one whose tiles are still on
+    // their way too. When that was the winning move: a win like any other,
+    // only without the box, as the player is leaving.
+    Game atRest = m_game;
+    if (const std::optional<Cell> kept = m_motion.keptPick; kept && atRest.showsTile(*kept) && !atRest.firstPick())
+        atRest.pick(*kept);
+    if (atRest.finishIfSolved() && m_solving)
+        m_savedGame.discardAll(reportFailure());
+    else if (atRest.isWon())
         recordWin(atRest, false);
     else
         m_savedGame.save(atRest, m_keptPicture);
@@ -336,6 +528,9 @@ void GameSession::recordWin(const Game &won, bool announce)
     record.moves = won.moves();
     record.seconds = won.seconds();
     record.hints = won.hints();
+    record.countsForRecords = won.countsForRecords();
+    record.kind = won.kind();
+    record.turnedTiles = won.turnsTiles();
     // One turn on the writer: the save goes, and the best results are read,
     // merged and written under the lock, so that another copy of the game
     // recording a win at the same time keeps its record, and this one.
@@ -350,7 +545,7 @@ void GameSession::recordWin(const Game &won, bool announce)
             failures << messageOf(std::current_exception());
         }
         // Help from the game is no result of the player's own.
-        if (made.hints == 0) {
+        if (made.hints == 0 && made.countsForRecords) {
             try {
                 const QString path = bestResultsPath(folder);
                 makeFolderIfMissing(folder);

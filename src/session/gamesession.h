@@ -1,23 +1,28 @@
-// One game being played: the game itself, the glide and clock timers that
-// drive it, the save of a game in progress and the record of a won one. No
-// widgets: the main window shows what this reports and passes the player's
-// picks on.
+// One game being played: the game itself, the motion of its moves on the
+// board (the glides in flight, a pick kept meanwhile, the win at the
+// landing), the glide and clock timers that drive them, the save of a game
+// in progress and the record of a won one. No widgets: the main window shows
+// what this reports and passes the player's picks on.
 #pragma once
 
 #include "game/game.h"
 #include "userdata/bestresults.h"
 #include "userdata/savedgame.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
 class FileWriter;
 class QTimer;
+
+// A monotonic clock in milliseconds: the glides' time. The session's own,
+// unless a test brings one it sets itself.
+using MonotonicClock = std::function<qint64()>;
 
 // How long "You win!" waits for the writer to say whether the win set a new
 // best (usually a few milliseconds); past that it shows without, and a
@@ -30,6 +35,9 @@ struct WinRecord {
     int moves = 0; // the winning game's moves
     int seconds = 0; // and time, as the best results count them
     int hints = 0; // a game won with hints sets no best result
+    bool countsForRecords = true; // only a deal with every tile away sets a best result
+    GameKind kind = GameKind::Swap;
+    bool turnedTiles = false; // Swap with turned tiles
     Improvement improvement;
     bool resultsSetAside = false; // the results file could not be read and was set aside
     QString failure; // what went wrong writing the save or the results; empty when nothing
@@ -40,10 +48,15 @@ class GameSession : public QObject {
 public:
     // The save and the best results live in `dataFolder` (ending in '/'),
     // and are written by `writer`, which must outlive the session's work.
-    GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent = nullptr);
+    GameSession(const QString &dataFolder, FileWriter &writer, QObject *parent = nullptr, MonotonicClock clock = {});
     ~GameSession() override;
 
+    // The game as the rules have it: every move already made, also while its
+    // tiles are still on their way on screen.
     const Game &game() const { return m_game; }
+    // The tiles on their way and a pick kept meanwhile.
+    const Motion &motion() const { return m_motion; }
+    bool isGliding() const { return m_motion.glide.has_value(); }
     // The board size of the last deal, remembered from the last run at first.
     std::optional<BoardSize> rememberedSize() const { return m_rememberedSize; }
 
@@ -72,8 +85,32 @@ public:
     // the pick go.
     void pick(Cell cell);
     void dropPick();
+    // A drag from one cell to another, and a push from the keyboard (see
+    // Game::drag() and Game::push()). A move made during a glide lands that
+    // glide at once.
+    void drag(Cell from, Cell to);
+    void push(Cell focus, int dx, int dy);
+    // The kind of game the next deal is (the player's choice, remembered).
+    void setKind(GameKind kind);
+    GameKind kind() const { return m_kind; }
+    // Whether the next deal of Swap turns its tiles too.
+    void setTurnedTiles(bool turned) { m_turnedTiles = turned; }
+    bool turnedTiles() const { return m_turnedTiles; }
+    // Turns the tile in `cell` a quarter, where tiles turn.
+    void turn(Cell cell);
+    // Plays the same deal again from the start; the clock starts again.
+    // False when the game's deal is not known.
+    bool canRestart() const { return m_game.restarted().has_value(); }
+    void restart();
+    // Plays the remaining moves for the player, glide by glide, and ends
+    // the game without a record. Picks, undo and redo wait until it is over.
+    void solve();
+    bool isSolving() const { return m_solving; }
     // Undo and redo of the player's moves (see Game::undo()): the tiles
-    // glide, the clock goes on. Ignored while paused.
+    // glide, the clock goes on. Ignored while paused. A glide in flight is
+    // landed first, or, when the undo or redo takes back that very move,
+    // turned round where its tiles are, so that a quick undo of a move never
+    // shows it landing. A pick kept during the glide is let go.
     void undo();
     void redo();
     // A misplaced tile and its home for the board to mark, counted as a
@@ -110,8 +147,9 @@ public:
     void tickClock();
 
 signals:
-    // The game changed from `before`: the board redraws what differs.
-    void gameChanged(const Game &before);
+    // The game or its motion changed from `before` and `motionBefore`: the
+    // board redraws what differs.
+    void gameChanged(const Game &before, const Motion &motionBefore);
     // Moves or seconds changed (or a game began or ended): the status line.
     void countsChanged();
     // The last tile is home. The record is made by then, unless the writer
@@ -125,27 +163,47 @@ signals:
 
 private:
     void replaceGame(Game game);
+    // Shows `move`, just made on `before`, as a glide (see undo()).
+    void startGlide(const Board &before, const Move &move);
+    // The glide has landed: the kept pick becomes the first pick, and a
+    // solved board ends the game.
+    void land();
     void stopTimers();
     void startGlideFrames();
     void showGlideFrame();
     // Queues the win's record; `announce` emits won() once it is made.
     void recordWin(const Game &won, bool announce);
+    // The move `made` on `before`, or nothing: shown, counted and timed.
+    void showMove(const Game &before, const Motion &motionBefore, bool made, const Move &move);
+    // The next of the moves Solve plays, or the end of the game it solved.
+    void playSolution();
+    // The next move of the plan for the board as it stands.
+    std::optional<Step> nextPlannedStep();
     void saveAfterMove();
     // A Done for the writer that tells a failure by failed().
     std::function<void(const QVariant &, const QString &)> reportFailure();
-    void moveThroughHistory(bool (Game::*step)());
+    void moveThroughHistory(std::optional<Move> (Game::*step)());
     // A resumed game's clock runs from the player's first act on it.
     void startWaitingClock();
     // Runs a timer's work, turning what it throws into failed().
     template <class Work> void reportingFailures(Work &&work);
 
     Game m_game;
+    Motion m_motion;
     QTimer *m_glideTimer;
     QTimer *m_clockTimer;
-    QElapsedTimer m_glideClock; // monotonic; restarted as the glide timer starts
-    qint64 m_glideClockShownMs = 0; // the glide clock's reading at the last frame
+    MonotonicClock m_clock;
+    qint64 m_glideClockShownMs = 0; // the clock's reading at the last frame
     int m_glideDurationMs = NormalGlideMs;
     bool m_clockWaitsForPick = false; // a resumed game's clock runs from the first pick
+    GameKind m_kind = GameKind::Swap;
+    bool m_turnedTiles = false;
+    bool m_solving = false; // Solve is playing the game's moves
+    // The moves that solve the board as it was at m_planFrom, next first:
+    // kept while the player follows them, so that hints and Solve go one
+    // way to the end rather than start afresh at every move.
+    std::deque<Step> m_plan;
+    Board m_planFrom;
     bool m_paused = false;
     bool m_moveSaveFailing = false; // the last save after a move failed, and was reported
     int m_winsRecorded = 0; // numbers each win's turn on the writer

@@ -144,3 +144,31 @@ void writeShowTileNumbers(bool show)
 {
     remember({{key(Setting::TileNumbers), QString::number(show ? 1 : 0)}});
 }
+
+GameKind readGameKind()
+{
+    try {
+        return gameKindFromName(openSettings().read(Setting::GameKindSetting)).value_or(GameKind::Swap);
+    } catch (const std::exception &) {
+        return GameKind::Swap;
+    }
+}
+
+void writeGameKind(GameKind kind)
+{
+    remember({{key(Setting::GameKindSetting), gameKindName(kind)}});
+}
+
+bool readTurnedTiles()
+{
+    try {
+        return openSettings().read(Setting::TurnedTiles) != 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void writeTurnedTiles(bool turned)
+{
+    remember({{key(Setting::TurnedTiles), QString::number(turned ? 1 : 0)}});
+}

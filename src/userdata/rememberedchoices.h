@@ -1,11 +1,13 @@
 // Choices that come back at the next start: the board size of the last
 // Start Game, the folder of the last picture chosen, whether a picture that
-// is not square is cut to a square, the window's size, the glide speed and
-// the tile numbers, kept in the settings as Setting::Columns, Rows,
-// PictureFolder, SquarePart, WindowWidth, WindowHeight, GlideMilliseconds and
-// TileNumbers (userdata/settings.h).
+// is not square is cut to a square, the window's size, the glide speed, the
+// tile numbers and the kind of game, kept in the settings as Setting::Columns,
+// Rows, PictureFolder, SquarePart, WindowWidth, WindowHeight,
+// GlideMilliseconds, TileNumbers, GameKind and TurnedTiles
+// (userdata/settings.h).
 #pragma once
 
+#include "game/gamekind.h"
 #include "userdata/bestresults.h"
 
 #include <QSize>
@@ -54,3 +56,10 @@ void writeGlideDuration(int milliseconds);
 // the player said so.
 bool readShowTileNumbers();
 void writeShowTileNumbers(bool show);
+// The kind of game Start Game deals (Game > Kind of Game): Swap unless the
+// player chose another.
+GameKind readGameKind();
+void writeGameKind(GameKind kind);
+// Whether Swap deals its tiles turned too (Game > Turned Tiles).
+bool readTurnedTiles();
+void writeTurnedTiles(bool turned);

@@ -113,14 +113,6 @@ QString savedGamePicturePath(const QString &dataFolder)
     return dataFolder + QStringLiteral("saved-game.png");
 }
 
-Game gameAtRest(Game game)
-{
-    // A glide lands on its 34th step; the bound only guards against a
-    // glide that never would.
-    for (int step = 0; step < 10000 && game.advanceGlide() == Game::StepResult::Stepped; ++step) { }
-    return game;
-}
-
 QByteArray encodeSavedPicture(const QImage &picture)
 {
     return encodeSavedPicture(HeldPicture(picture));
@@ -151,10 +143,6 @@ SavedGameRead readSavedGame(const QString &dataFolder, QSize boardArea, const QD
         QByteArray gameText;
         std::tie(gameText, stamp.pictureHash) = splitSaveText(*text);
         game = Game::fromText(QString::fromUtf8(gameText));
-        // Nothing of ours saves a glide in flight, but one would stand still
-        // for ever: land it.
-        if (game)
-            game = gameAtRest(std::move(*game));
     } catch (const DecodeError &) {
         // Too large to be ours, a folder, or not to be read: set aside below.
     }

@@ -34,11 +34,6 @@
 QString savedGameTextPath(const QString &dataFolder);
 QString savedGamePicturePath(const QString &dataFolder);
 
-// The game as it will stand once the glide in flight has landed: the form a
-// game is saved in, since a glide is not worth resuming halfway. A game
-// without a glide comes back as it is. The landing may win the game.
-Game gameAtRest(Game game);
-
 // The picture as saved-game.png holds it; throws OsError when it can't be
 // encoded.
 QByteArray encodeSavedPicture(const QImage &picture);

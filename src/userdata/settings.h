@@ -58,6 +58,13 @@ inline constexpr IntegerSetting AskBeforeAbandoning {"AskBeforeAbandoning", 1};
 // Any other value reads as Normal (userdata/rememberedchoices.h).
 inline constexpr IntegerSetting GlideMilliseconds {"GlideMilliseconds", 1000};
 
+// The kind of game Start Game deals: "swap", "slide" or "shift" (see
+// game/gamekind.h); any other text reads as swap.
+inline constexpr TextSetting GameKindSetting {"GameKind", "swap"};
+// Whether Swap deals its tiles turned too (Game > Turned Tiles): 0 no,
+// anything else yes.
+inline constexpr IntegerSetting TurnedTiles {"TurnedTiles", 0};
+
 // Whether the update notice may show: 0 off, anything else on.
 inline constexpr IntegerSetting ShowUpdate {"ShowUpdate", 1};
 // Runs of the installed version, counted by the update check.

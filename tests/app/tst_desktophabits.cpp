@@ -497,11 +497,11 @@ void TestDesktopHabits::pauseHoldsAGlide()
             tiles.append(cell);
     clickCell(*m_window, tiles[0]);
     clickCell(*m_window, tiles[1]);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     QTest::keyClick(m_window, Qt::Key_Pause);
     QVERIFY(isPaused(*m_window));
     QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     // The menu item again goes on: the glide and the clock run.
     QTest::keyClick(m_window, Qt::Key_Pause);
     QVERIFY(!isPaused(*m_window));
@@ -518,15 +518,15 @@ void TestDesktopHabits::pauseHoldsAGlide()
     clickCell(*m_window, tiles[3]);
     QTest::qWait(100);
     QTest::keyClick(m_window, Qt::Key_Pause);
-    QVERIFY(m_window->game().isGliding());
-    const Glide held = *m_window->game().glide();
+    QVERIFY(sessionOf(*m_window).isGliding());
+    const Glide held = *sessionOf(*m_window).motion().glide;
     QVERIFY(held.elapsedMs > 0);
     QTest::qWait(NormalGlideMs + 200);
-    QCOMPARE(*m_window->game().glide(), held);
+    QCOMPARE(*sessionOf(*m_window).motion().glide, held);
     QTest::keyClick(m_window, Qt::Key_Pause);
     QTest::qWait(30);
-    QVERIFY(m_window->game().isGliding());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->game().isGliding(), 5000);
+    QVERIFY(sessionOf(*m_window).isGliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!sessionOf(*m_window).isGliding(), 5000);
     QCOMPARE(m_window->game().moves(), 2);
 }
 

@@ -219,7 +219,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(part<QMenu>(window, "gameMenu")->title(), QStringLiteral("&Game"));
     QCOMPARE(part<QMenu>(window, "helpMenu")->title(), QStringLiteral("&Help"));
     QList<QAction *> game = part<QMenu>(window, "gameMenu")->actions();
-    QCOMPARE(game.size(), 16);
+    QCOMPARE(game.size(), 20);
     QCOMPARE(game[0], part<QAction>(window, "startGameAction"));
     QCOMPARE(game[0]->text(), QStringLiteral("&Start Game"));
     QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -250,21 +250,28 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[6]->text(), QStringLiteral("&Hint"));
     QCOMPARE(game[6]->shortcut(), QKeySequence(Qt::Key_H));
     QVERIFY(!game[6]->isEnabled());
-    QCOMPARE(game[7], part<QAction>(window, "peekAction"));
+    QCOMPARE(game[7], part<QAction>(window, "restartAction"));
+    QCOMPARE(game[7]->text(), QStringLiteral("Restart"));
+    QCOMPARE(game[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QVERIFY(!game[7]->isEnabled());
+    QCOMPARE(game[8], part<QAction>(window, "solveAction"));
+    QCOMPARE(game[8]->text(), QStringLiteral("Solve"));
+    QVERIFY(!game[8]->isEnabled());
+    QCOMPARE(game[9], part<QAction>(window, "peekAction"));
     // The key is held: the menu says so in its shortcut column.
-    QCOMPARE(game[7]->text(), QStringLiteral("Pee&k\thold P"));
-    QVERIFY(game[7]->isCheckable() && !game[7]->isChecked());
-    QCOMPARE(game[8], part<QAction>(window, "pauseAction"));
-    QCOMPARE(game[8]->text(), QStringLiteral("Paus&e"));
-    QCOMPARE(game[8]->shortcut(), QKeySequence(Qt::Key_Pause));
-    QVERIFY(game[8]->isCheckable() && !game[8]->isChecked());
-    QCOMPARE(game[9], part<QAction>(window, "tileNumbersAction"));
-    QCOMPARE(game[9]->text(), QStringLiteral("Show Tile Numbers"));
+    QCOMPARE(game[9]->text(), QStringLiteral("Pee&k\thold P"));
     QVERIFY(game[9]->isCheckable() && !game[9]->isChecked());
+    QCOMPARE(game[10], part<QAction>(window, "pauseAction"));
+    QCOMPARE(game[10]->text(), QStringLiteral("Paus&e"));
+    QCOMPARE(game[10]->shortcut(), QKeySequence(Qt::Key_Pause));
+    QVERIFY(game[10]->isCheckable() && !game[10]->isChecked());
+    QCOMPARE(game[11], part<QAction>(window, "tileNumbersAction"));
+    QCOMPARE(game[11]->text(), QStringLiteral("Show Tile Numbers"));
+    QVERIFY(game[11]->isCheckable() && !game[11]->isChecked());
     // Two speeds, one at a time.
-    QCOMPARE(game[10]->menu(), part<QMenu>(window, "glideSpeedMenu"));
-    QCOMPARE(game[10]->text(), QStringLiteral("&Glide Speed"));
-    const QList<QAction *> speeds = game[10]->menu()->actions();
+    QCOMPARE(game[12]->menu(), part<QMenu>(window, "glideSpeedMenu"));
+    QCOMPARE(game[12]->text(), QStringLiteral("&Glide Speed"));
+    const QList<QAction *> speeds = game[12]->menu()->actions();
     QCOMPARE(speeds.size(), 2);
     QCOMPARE(speeds[0], part<QAction>(window, "normalGlideAction"));
     QCOMPARE(speeds[0]->text(), QStringLiteral("&Normal"));
@@ -273,17 +280,33 @@ void TestMainWindow::menuItems()
     QVERIFY(speeds[0]->actionGroup() && speeds[0]->actionGroup() == speeds[1]->actionGroup());
     QVERIFY(speeds[0]->actionGroup()->isExclusive());
     QVERIFY(speeds[0]->isChecked() && !speeds[1]->isChecked());
-    QCOMPARE(game[11], part<QAction>(window, "fullScreenAction"));
-    QCOMPARE(game[11]->text(), QStringLiteral("&Full Screen"));
-    QCOMPARE(game[11]->shortcuts(),
+    // Three kinds, one at a time, Swap until the player chooses.
+    QCOMPARE(game[13]->menu(), part<QMenu>(window, "kindMenu"));
+    QCOMPARE(game[13]->text(), QStringLiteral("Kind of Game"));
+    const QList<QAction *> kinds = game[13]->menu()->actions();
+    QCOMPARE(kinds.size(), 3);
+    QCOMPARE(kinds[0], part<QAction>(window, "swapKindAction"));
+    QCOMPARE(kinds[0]->text(), QStringLiteral("Swap"));
+    QCOMPARE(kinds[1], part<QAction>(window, "slideKindAction"));
+    QCOMPARE(kinds[1]->text(), QStringLiteral("Slide"));
+    QCOMPARE(kinds[2], part<QAction>(window, "shiftKindAction"));
+    QCOMPARE(kinds[2]->text(), QStringLiteral("Shift"));
+    QVERIFY(kinds[0]->actionGroup() && kinds[0]->actionGroup()->isExclusive());
+    QVERIFY(kinds[0]->isChecked() && !kinds[1]->isChecked() && !kinds[2]->isChecked());
+    QCOMPARE(game[14], part<QAction>(window, "turnedTilesAction"));
+    QCOMPARE(game[14]->text(), QStringLiteral("Turned Tiles"));
+    QVERIFY(game[14]->isCheckable() && !game[14]->isChecked());
+    QCOMPARE(game[15], part<QAction>(window, "fullScreenAction"));
+    QCOMPARE(game[15]->text(), QStringLiteral("&Full Screen"));
+    QCOMPARE(game[15]->shortcuts(),
         QList<QKeySequence>({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}));
-    QVERIFY(game[11]->isCheckable() && !game[11]->isChecked());
-    QCOMPARE(game[12], part<QAction>(window, "bestResultsAction"));
-    QCOMPARE(game[12]->text(), QStringLiteral("&Best Results..."));
-    QVERIFY(game[13]->isSeparator());
-    QCOMPARE(game[14], part<QAction>(window, "exitAction"));
-    QCOMPARE(game[14]->text(), QStringLiteral("E&xit"));
-    QCOMPARE(game[14]->shortcuts(),
+    QVERIFY(game[15]->isCheckable() && !game[15]->isChecked());
+    QCOMPARE(game[16], part<QAction>(window, "bestResultsAction"));
+    QCOMPARE(game[16]->text(), QStringLiteral("&Best Results..."));
+    QVERIFY(game[17]->isSeparator());
+    QCOMPARE(game[18], part<QAction>(window, "exitAction"));
+    QCOMPARE(game[18]->text(), QStringLiteral("E&xit"));
+    QCOMPARE(game[18]->shortcuts(),
         QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}));
     const QList<QAction *> help = part<QMenu>(window, "helpMenu")->actions();
     QCOMPARE(help.size(), 9);

@@ -190,7 +190,7 @@ void TestPlay::startGameDealsTheChosenBoard()
     const Game &game = m_window->game();
     QCOMPARE(game.geometry(), (BoardGeometry {QSize(600, 600), columns, rows}));
     QCOMPARE(game.moves(), 0);
-    QVERIFY(!game.firstPick() && !game.isGliding());
+    QVERIFY(!game.firstPick() && !sessionOf(*m_window).isGliding());
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
     QVERIFY(part<QTimer>(*m_window, "clockTimer")->isActive());
     QVERIFY(!part<QTimer>(*m_window, "glideTimer")->isActive());
@@ -279,7 +279,7 @@ void TestPlay::adjacentGlideStepsAndSwaps()
     clickCell(*m_window, b);
     QCOMPARE(m_window->game().moves(), 1);
     QVERIFY(part<QTimer>(*m_window, "glideTimer")->isActive());
-    QVERIFY(m_window->game().glide());
+    QVERIFY(sessionOf(*m_window).motion().glide);
 
     // One step of 151 * 0.03 = 4.53 pixels each way; B is drawn over A
     // where they overlap.
@@ -295,7 +295,7 @@ void TestPlay::adjacentGlideStepsAndSwaps()
     const int ticks = 1 + finishGlide(*m_window);
     QCOMPARE(ticks, 34);
     const Game &game = m_window->game();
-    QVERIFY(!game.isGliding());
+    QVERIFY(!sessionOf(*m_window).isGliding());
     QVERIFY(!game.firstPick());
     QCOMPARE(game.board().homeOf(a), dealt.board().homeOf(b));
     QCOMPARE(game.board().homeOf(b), dealt.board().homeOf(a));
@@ -322,15 +322,15 @@ void TestPlay::cornerGlideDrawsBOverA()
         stepGlide(*m_window);
 
     // Past the middle of the diagonal: A has crossed B, and B lies on top.
-    const Glide glide = *m_window->game().glide();
-    QVERIFY(glide.positionA().x() > glide.positionB().x());
+    const Glide glide = *sessionOf(*m_window).motion().glide;
+    QVERIFY(glide.position(0).x() > glide.position(1).x());
     const QPoint crossing(300, 300);
-    const QPoint inB = g.partRect(dealt.board().homeOf(b)).topLeft() + (crossing - glide.positionB());
-    const QPoint inA = g.partRect(dealt.board().homeOf(a)).topLeft() + (crossing - glide.positionA());
+    const QPoint inB = g.partRect(dealt.board().homeOf(b)).topLeft() + (crossing - glide.position(1));
+    const QPoint inA = g.partRect(dealt.board().homeOf(a)).topLeft() + (crossing - glide.position(0));
     QVERIFY(shown.pixel(inB) != shown.pixel(inA));
     const QImage pixels = boardPixels(*m_window);
     QCOMPARE(pixels.pixel(crossing), shown.pixel(inB));
-    QCOMPARE(pixels.copy(QRect(glide.positionB(), g.tileSize())), shown.copy(g.partRect(dealt.board().homeOf(b))));
+    QCOMPARE(pixels.copy(QRect(glide.position(1), g.tileSize())), shown.copy(g.partRect(dealt.board().homeOf(b))));
     QCOMPARE(boardOnScreen(*m_window), pixels);
 }
 
@@ -342,31 +342,31 @@ void TestPlay::pickDuringGlideWaitsForLanding()
     clickCell(*m_window, a);
     clickCell(*m_window, b);
     stepGlide(*m_window);
-    const Glide glide = *m_window->game().glide();
+    const Glide glide = *sessionOf(*m_window).motion().glide;
     const BoardGeometry &g = m_window->game().geometry();
 
     // A tile picked in flight is framed and kept; the glide goes on, no
     // move counted. The same tile again lets it go.
     clickCell(*m_window, other);
-    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(other));
+    QCOMPARE(sessionOf(*m_window).motion().keptPick, std::optional<Cell>(other));
     QVERIFY(hasRed(boardPixels(*m_window), g.frameRect(other).topLeft() + QPoint(1, 1)));
     clickCell(*m_window, other);
-    QVERIFY(!m_window->game().firstPick());
+    QVERIFY(!sessionOf(*m_window).motion().keptPick);
     QVERIFY(!hasRed(boardPixels(*m_window), g.frameRect(other).topLeft() + QPoint(1, 1)));
-    QCOMPARE(*m_window->game().glide(), glide);
+    QCOMPARE(*sessionOf(*m_window).motion().glide, glide);
     QCOMPARE(m_window->game().moves(), 1);
 
     // The moving tile B, clicked where it is now, is picked where it lands:
     // in A's cell. The latest pick is the one kept.
     clickCell(*m_window, other);
-    clickAt(*m_window, QRect(glide.positionB(), g.tileSize()).center());
-    QCOMPARE(m_window->game().firstPick(), std::optional<Cell>(a));
-    QCOMPARE(*m_window->game().glide(), glide);
+    clickAt(*m_window, QRect(glide.position(1), g.tileSize()).center());
+    QCOMPARE(sessionOf(*m_window).motion().keptPick, std::optional<Cell>(a));
+    QCOMPARE(*sessionOf(*m_window).motion().glide, glide);
 
     // It lands, and the pick stays on B's tile (unless it landed home);
     // the next click moves it.
     finishGlide(*m_window);
-    QVERIFY(!m_window->game().isGliding());
+    QVERIFY(!sessionOf(*m_window).isGliding());
     if (!m_window->game().showsTile(a)) {
         QVERIFY(!m_window->game().firstPick());
         return;
@@ -377,7 +377,7 @@ void TestPlay::pickDuringGlideWaitsForLanding()
     const auto homeOfB = m_window->game().board().homeOf(bTile);
     clickCell(*m_window, other);
     QCOMPARE(m_window->game().moves(), 2);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     finishGlide(*m_window);
     QCOMPARE(m_window->game().board().homeOf(other), homeOfB);
 }
@@ -394,11 +394,11 @@ void TestPlay::glideSpeedIsRememberedAndTimesTheGlide()
     QVERIFY(quick->isChecked() && !normal->isChecked());
     clickCell(*m_window, Cell {0, 0});
     clickCell(*m_window, Cell {1, 0});
-    QCOMPARE(m_window->game().glide()->durationMs, QuickGlideMs);
+    QCOMPARE(sessionOf(*m_window).motion().glide->durationMs, QuickGlideMs);
     sessionOf(*m_window).advanceGlide(QuickGlideMs - 1);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     sessionOf(*m_window).advanceGlide(1);
-    QVERIFY(!m_window->game().isGliding());
+    QVERIFY(!sessionOf(*m_window).isGliding());
 
     {
         MainWindow again(std::nullopt);
@@ -559,7 +559,7 @@ void TestPlay::startGameDuringGlideReplacesBoard()
     const Game &game = m_window->game();
     QCOMPARE(game.geometry().columns, 5);
     QCOMPARE(game.geometry().rows, 4);
-    QVERIFY(!game.isGliding());
+    QVERIFY(!sessionOf(*m_window).isGliding());
     QCOMPARE(game.moves(), 0);
     QCOMPARE(part<QLabel>(*m_window, "statusLabel")->text(), QStringLiteral("Moves: 0"));
     const QImage pixels = boardPixels(*m_window);

@@ -200,7 +200,7 @@ private slots:
 
 private:
     void playModelGame(BoardSize size, Dice &dice);
-    void playModelGlide(Game &game, Dice &dice, int &wins);
+    void playModelGlide(Game &game, const Board &before, const Move &move, Dice &dice, int &wins);
     void playWindowGame(BoardSize size, Dice &dice);
     // Plays the window's glide to its end, or breaks into it.
     void playWindowGlide(Dice &dice, WindowPlay &play);
@@ -377,7 +377,7 @@ void TestSoak::playModelGame(BoardSize size, Dice &dice)
             Cell partner = dice.oneOf(tiles);
             while (partner == *standing)
                 partner = dice.oneOf(tiles);
-            QCOMPARE(game.pick(partner), Game::PickResult::GlideStarted);
+            QCOMPARE(game.pick(partner), Game::PickResult::Moved);
             move = std::pair(*standing, partner);
         } else {
             const int roll = dice.below(100);
@@ -409,15 +409,14 @@ void TestSoak::playModelGame(BoardSize size, Dice &dice)
                 b = cellHolding(game, a);
             }
             QCOMPARE(game.pick(a), Game::PickResult::FirstPicked);
-            QCOMPARE(game.pick(b), Game::PickResult::GlideStarted);
+            QCOMPARE(game.pick(b), Game::PickResult::Moved);
             move = std::pair(a, b);
         }
         ++swaps;
         ++m_tally.moves;
         QCOMPARE(game.moves(), swaps);
-        QVERIFY(game.glide() && game.glide()->a == move->first && game.glide()->b == move->second);
         QVERIFY(!game.firstPick());
-        playModelGlide(game, dice, wins);
+        playModelGlide(game, before.board(), Game::swapMove(move->first, move->second), dice, wins);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(game.board().homeOf(move->first), before.board().homeOf(move->second));
@@ -441,62 +440,44 @@ void TestSoak::playModelGame(BoardSize size, Dice &dice)
     QVERIFY(*copy == game);
     QVERIFY(copy->isWon());
     QCOMPARE(copy->pick(Cell {0, 0}), Game::PickResult::Ignored);
-    QCOMPARE(copy->advanceGlide(), Game::StepResult::NoGlide);
 }
 
-void TestSoak::playModelGlide(Game &game, Dice &dice, int &wins)
+void TestSoak::playModelGlide(Game &game, const Board &before, const Move &move, Dice &dice, int &wins)
 {
-    const Board before = game.board();
+    // The rules made the move at once; its glide only takes its time.
+    Glide glide = Glide::of(before, move, game.geometry(), NormalGlideMs);
+    const Game moved = game;
     for (int tick = 1;; ++tick) {
-        if (dice.chance(3)) {
-            // A pick while tiles glide waits for the landing; the glide and
-            // the moves go on as they were.
-            const Game gliding = game;
-            const Cell cell {dice.below(before.columns()), dice.below(before.rows())};
-            const Game::PickResult picked = game.pick(cell);
-            QVERIFY(game.glide() == gliding.glide());
-            QCOMPARE(game.moves(), gliding.moves());
-            if (!gliding.showsTile(cell)) {
-                QCOMPARE(picked, Game::PickResult::Ignored);
-            } else if (gliding.firstPick() == cell) {
-                QCOMPARE(picked, Game::PickResult::Dropped);
-                QVERIFY(!game.firstPick());
-            } else {
-                QCOMPARE(picked, Game::PickResult::FirstPicked);
-                QCOMPARE(game.firstPick(), std::optional<Cell>(cell));
-            }
-        }
         if (dice.chance(3)) {
             const int seconds = game.seconds();
             game.tickClock();
             QCOMPARE(game.seconds(), seconds + 1);
         }
         if (dice.chance(3)) {
-            // Quit and resume: the text holds the glide, and the copy goes on.
+            // Quit and resume: the text holds the move made (a winning one
+            // comes back won), and the copy goes on.
             QString error;
             const std::optional<Game> copy = Game::fromText(game.toText(), &error);
             QVERIFY2(copy, qPrintable(error));
-            QVERIFY(*copy == game);
-            game = *copy;
+            Game atRest = game;
+            atRest.finishIfSolved();
+            QVERIFY(*copy == atRest);
+            // Played on from the copy; a won copy's clock stands already.
+            if (!copy->isWon())
+                game = *copy;
             ++m_tally.textRoundTrips;
         }
         ++m_tally.glideTicks;
-        const Game::StepResult result = game.advanceGlide();
-        if (result == Game::StepResult::Stepped) {
+        if (!glide.advance(GlideTickMs)) {
             QVERIFY2(tick < GlideTicks, "the glide goes on past its last tick");
-            QVERIFY(game.board() == before);
+            QVERIFY(game.board() == moved.board());
             continue;
         }
         QCOMPARE(tick, GlideTicks);
-        QVERIFY(!game.isGliding());
-        // A pick kept through the glide stays only on a tile.
-        if (const auto kept = game.firstPick())
-            QVERIFY(game.showsTile(*kept));
-        if (result == Game::StepResult::Won) {
+        if (game.finishIfSolved()) {
             ++wins;
             QVERIFY(game.isWon() && game.board().isSolved());
         } else {
-            QCOMPARE(result, Game::StepResult::Arrived);
             QVERIFY(!game.isWon() && !game.board().isSolved());
         }
         if (dice.chance(20)) {
@@ -670,7 +651,7 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
             if (breakIn == NewGame) {
                 click(part<QPushButton>(window, "startGameButton"));
                 QVERIFY(!part<QTimer>(window, "glideTimer")->isActive());
-                QVERIFY(!window.game().isGliding());
+                QVERIFY(!sessionOf(window).isGliding());
                 QCOMPARE(window.game().moves(), 0);
                 QCOMPARE(window.game().geometry().columns, size.columns);
                 QCOMPARE(window.game().geometry().rows, size.rows);
@@ -692,11 +673,12 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
         }
         if (dice.chance(3)) {
             const Game gliding = window.game();
-            const std::vector<Cell> any {gliding.glide()->a, gliding.glide()->b, Cell {0, 0}};
+            const Glide glide = *sessionOf(window).motion().glide;
+            const std::vector<Cell> any {glide.move.travels[0].from, glide.move.travels[1].from, Cell {0, 0}};
             // A click in flight is kept for the landing; the glide and the
             // counts go on as they were.
             clickCell(window, dice.oneOf(any));
-            QVERIFY(window.game().glide() == gliding.glide());
+            QVERIFY(sessionOf(window).motion().glide == glide);
             QCOMPARE(window.game().moves(), gliding.moves());
             QVERIFY(window.game().board() == gliding.board());
         }
@@ -715,7 +697,11 @@ void TestSoak::playWindowGlide(Dice &dice, WindowPlay &play)
 // wins, the game is over instead.
 void TestSoak::quitAndResume(WindowPlay &play)
 {
-    const Game expected = gameAtRest(m_window->game());
+    Game expected = m_window->game();
+    // A pick kept for the landing is saved as the first pick it becomes.
+    if (const auto kept = sessionOf(*m_window).motion().keptPick; kept && expected.showsTile(*kept))
+        expected.pick(*kept);
+    expected.finishIfSolved();
     const QImage shown = pixelsOf(part<BoardView>(*m_window, "boardView")->shownPicture());
     closeWindow();
     openWindow();

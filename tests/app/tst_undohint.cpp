@@ -164,7 +164,7 @@ void TestUndoHint::undoAndRedoByKeys()
     // Back a move: the tiles glide back, the moves count down, the clock
     // goes on.
     press(window, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(window.game().isGliding());
+    QVERIFY(sessionOf(window).isGliding());
     QCOMPARE(statusOf(window), u"Moves: 1 (5 sec)"_s);
     QVERIFY(finishGlide(window) > 30);
     QVERIFY(window.game().board() == afterOne);
@@ -177,7 +177,7 @@ void TestUndoHint::undoAndRedoByKeys()
     QCOMPARE(window.game().moves(), 0);
     QVERIFY(!enabled(window, "undoAction") && enabled(window, "redoAction"));
     press(window, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(!window.game().isGliding());
+    QVERIFY(!sessionOf(window).isGliding());
     QCOMPARE(window.game().seconds(), 6);
 
     // Forward again, a move at a time.

@@ -172,7 +172,7 @@ void TestWindowSize::resizedBoardTakesClicksOnTheCellsShown()
         QTest::mouseClick(view, Qt::LeftButton, {}, middle.toPoint());
         QCoreApplication::processEvents();
     }
-    QVERIFY(game.isGliding());
+    QVERIFY(sessionOf(window).isGliding());
     for (int tick = 0; tick < 5; ++tick) {
         sessionOf(window).advanceGlide();
         QCoreApplication::processEvents();

@@ -19,6 +19,7 @@ private slots:
     void cellNames();
     void announcements_data();
     void announcements();
+    void slideGapIsNamedEmpty();
 };
 
 void TestBoardTexts::statusLine_data()
@@ -96,24 +97,19 @@ void TestBoardTexts::announcements_data()
 {
     // threeTilesLeft(): (1,0) holds tile 6, (2,1) tile 7 and (0,2) tile 2.
     QTest::addColumn<std::vector<Cell>>("picks"); // made before the change
-    QTest::addColumn<QString>("change"); // "land", "hint", "pick" or "deal"
+    QTest::addColumn<QString>("change"); // "move", "hint", "pick" or "deal"
     QTest::addColumn<QString>("told");
-    QTest::newRow("a move lands: its two cells, in reading order")
-        << std::vector<Cell> {{1, 0}, {0, 2}} << "land"
-        << "Row 1, column 2, tile 2, home; Row 3, column 1, tile 6";
+    QTest::newRow("a move: its two cells, in reading order")
+        << std::vector<Cell> {{1, 0}} << "move" << "Row 1, column 2, tile 2, home; Row 3, column 1, tile 6";
     QTest::newRow("the last move lands: the win")
-        << std::vector<Cell> {{1, 0}, {0, 2}, {0, 2}, {2, 1}} << "land"
+        << std::vector<Cell> {{1, 0}, {0, 2}, {0, 2}} << "win"
         << "Row 2, column 3, tile 6, home; Row 3, column 1, tile 7, home; You win!";
     QTest::newRow("a hint: the first tile not home") << std::vector<Cell> {} << "hint"
                                                      << "Hint: tile 6, in row 1, column 2, belongs in row 2, column 3";
     QTest::newRow("a hint: the picked tile") << std::vector<Cell> {{0, 2}} << "hint"
                                              << "Hint: tile 2, in row 3, column 1, belongs in row 1, column 2";
-    QTest::newRow("a pick: the cell's own name says it") << std::vector<Cell> {} << "pick"
-                                                         << "";
-    QTest::newRow("a glide under way: nothing has landed") << std::vector<Cell> {{1, 0}} << "pick"
-                                                           << "";
-    QTest::newRow("a new deal is no move") << std::vector<Cell> {} << "deal"
-                                           << "";
+    QTest::newRow("a pick: the cell's own name says it") << std::vector<Cell> {} << "pick" << "";
+    QTest::newRow("a new deal is no move") << std::vector<Cell> {} << "deal" << "";
 }
 
 void TestBoardTexts::announcements()
@@ -122,29 +118,35 @@ void TestBoardTexts::announcements()
     QFETCH(QString, change);
     QFETCH(QString, told);
     Game game = threeTilesLeft();
-    // Every second pick starts a glide; all but a last one land.
-    for (std::size_t i = 0; i < picks.size(); ++i) {
-        QVERIFY(game.pick(picks[i]) != Game::PickResult::Ignored);
-        if (i % 2 == 1 && i + 1 < picks.size())
-            game = landed(game);
-    }
+    for (Cell cell : picks)
+        QVERIFY(game.pick(cell) != Game::PickResult::Ignored);
     Game before = game;
-    if (change == QLatin1String("land")) {
-        // The glide's last step alone, as the board sees it.
-        while (game.glide() && game.glide()->elapsedMs + GlideTickMs < game.glide()->durationMs)
-            game.advanceGlide();
-        before = game;
-        game.advanceGlide();
-        QVERIFY(!game.isGliding());
+    if (change == QLatin1String("move")) {
+        QCOMPARE(game.pick(Cell {0, 2}), Game::PickResult::Moved);
+    } else if (change == QLatin1String("win")) {
+        // The move is made at once; the win comes as it lands.
+        QCOMPARE(game.pick(Cell {2, 1}), Game::PickResult::Moved);
+        game = landed(game);
+        QVERIFY(game.isWon());
     } else if (change == QLatin1String("hint")) {
         QVERIFY(game.takeHint());
     } else if (change == QLatin1String("pick")) {
-        QVERIFY(game.pick(Cell {2, 1}) != Game::PickResult::Ignored);
-        game.advanceGlide();
+        QCOMPARE(game.pick(Cell {2, 1}), Game::PickResult::FirstPicked);
     } else {
         before = Game();
     }
     QCOMPARE(changeAnnouncement(before, game), told);
+}
+
+void TestBoardTexts::slideGapIsNamedEmpty()
+{
+    // The same board as Slide: the part of the bottom-right cell, at home
+    // there, is the gap; the tile home beside it is home.
+    const std::optional<Game> slide
+        = Game::fromText(threeTilesLeft().toText().replace(QStringLiteral("kind swap"), QStringLiteral("kind slide")));
+    QVERIFY(slide);
+    QCOMPARE(cellAccessibleName(*slide, Cell {2, 2}), QStringLiteral("Row 3, column 3, empty"));
+    QCOMPARE(cellAccessibleName(*slide, Cell {1, 1}), QStringLiteral("Row 2, column 2, tile 5, home"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardTexts)

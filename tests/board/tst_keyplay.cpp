@@ -314,7 +314,7 @@ void TestKeyPlay::escapeDropsTheFirstPick()
     QCOMPARE(part<BoardView>(*m_window, "boardView")->focusCell(), (Cell {1, 0}));
     type(Qt::Key_Space);
     QCOMPARE(m_window->game().moves(), 1);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
 }
 
 void TestKeyPlay::peekShowsTheWholePicture_data()
@@ -341,7 +341,7 @@ void TestKeyPlay::peekShowsTheWholePicture()
     sessionOf(*m_window).advanceGlide();
     type(Qt::Key_Down);
     type(Qt::Key_Space);
-    QVERIFY(m_window->game().isGliding());
+    QVERIFY(sessionOf(*m_window).isGliding());
     const int spinValue = part<QSpinBox>(*m_window, "columnsSpinBox")->value();
     if (route == PeekRoute::KeyInSpinBox)
         part<QSpinBox>(*m_window, "columnsSpinBox")->setFocus(Qt::TabFocusReason);
@@ -528,9 +528,9 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
     QCOMPARE(focus[1].child, 1);
     QCOMPARE(focus[1].name, secondName);
     QCOMPARE(focus.last().child, holder.row * 3 + holder.column);
-    // The pick, its end in the glide, and the part arriving home renamed
-    // the cell each time; the landing renamed the other cell too, by the
-    // tile it got.
+    // The pick, and the move that brings its part home (made at once, while
+    // the tiles are still on their way), renamed the cell each time; the
+    // move renamed the other cell too, by the tile it got.
     QList<QString> renamed;
     QList<QString> holderRenamed;
     for (const SeenAccessibleEvent &event : seenOfType(QAccessible::NameChanged)) {
@@ -540,8 +540,7 @@ void TestKeyPlay::accessibleEventsFollowTheMark()
             holderRenamed.append(event.name);
     }
     QCOMPARE(renamed,
-        (QList<QString> {
-            secondName + QLatin1String(", picked"), secondName, QStringLiteral("Row 1, column 2, tile 2, home")}));
+        (QList<QString> {secondName + QLatin1String(", picked"), QStringLiteral("Row 1, column 2, tile 2, home")}));
     QCOMPARE(holderRenamed, QList<QString> {cellName(*m_window, holder)});
     QVERIFY(holderRenamed[0] != holderName);
 

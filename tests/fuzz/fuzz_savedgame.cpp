@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     Game game = read.saved->game;
-    require(game.hasBoard() && !game.isWon() && !game.isGliding(), "a resumed game is on a board, at rest, not over");
+    require(game.hasBoard() && !game.isWon(), "a resumed game is on a board, not over");
     require(game.geometry().area == BoardArea, "a resumed game fills the board it was saved for");
     require(isPermutation(game.board()), "a resumed board holds every part once");
     require(read.saved->picture.size() == BoardArea, "the saved picture comes back");
@@ -83,40 +83,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Game rewound = game;
     std::size_t undone = 0;
     while (rewound.undo()) {
-        rewound = gameAtRest(std::move(rewound));
+        rewound.finishIfSolved();
         ++undone;
         require(isPermutation(rewound.board()), "an undone board holds every part once");
     }
     require(rewound.isWon() || (undone == game.history().size() && rewound.moves() == game.moves() - int(undone)),
         "undo goes back through the whole history, a move at a time");
     for (std::size_t k = 0; k < undone && rewound.redo(); ++k)
-        rewound = gameAtRest(std::move(rewound));
+        rewound.finishIfSolved();
     require(rewound.isWon() || (rewound.board() == game.board() && rewound.moves() == game.moves()),
         "redo after undo comes back to the same board");
 
-    // Play on: bring every tile home, each glide to its end, and the win
-    // comes exactly once.
+    // Play on, whatever the kind: the moves of the solution found here, each
+    // one the rules take, and the win comes exactly once, at the end.
+    require(game.hasHint(), "a resumed game has a move left to make");
+    const std::vector<Step> plan = game.solution();
+    require(!plan.empty() && plan.size() <= 20000, "a resumed game of any kind can be solved", game.toText());
     int wins = 0;
-    for (int column = 0; column < game.board().columns(); ++column)
-        for (int row = 0; row < game.board().rows(); ++row) {
-            const Cell cell {column, row};
-            while (!game.isWon() && !game.board().isHome(cell)) {
-                // Where the part that belongs here stands.
-                Cell from = cell;
-                for (int c = 0; c < game.board().columns(); ++c)
-                    for (int r = 0; r < game.board().rows(); ++r)
-                        if (game.board().homeOf(Cell {c, r}) == cell)
-                            from = Cell {c, r};
-                game.dropPick();
-                require(game.pick(cell) == Game::PickResult::FirstPicked, "a misplaced tile can be picked");
-                require(game.pick(from) == Game::PickResult::GlideStarted, "a second tile starts a glide");
-                for (int tick = 0; game.isGliding(); ++tick) {
-                    require(tick < 100, "a glide ends");
-                    if (game.advanceGlide() == Game::StepResult::Won)
-                        ++wins;
-                }
-            }
-        }
-    require(game.isWon() && wins == 1, "a game played to the end is won exactly once");
+    for (const Step &step : plan) {
+        require(!game.isWon(), "no move is left once the game is won");
+        require(game.play(step), "every move of a solution can be made", game.toText());
+        require(isPermutation(game.board()), "a move keeps every part once");
+        if (game.finishIfSolved())
+            ++wins;
+    }
+    require(game.isWon() && wins == 1, "a game played to the end is won exactly once", game.toText());
+    // Restarted, the game is the deal again, when the deal is known.
+    if (const std::optional<Game> restarted = game.restarted())
+        require(restarted->moves() == 0 && restarted->board().homes() == game.dealtBoard().homes(),
+            "a restart plays the deal again");
     return 0;
 }

@@ -1,9 +1,10 @@
-// The game as a value: geometry, counts, the shuffle, picking, the glide,
+// The game as a value: geometry, counts, the shuffle, picking, moves and their glides,
 // the clock, the saved form, and whole seeded games, without any window.
 #include "game/board.h"
 #include "game/boardgeometry.h"
 #include "game/game.h"
 #include "game/glidemath.h"
+#include "game/kindrules.h"
 
 #include "gamefixture.h"
 
@@ -17,6 +18,8 @@
 
 using std::numbers::pi;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(GameKind)
 
 namespace {
 BoardGeometry boardOf(int columns, int rows)
@@ -34,18 +37,26 @@ Cell cellHolding(const Board &board, Cell home)
     return Cell {-1, -1};
 }
 
-// Plays until the glide is over; returns the last step's result.
-Game::StepResult finishGlide(Game &game, int *ticks = nullptr)
+// What the landing of the last move does: a solved board ends the game.
+enum class Landing { Arrived, Won };
+Landing land(Game &game)
 {
-    int n = 0;
-    Game::StepResult result;
-    do {
-        result = game.advanceGlide();
-        ++n;
-    } while (result == Game::StepResult::Stepped && n < 1000);
-    if (ticks)
-        *ticks = n;
-    return result;
+    return game.finishIfSolved() ? Landing::Won : Landing::Arrived;
+}
+
+// The glide of the swap of `a` and `b` on `game`'s board.
+Glide swapGlide(const Game &game, Cell a, Cell b, int durationMs = NormalGlideMs)
+{
+    return Glide::of(game.board(), Game::swapMove(a, b), game.geometry(), durationMs);
+}
+
+// Runs a glide in steps of GlideTickMs until it lands; the steps taken.
+int ticksToLand(Glide glide)
+{
+    int ticks = 1;
+    while (!glide.advance(GlideTickMs) && ticks < 1000)
+        ++ticks;
+    return ticks;
 }
 
 // Looks column by column from a picture drawn as text, a letter per look and
@@ -96,8 +107,6 @@ private slots:
     void adjacentGlideStepsAndSwaps();
     void glidePositionFollowsTime_data();
     void glidePositionFollowsTime();
-    void pickDuringGlideWaitsForLanding_data();
-    void pickDuringGlideWaitsForLanding();
     void cornerGlideCrossesInTheMiddle();
     void statusAndClock();
     void moveThatSolvesTwoAndTheWin();
@@ -107,13 +116,16 @@ private slots:
     void textFormRejects();
     void undoAndRedo_data();
     void undoAndRedo();
-    void undoDuringAGlideTurnsTheTilesRound();
     void undoOfTheWinningGlideAndNoUndoAfterAWin();
     void historyKeepsTheLatestMoves();
     void hintPointsAtAMisplacedTile_data();
     void hintPointsAtAMisplacedTile();
     void historyAndHintsInTheTextForm();
     void countsStopWhereTheTextFormDoes();
+    void kindsPlayTheirSolutionAndReadBack_data();
+    void kindsPlayTheirSolutionAndReadBack();
+    void slideMovesEveryTileUpToTheGap();
+    void shiftTurnsALineRoundItsEnds();
 };
 
 void TestGameModel::geometry_data()
@@ -272,8 +284,8 @@ void TestGameModel::looksDecideHome()
     QCOMPARE(shown, shownBefore);
     QVERIFY(!game.isWon());
     QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
-    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
-    QCOMPARE(finishGlide(game), wins ? Game::StepResult::Won : Game::StepResult::Arrived);
+    QCOMPARE(game.pick(second), Game::PickResult::Moved);
+    QCOMPARE(land(game), wins ? Landing::Won : Landing::Arrived);
     QCOMPARE(game.isWon(), wins);
     QCOMPARE(game.board().isSolved(), wins);
 }
@@ -417,13 +429,13 @@ void TestGameModel::pickRules()
     QVERIFY(!game.firstPick());
     QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked);
     QCOMPARE(game.moves(), 0);
-    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::GlideStarted);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::Moved);
     QCOMPARE(game.moves(), 1);
     QVERIFY(!game.firstPick());
-    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::FirstPicked); // during the glide: kept
-    QCOMPARE(game.moves(), 1);
-    // The landing wins: nothing is left to pick, and the kept pick goes.
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QVERIFY(game.isSolved() && !game.isWon());
+    // The landing wins: nothing is left to pick.
+    QCOMPARE(land(game), Landing::Won);
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored);
     QVERIFY(!game.firstPick());
     QCOMPARE(Game().pick(Cell {0, 0}), Game::PickResult::Ignored); // no board
 }
@@ -436,7 +448,7 @@ void TestGameModel::dropPick_data()
     QTest::newRow("no board") << false << QList<Cell> {} << false;
     QTest::newRow("nothing picked") << true << QList<Cell> {} << false;
     QTest::newRow("a first pick") << true << QList<Cell> {{0, 0}} << true;
-    QTest::newRow("a glide under way") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
+    QTest::newRow("a move made") << true << QList<Cell> {{0, 0}, {0, 1}} << false;
 }
 
 void TestGameModel::dropPick()
@@ -455,10 +467,9 @@ void TestGameModel::dropPick()
         QVERIFY(game == before);
         return;
     }
-    // Only the pick went: no move, no glide, and the same tile can be picked
-    // afresh, as a first pick again.
+    // Only the pick went: no move, and the same tile can be picked afresh,
+    // as a first pick again.
     QCOMPARE(game.moves(), 0);
-    QVERIFY(!game.isGliding());
     QVERIFY(game.board() == before.board());
     QCOMPARE(game.pick(picks.first()), Game::PickResult::FirstPicked);
 }
@@ -470,24 +481,25 @@ void TestGameModel::adjacentGlideStepsAndSwaps()
     const Cell a {0, 1}, b {1, 1};
     if (!game.showsTile(a) || !game.showsTile(b))
         QSKIP("this seed left a tile home");
+    const Game dealt = game;
     const Cell homeA = game.board().homeOf(a), homeB = game.board().homeOf(b);
     game.pick(a);
-    game.pick(b);
-    const Glide &glide = *game.glide();
-    QCOMPARE(glide.startA, QPoint(1, 152));
-    QCOMPARE(glide.startB, QPoint(152, 152));
-    QCOMPARE(glide.durationMs, NormalGlideMs);
-    QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
-    QCOMPARE(game.glide()->positionA(), QPoint(6, 152)); // 1 + 4.53
-    QCOMPARE(game.glide()->positionB(), QPoint(147, 152)); // 152 - 4.53
-    int ticks = 0;
-    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
-    QCOMPARE(ticks + 1, 34); // 33 steps, then the snap
-    QVERIFY(!game.isGliding());
+    Move move;
+    QCOMPARE(game.pick(b, &move), Game::PickResult::Moved);
+    // The rules make the move at once, and say which tiles went where.
     QCOMPARE(game.board().homeOf(a), homeB);
     QCOMPARE(game.board().homeOf(b), homeA);
+    QCOMPARE(move, (Move {{Travel {a, b, std::nullopt}, Travel {b, a, std::nullopt}}}));
+    Glide glide = Glide::of(dealt.board(), move, game.geometry(), NormalGlideMs);
+    QCOMPARE(glide.starts, (std::vector<QPoint> {QPoint(1, 152), QPoint(152, 152)}));
+    QCOMPARE(glide.ends, (std::vector<QPoint> {QPoint(152, 152), QPoint(1, 152)}));
+    QCOMPARE(glide.partOf(0), homeA);
+    QCOMPARE(glide.partOf(1), homeB);
+    QVERIFY(!glide.advance(GlideTickMs));
+    QCOMPARE(glide.position(0), QPoint(6, 152)); // 1 + 4.53
+    QCOMPARE(glide.position(1), QPoint(147, 152)); // 152 - 4.53
+    QCOMPARE(ticksToLand(swapGlide(dealt, a, b)), 34); // 33 steps, then the snap
 }
-
 void TestGameModel::glidePositionFollowsTime_data()
 {
     QTest::addColumn<int>("duration");
@@ -523,86 +535,32 @@ void TestGameModel::glidePositionFollowsTime()
     QFETCH(bool, landed);
     QFETCH(QPoint, positionA);
     QFETCH(QPoint, positionB);
-    // (0,1) and (1,1) hold each other's parts, and so do (2,3) and (3,3).
-    Game game = gameWithHomes(4, 4,
-        {{0, 0}, {1, 1}, {0, 2}, {0, 3}, {1, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 2}, {3, 3}, {3, 0}, {3, 1},
-            {3, 2}, {2, 3}});
-    game.setGlideDuration(duration);
+    const Game game = Game::deal(boardOf(4, 4), seededRandom(7));
     const Cell a {0, 1}, b {1, 1};
-    game.pick(a);
-    QCOMPARE(game.pick(b), Game::PickResult::GlideStarted);
-    Game::StepResult result = Game::StepResult::NoGlide;
+    Glide glide = swapGlide(game, a, b, duration);
+    bool arrived = false;
     for (int step : steps)
-        result = game.advanceGlide(step);
+        arrived = glide.advance(step);
+    QCOMPARE(arrived, landed);
     if (!landed) {
-        QCOMPARE(result, Game::StepResult::Stepped);
-        QCOMPARE(game.glide()->positionA(), positionA);
-        QCOMPARE(game.glide()->positionB(), positionB);
-        return;
-    }
-    // Landed: the two have changed places, each home now.
-    QCOMPARE(result, Game::StepResult::Arrived);
-    QVERIFY(!game.isGliding());
-    QVERIFY(game.board().isHome(a) && game.board().isHome(b));
-    QCOMPARE(game.advanceGlide(), Game::StepResult::NoGlide);
-}
-
-void TestGameModel::pickDuringGlideWaitsForLanding_data()
-{
-    QTest::addColumn<QList<Cell>>("picks"); // made while (1,0) and (0,2) glide
-    QTest::addColumn<QList<Cell>>("pickAfterLanding"); // none or one
-    // The glide puts (1,0) home and leaves tiles at (0,2) and (2,1).
-    QTest::newRow("another tile") << QList<Cell> {{2, 1}} << QList<Cell> {{2, 1}};
-    QTest::newRow("a gliding cell that stays a tile") << QList<Cell> {{0, 2}} << QList<Cell> {{0, 2}};
-    QTest::newRow("a gliding cell that lands home") << QList<Cell> {{1, 0}} << QList<Cell> {};
-    QTest::newRow("the latest of two") << QList<Cell> {{2, 1}, {0, 2}} << QList<Cell> {{0, 2}};
-    QTest::newRow("picked and let go") << QList<Cell> {{2, 1}, {2, 1}} << QList<Cell> {};
-    QTest::newRow("a home cell") << QList<Cell> {{0, 0}} << QList<Cell> {};
-}
-
-void TestGameModel::pickDuringGlideWaitsForLanding()
-{
-    QFETCH(QList<Cell>, picks);
-    QFETCH(QList<Cell>, pickAfterLanding);
-    Game game = threeTilesLeft();
-    game.pick(Cell {1, 0});
-    QCOMPARE(game.pick(Cell {0, 2}), Game::PickResult::GlideStarted);
-    game.advanceGlide(400);
-    const Glide glide = *game.glide();
-    for (Cell cell : picks)
-        game.pick(cell);
-    // The glide goes on as it was, no move counted.
-    QCOMPARE(*game.glide(), glide);
-    QCOMPARE(game.moves(), 1);
-    QCOMPARE(game.advanceGlide(600), Game::StepResult::Arrived);
-    QCOMPARE(game.firstPick(), pickAfterLanding.isEmpty() ? std::nullopt : std::optional(pickAfterLanding.first()));
-    // A kept pick is a first pick like any other: the next one moves.
-    if (const auto kept = game.firstPick()) {
-        const Cell other = *kept == Cell {2, 1} ? Cell {0, 2} : Cell {2, 1};
-        QCOMPARE(game.pick(other), Game::PickResult::GlideStarted);
-        QCOMPARE(game.moves(), 2);
+        QCOMPARE(glide.position(0), positionA);
+        QCOMPARE(glide.position(1), positionB);
     }
 }
-
 void TestGameModel::cornerGlideCrossesInTheMiddle()
 {
-    Game game = Game::deal(boardOf(4, 4), seededRandom(11));
-    const Cell a {0, 0}, b {3, 3};
-    if (!game.showsTile(a) || !game.showsTile(b))
-        QSKIP("this seed left a corner home");
-    game.pick(a);
-    game.pick(b);
-    game.advanceGlide();
+    const Game game = Game::deal(boardOf(4, 4), seededRandom(11));
+    Glide glide = swapGlide(game, Cell {0, 0}, Cell {3, 3});
+    glide.advance(GlideTickMs);
     // Along the diagonal: as far down as across.
-    const QPoint moved = game.glide()->positionA() - game.glide()->startA;
+    const QPoint moved = glide.position(0) - glide.starts[0];
     QVERIFY(moved.x() > 0);
     QCOMPARE(moved.y(), moved.x());
     for (int k = 1; k < 17; ++k)
-        game.advanceGlide();
-    QVERIFY(game.glide()->positionA().x() > game.glide()->positionB().x());
-    QCOMPARE(game.glide()->elapsedMs, 17 * GlideTickMs);
+        glide.advance(GlideTickMs);
+    QVERIFY(glide.position(0).x() > glide.position(1).x());
+    QCOMPARE(glide.elapsedMs, 17 * GlideTickMs);
 }
-
 void TestGameModel::statusAndClock()
 {
     Game stopped;
@@ -618,8 +576,8 @@ void TestGameModel::statusAndClock()
     const Cell second = game.showsTile(Cell {2, 0}) ? Cell {2, 0} : Cell {2, 1};
     QCOMPARE(game.pick(first), Game::PickResult::FirstPicked);
     QCOMPARE(game.moves(), 0); // a first pick is no move
-    QCOMPARE(game.pick(second), Game::PickResult::GlideStarted);
-    QCOMPARE(game.moves(), 1); // the move counts as the glide starts
+    QCOMPARE(game.pick(second), Game::PickResult::Moved);
+    QCOMPARE(game.moves(), 1); // the move counts as it is made
     game.tickClock();
     game.tickClock();
     QCOMPARE(game.seconds(), 2);
@@ -634,7 +592,7 @@ void TestGameModel::moveThatSolvesTwoAndTheWin()
     QVERIFY(!game.showsTile(Cell {0, 0}));
     game.pick(Cell {0, 1});
     game.pick(Cell {1, 0});
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
+    QCOMPARE(land(game), Landing::Won);
     QVERIFY(game.isWon() && game.board().isSolved());
     QVERIFY(!game.isClockRunning());
     game.tickClock();
@@ -657,12 +615,10 @@ void TestGameModel::wholeSeededGamesWinOnce()
                     if (!game.showsTile(target))
                         continue;
                     QCOMPARE(game.pick(target), Game::PickResult::FirstPicked);
-                    QCOMPARE(game.pick(cellHolding(game.board(), target)), Game::PickResult::GlideStarted);
+                    QCOMPARE(game.pick(cellHolding(game.board(), target)), Game::PickResult::Moved);
                     ++moves;
-                    int ticks = 0;
-                    if (finishGlide(game, &ticks) == Game::StepResult::Won)
+                    if (land(game) == Landing::Won)
                         ++wins;
-                    QCOMPARE(ticks, 34);
                     QVERIFY(game.board().isHome(target));
                 }
             }
@@ -677,7 +633,7 @@ void TestGameModel::textFormRoundTrips()
 {
     Game game = Game::deal(boardOf(7, 5), seededRandom(3));
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
-    // Picked, then mid-glide after some steps, then counted.
+    // Picked, then moved, then counted.
     Cell first, second;
     int found = 0;
     for (Cell cell : game.board().stackingOrder())
@@ -686,35 +642,53 @@ void TestGameModel::textFormRoundTrips()
     game.pick(first);
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
     game.pick(second);
-    for (int k = 0; k < 12; ++k)
-        game.advanceGlide();
     game.tickClock();
     const auto back = Game::fromText(game.toText());
     QCOMPARE(back, std::optional<Game>(game));
-    // The resumed glide lands exactly where the original does.
-    Game resumed = *back;
-    QCOMPARE(finishGlide(resumed), finishGlide(game));
-    QCOMPARE(resumed, game);
     QCOMPARE(Game::fromText(Game().toText()).has_value(), false); // no board: nothing to save
-    // A glide line of steps, as written before glides were timed: 30 ms each.
-    const QString stepped = gameTextWithHomes(2, 2,
-        {{0, 1}, {0, 0}, {1, 0},
-            {1, 1}}).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 12"));
-    const auto steppedBack = Game::fromText(stepped);
-    QVERIFY(steppedBack && steppedBack->glide());
-    QCOMPARE(steppedBack->glide()->elapsedMs, 360);
-    QCOMPARE(steppedBack->glide()->durationMs, NormalGlideMs);
+    // A glide in flight, as saved once (timed, or in steps of 30 ms from
+    // before glides were timed), reads back landed: here, as the win.
+    const QString unsolved = gameTextWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}});
+    for (const char *glide : {"glide 0,0 0,1 12", "glide 0,0 0,1 360 1000"}) {
+        const auto landed = Game::fromText(QString(unsolved).replace(u"glide none"_s, QLatin1String(glide)));
+        QVERIFY2(landed, glide);
+        QVERIFY(landed->isWon());
+        QVERIFY(!landed->toText().contains(u"\nglide"_s));
+    }
 }
 
 void TestGameModel::textFormRejects_data()
 {
     QTest::addColumn<QString>("text");
     const QString good = gameWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).toText();
+    // The form before kinds, with a glide line.
+    const QString swapOnly
+        = gameTextWithHomes(2, 2, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}).replace(u"tilvaro-game 1"_s, u"tilvaro-game 2"_s)
+        + u"hints 0\nhistory none\nredo none\n"_s;
     QTest::newRow("empty") << QString();
     QTest::newRow("later version") << QString(good).replace(
-        QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
+        QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 4"));
     QTest::newRow("first version with history")
-        << QString(good).replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 1"));
+        << QString(good).replace(QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 1"));
+    QTest::newRow("unknown kind") << QString(good).replace(u"kind swap"_s, u"kind twiddle"_s);
+    QTest::newRow("kind in capitals") << QString(good).replace(u"kind swap"_s, u"kind Swap"_s);
+    QTest::newRow("record neither yes nor no") << QString(good).replace(u"record yes"_s, u"record maybe"_s);
+    QTest::newRow("deal not a shuffle") << QString(good).replace(u"dealt none"_s, u"dealt 0,1 0,1 1,0 1,1"_s);
+    // Slide's gap is the part of (1,1), standing at (1,1): a slide from
+    // (0,0) can't be taken back from there.
+    QTest::newRow("slide that can't be undone") << QString(good)
+                                                       .replace(u"kind swap"_s, u"kind slide"_s)
+                                                       .replace(u"moves 0"_s, u"moves 1"_s)
+                                                       .replace(u"history none"_s, u"history 0,0-0,1"_s);
+    QTest::newRow("turns of a game of another kind")
+        << QString(good).replace(u"kind swap"_s, u"kind shift"_s).replace(u"\ndealt"_s, u"\nturned 0 0 1 0\ndealt"_s);
+    QTest::newRow("a turn of five quarters") << QString(good).replace(u"\ndealt"_s, u"\nturned 0 0 5 0\ndealt"_s);
+    QTest::newRow("turns of too few cells") << QString(good).replace(u"\ndealt"_s, u"\nturned 0 1\ndealt"_s);
+    QTest::newRow("a turn in the history of a game that doesn't turn")
+        << QString(good).replace(u"moves 0"_s, u"moves 1"_s).replace(u"history none"_s, u"history 0,0+1"_s);
+    QTest::newRow("pick in a game of another kind")
+        << QString(good).replace(u"kind swap"_s, u"kind shift"_s).replace(u"pick none"_s, u"pick 0,0"_s);
+    QTest::newRow("glide in the current form") << QString(good).replace(u"pick none\n"_s, u"pick none\nglide none\n"_s);
     QTest::newRow("current version without history") << QString(good).left(good.indexOf(QLatin1String("hints ")));
     QTest::newRow("history of one cell") << QString(good).replace(
         QStringLiteral("history none"), QStringLiteral("history 0,0-0,0"));
@@ -739,14 +713,14 @@ void TestGameModel::textFormRejects_data()
         QStringLiteral(" 1,1\nstacking"), QStringLiteral("\nstacking"));
     QTest::newRow("pick on home cell") << QString(good).replace(
         QStringLiteral("pick none"), QStringLiteral("pick 1,0"));
-    QTest::newRow("glide onto itself") << QString(good).replace(
+    QTest::newRow("glide onto itself") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,0 1"));
-    QTest::newRow("glide past its end") << QString(good).replace(
+    QTest::newRow("glide past its end") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 1000 1000"));
-    QTest::newRow("glide of no time") << QString(good).replace(
+    QTest::newRow("glide of no time") << QString(swapOnly).replace(
         QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 0 0"));
     QTest::newRow("steps past a glide's end")
-        << QString(good).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 34"));
+        << QString(swapOnly).replace(QStringLiteral("glide none"), QStringLiteral("glide 0,0 0,1 34"));
     QTest::newRow("negative moves") << QString(good).replace(QStringLiteral("moves 0"), QStringLiteral("moves -1"));
     QTest::newRow("junk at end") << good + QStringLiteral("extra\n");
     QTest::newRow("fields swapped") << QString(good).replace(
@@ -764,8 +738,8 @@ void TestGameModel::textFormRejects()
 void TestGameModel::undoAndRedo_data()
 {
     // m: a move of the first two tiles shown, in stacking order; u: undo;
-    // r: redo; p: a first pick; s: ten steps of the glide; l: the glide
-    // lands. The last undo or redo says whether it did anything.
+    // r: redo; p: a first pick; l: the move is seen to land. The last undo
+    // or redo says whether it did anything.
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("lastDid");
     QTest::addColumn<int>("moves");
@@ -779,9 +753,6 @@ void TestGameModel::undoAndRedo_data()
     QTest::newRow("undo past the deal") << "m l m l u l u l u" << false << 0 << 0 << 2;
     QTest::newRow("redo all, then once more") << "m l m l u l u l r l r l r" << false << 2 << 2 << 0;
     QTest::newRow("a new move drops the redo list") << "m l m l u l u l m l" << true << 1 << 1 << 0;
-    QTest::newRow("undo during the move's glide") << "m s u l" << true << 0 << 0 << 1;
-    QTest::newRow("undo during an undo's glide") << "m l m l u s u l" << true << 0 << 0 << 2;
-    QTest::newRow("redo during an undo's glide") << "m l u s r l" << true << 1 << 1 << 0;
     QTest::newRow("undo lets a first pick go") << "m l p u l" << true << 0 << 0 << 1;
 }
 
@@ -799,20 +770,17 @@ void TestGameModel::undoAndRedo()
         const std::vector<Cell> shown = shownCells(game);
         if (op == QLatin1String("m")) {
             QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
-            QCOMPARE(game.pick(shown[1]), Game::PickResult::GlideStarted);
+            QCOMPARE(game.pick(shown[1]), Game::PickResult::Moved);
         } else if (op == QLatin1String("p")) {
             QCOMPARE(game.pick(shown[0]), Game::PickResult::FirstPicked);
         } else if (op == QLatin1String("u")) {
             QCOMPARE(game.canUndo(), !game.history().empty());
-            did = game.undo();
+            did = game.undo().has_value();
         } else if (op == QLatin1String("r")) {
             QCOMPARE(game.canRedo(), !game.redoList().empty());
-            did = game.redo();
-        } else if (op == QLatin1String("s")) {
-            for (int k = 0; k < 10; ++k)
-                QCOMPARE(game.advanceGlide(), Game::StepResult::Stepped);
-        } else {
-            QVERIFY(finishGlide(game) != Game::StepResult::NoGlide);
+            did = game.redo().has_value();
+        } else if (op == QLatin1String("l")) {
+            land(game);
         }
     }
     QCOMPARE(did, lastDid);
@@ -833,42 +801,6 @@ void TestGameModel::undoAndRedo()
     QVERIFY(redone.redoList().empty());
 }
 
-void TestGameModel::undoDuringAGlideTurnsTheTilesRound()
-{
-    const Game dealt = Game::deal(boardOf(4, 4), seededRandom(11));
-    Game game = dealt;
-    const std::vector<Cell> shown = shownCells(game);
-    game.pick(shown[0]);
-    game.pick(shown[1]);
-    for (int k = 0; k < 12; ++k)
-        game.advanceGlide();
-    const QPoint atA = game.glide()->positionA();
-    const QPoint atB = game.glide()->positionB();
-    QVERIFY(game.undo());
-    // The tiles go on from about where they were, never jumping to the far
-    // end, and are back after about the steps they had gone.
-    // Timed glides turn round at the very point they had reached.
-    const int stepLength = 1;
-    QVERIFY((game.glide()->positionA() - atA).manhattanLength() <= stepLength);
-    QVERIFY((game.glide()->positionB() - atB).manhattanLength() <= stepLength);
-    int ticks = 0;
-    QCOMPARE(finishGlide(game, &ticks), Game::StepResult::Arrived);
-    QVERIFY(ticks >= 12 && ticks <= 14);
-    QVERIFY(game.board() == dealt.board());
-    QCOMPARE(game.moves(), 0);
-    // Redo right after the undo began: the glide turns round once more and
-    // ends as the move would have.
-    Game again = dealt;
-    again.pick(shown[0]);
-    again.pick(shown[1]);
-    const Game moved = landed(again);
-    again.advanceGlide();
-    QVERIFY(again.undo());
-    QVERIFY(again.redo());
-    QCOMPARE(landed(again).board(), moved.board());
-    QCOMPARE(again.moves(), 1);
-}
-
 void TestGameModel::undoOfTheWinningGlideAndNoUndoAfterAWin()
 {
     // Two parts swapped, everything else home: one move wins.
@@ -876,23 +808,21 @@ void TestGameModel::undoOfTheWinningGlideAndNoUndoAfterAWin()
     Game game = twoLeft;
     game.pick(Cell {0, 1});
     game.pick(Cell {1, 0});
-    game.advanceGlide();
-    // Taken back before it landed: no win on the way.
-    QVERIFY(game.undo());
-    QCOMPARE(finishGlide(game), Game::StepResult::Arrived);
-    QVERIFY(!game.isWon());
+    // Taken back before it was seen to land: no win on the way, and the
+    // move that takes it back says so.
+    QVERIFY(game.isSolved());
+    QCOMPARE(game.undo(), std::optional(Game::swapMove(Cell {1, 0}, Cell {0, 1})));
+    QCOMPARE(land(game), Landing::Arrived);
     QVERIFY(game.board() == twoLeft.board());
     // Made again, it wins, and then nothing is taken back.
-    QVERIFY(game.redo());
-    QCOMPARE(finishGlide(game), Game::StepResult::Won);
-    QVERIFY(game.isWon());
+    QCOMPARE(game.redo(), std::optional(Game::swapMove(Cell {0, 1}, Cell {1, 0})));
+    QCOMPARE(land(game), Landing::Won);
     QVERIFY(!game.canUndo() && !game.canRedo());
     const Game won = game;
     QVERIFY(!game.undo());
     QVERIFY(game == won);
     QVERIFY(!game.hint());
 }
-
 void TestGameModel::historyKeepsTheLatestMoves()
 {
     // The same two tiles swapped back and forth, past what is kept; neither
@@ -907,13 +837,13 @@ void TestGameModel::historyKeepsTheLatestMoves()
     for (int move = 0; move <= MaxHistory; ++move) {
         game.pick(a);
         game.pick(b);
-        finishGlide(game);
+        land(game);
     }
     QCOMPARE(game.moves(), MaxHistory + 1);
     QCOMPARE(int(game.history().size()), MaxHistory);
     int undone = 0;
     while (game.undo()) {
-        finishGlide(game);
+        land(game);
         ++undone;
     }
     QCOMPARE(undone, MaxHistory);
@@ -959,14 +889,14 @@ void TestGameModel::historyAndHintsInTheTextForm()
         const std::vector<Cell> shown = shownCells(game);
         game.pick(shown[0]);
         game.pick(shown[2]);
-        finishGlide(game);
+        land(game);
     }
     game.undo();
-    finishGlide(game);
+    land(game);
     game.takeHint();
     game.takeHint();
     const QString text = game.toText();
-    QVERIFY(text.startsWith(QLatin1String("tilvaro-game 2\n")));
+    QVERIFY(text.startsWith(QLatin1String("tilvaro-game 3\nkind swap\n")));
     QVERIFY(text.contains(QLatin1String("\nhints 2\nhistory ")));
     QCOMPARE(Game::fromText(text), std::optional<Game>(game));
     // Undone after reading back, as before.
@@ -995,7 +925,7 @@ void TestGameModel::countsStopWhereTheTextFormDoes()
         const std::vector<Cell> shown = shownCells(game);
         game.pick(shown[0]);
         game.pick(shown[1]);
-        finishGlide(game);
+        land(game);
         QVERIFY(!game.isWon());
         game.tickClock();
         QVERIFY(game.takeHint());
@@ -1007,12 +937,132 @@ void TestGameModel::countsStopWhereTheTextFormDoes()
     QCOMPARE(Game::fromText(game.toText()), std::optional<Game>(game));
     // Undo counts down from there, redo back up to it.
     QVERIFY(game.undo());
-    finishGlide(game);
+    land(game);
     QCOMPARE(game.moves(), MaxGameCount - 1);
     QVERIFY(game.redo());
-    finishGlide(game);
+    land(game);
     QCOMPARE(game.moves(), MaxGameCount);
 }
 
 QTEST_GUILESS_MAIN(TestGameModel)
 #include "tst_gamemodel.moc"
+
+void TestGameModel::kindsPlayTheirSolutionAndReadBack_data()
+{
+    QTest::addColumn<GameKind>("kind");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("turned");
+    for (GameKind kind : AllGameKinds)
+        for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {3, 5}, std::pair {10, 10}})
+            QTest::addRow("%s %d x %d", qPrintable(gameKindName(kind)), columns, rows)
+                << kind << columns << rows << false;
+    for (const auto &[columns, rows] : {std::pair {2, 2}, std::pair {3, 5}, std::pair {10, 10}})
+        QTest::addRow("swap, turned, %d x %d", columns, rows) << GameKind::Swap << columns << rows << true;
+}
+
+void TestGameModel::kindsPlayTheirSolutionAndReadBack()
+{
+    QFETCH(GameKind, kind);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(bool, turned);
+    const Game dealt
+        = Game::deal(kind, boardOf(columns, rows), seededRandom(std::uint64_t(columns * 31 + rows)), {}, turned);
+    QCOMPARE(dealt.kind(), kind);
+    QCOMPARE(dealt.turnsTiles(), turned);
+    // Turned, every tile is dealt turned: none is upright.
+    if (turned)
+        for (Cell cell : dealt.board().stackingOrder())
+            QVERIFY(dealt.board().turnOf(cell) != 0);
+    QVERIFY(dealt.countsForRecords());
+    QCOMPARE(Game::fromText(dealt.toText()), std::optional<Game>(dealt));
+    Game game = dealt;
+    const std::vector<Step> plan = game.solution();
+    QVERIFY(!plan.empty());
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        QVERIFY(!game.isSolved());
+        QVERIFY(game.play(plan[k]));
+        // Mid-way, the text holds the kind, the deal and the history, and
+        // undo and redo go back and forth through it.
+        if (k == plan.size() / 2) {
+            const std::optional<Game> back = Game::fromText(game.toText());
+            QCOMPARE(back, std::optional<Game>(game));
+            Game undone = *back;
+            QVERIFY(undone.undo() && undone.redo());
+            QVERIFY(undone.board() == game.board());
+        }
+    }
+    QVERIFY(game.isSolved() && game.finishIfSolved());
+    QCOMPARE(game.moves(), int(plan.size()));
+    // Undone all the way, it is the deal again; a restart is too, afresh.
+    Game rewound = game;
+    rewound = *Game::fromText(rewound.toText());
+    QVERIFY(!rewound.canUndo()); // won: nothing to take back
+    std::optional<Game> again = game.restarted();
+    QVERIFY(again);
+    QVERIFY(again->board() == dealt.board());
+    QCOMPARE(again->moves(), 0);
+    QVERIFY(again->history().empty());
+}
+
+void TestGameModel::slideMovesEveryTileUpToTheGap()
+{
+    // 3 x 3, the gap (the part of (2,2)) at (0,1); the rest in a known order.
+    Game game
+        = gameFromText(gameTextWithHomes(3, 3, {{0, 1}, {2, 2}, {0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {0, 2}})
+                           .replace(u"tilvaro-game 1"_s, u"tilvaro-game 2"_s)
+            + u"hints 0\nhistory none\nredo none\n"_s);
+    QString text = game.toText().replace(u"kind swap"_s, u"kind slide"_s);
+    const std::optional<Game> read = Game::fromText(text);
+    QVERIFY(read);
+    game = *read;
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {0, 1}));
+    QVERIFY(!game.showsTile(Cell {0, 1}));
+    const Board before = game.board();
+    // Not in the gap's row or column, nor the gap itself: nothing.
+    QCOMPARE(game.pick(Cell {1, 0}), Game::PickResult::Ignored);
+    QCOMPARE(game.pick(Cell {0, 1}), Game::PickResult::Ignored);
+    // Two cells along the row: both tiles slide one cell, one move.
+    Move move;
+    QCOMPARE(game.pick(Cell {2, 1}, &move), Game::PickResult::Moved);
+    QCOMPARE(game.moves(), 1);
+    QCOMPARE(game.board().homeOf(Cell {0, 1}), before.homeOf(Cell {1, 1}));
+    QCOMPARE(game.board().homeOf(Cell {1, 1}), before.homeOf(Cell {2, 1}));
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {2, 1}));
+    QCOMPARE(move.travels.size(), std::size_t(2));
+    // The arrow pushes the tile beside the gap into it: Up takes the one below.
+    QCOMPARE(game.push(Cell {}, 0, -1), Game::PickResult::Moved);
+    QCOMPARE(game.emptyCellOf(game.board()), std::optional(Cell {2, 2}));
+    QCOMPARE(game.push(Cell {}, 0, -1), Game::PickResult::Ignored); // nothing below the bottom row
+    QVERIFY(game.undo() && game.undo());
+    QVERIFY(game.board() == before);
+    QCOMPARE(game.moves(), 0);
+}
+
+void TestGameModel::shiftTurnsALineRoundItsEnds()
+{
+    Game game = Game::deal(GameKind::Shift, boardOf(4, 3), seededRandom(5), {});
+    const Board before = game.board();
+    QVERIFY(game.showsTile(Cell {0, 0}));
+    // Picks alone move nothing; a drag along row 1 to the right turns it.
+    QCOMPARE(game.pick(Cell {0, 0}), Game::PickResult::Ignored);
+    QCOMPARE(game.drag(Cell {1, 0}, Cell {2, 1}), Game::PickResult::Ignored); // not along a line
+    Move move;
+    QCOMPARE(game.drag(Cell {2, 1}, Cell {3, 1}, &move), Game::PickResult::Moved);
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(game.board().homeOf(Cell {(column + 1) % 4, 1}), before.homeOf(Cell {column, 1}));
+    // The tile leaving the right end is seen going out and coming in at the left.
+    QCOMPARE(move.travels.size(), std::size_t(5));
+    const auto entering = std::find_if(
+        move.travels.begin(), move.travels.end(), [](const Travel &travel) { return travel.part.has_value(); });
+    QVERIFY(entering != move.travels.end());
+    QCOMPARE(entering->from, (Cell {-1, 1}));
+    QCOMPARE(entering->to, (Cell {0, 1}));
+    QCOMPARE(*entering->part, before.homeOf(Cell {3, 1}));
+    // Shift with Up on (3,2): column 3 turns up.
+    QCOMPARE(game.push(Cell {3, 2}, 0, -1), Game::PickResult::Moved);
+    QCOMPARE(game.board().homeOf(Cell {3, 2}), before.homeOf(Cell {3, 0}));
+    QVERIFY(game.undo() && game.undo());
+    QVERIFY(game.board() == before);
+}

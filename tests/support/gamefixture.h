@@ -69,9 +69,9 @@ inline std::vector<Cell> shownCells(const Game &game)
     return cells;
 }
 
-// The game with its glide, if any, run to the end.
+// The game once its last move has been seen to land: a solved board is won.
 inline Game landed(Game game)
 {
-    for (int k = 0; k < 100 && game.advanceGlide() == Game::StepResult::Stepped; ++k) { }
+    game.finishIfSolved();
     return game;
 }

@@ -361,9 +361,10 @@ void TestPersistence::quitAndResume()
         clickCell(first, shown[1]);
         for (int k = 0; k < 5; ++k)
             sessionOf(first).advanceGlide();
-        QVERIFY(first.game().isGliding());
+        QVERIFY(sessionOf(first).isGliding());
     }
-    const Game expected = gameAtRest(first.game());
+    Game expected = first.game();
+    expected.finishIfSolved();
     QVERIFY(!expected.isWon());
     const QImage picture = pixelsOf(part<BoardView>(first, "boardView")->shownPicture());
 
@@ -453,7 +454,7 @@ void TestPersistence::killedGameComesBackAtItsLastMove()
     clickCell(first, shown[0]);
     clickCell(first, shown[1]);
     sessionOf(first).advanceGlide();
-    QVERIFY(first.game().isGliding());
+    QVERIFY(sessionOf(first).isGliding());
     m_windows.clear(); // gone without closing, as after kill -9
 
     MainWindow &second = *openWindow();

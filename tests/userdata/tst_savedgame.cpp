@@ -109,7 +109,7 @@ void TestSavedGame::roundTripEverySize_data()
         for (int rows = MinBoardCount; rows <= MaxBoardCount; ++rows) {
             QTest::addRow("%d x %d at rest", columns, rows) << columns << rows << State::AtRest;
             QTest::addRow("%d x %d first pick", columns, rows) << columns << rows << State::FirstPick;
-            QTest::addRow("%d x %d glide in flight", columns, rows) << columns << rows << State::Gliding;
+            QTest::addRow("%d x %d move just made", columns, rows) << columns << rows << State::Gliding;
         }
 }
 
@@ -135,18 +135,16 @@ void TestSavedGame::roundTripEverySize()
         game.pick(shown[1]);
         expected = game;
     } else if (state == State::Gliding) {
+        const Board before = game.board();
         game.pick(shown[0]);
         game.pick(shown[1]);
-        for (int k = 0; k < 5; ++k)
-            game.advanceGlide();
-        QVERIFY(game.isGliding());
         expected = landed(game);
-        QCOMPARE(expected.board().homeOf(shown[0]), game.board().homeOf(shown[1]));
+        QCOMPARE(expected.board().homeOf(shown[0]), before.homeOf(shown[1]));
     }
 
-    const Game atRest = gameAtRest(game);
+    const Game atRest = landed(game);
     QVERIFY(atRest == expected);
-    QVERIFY(!atRest.isGliding() && !atRest.isWon());
+    QVERIFY(!atRest.isWon());
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
@@ -171,11 +169,11 @@ void TestSavedGame::winningGlideLandsAsAWin()
     Game game = gameWithHomes(2, 2, {{1, 0}, {0, 1}, {0, 0}, {1, 1}});
     game.pick(Cell {0, 0});
     game.pick(Cell {1, 0});
-    game.advanceGlide();
-    const Game atRest = gameAtRest(game);
+    QVERIFY(game.isSolved() && !game.isWon()); // the move may still be taken back
+    const Game atRest = landed(game);
     QVERIFY(atRest.isWon());
     QCOMPARE(atRest.moves(), 1);
-    QVERIFY(gameAtRest(atRest) == atRest); // a game at rest stays as it is
+    QVERIFY(landed(atRest) == atRest); // a game at rest stays as it is
 }
 
 void TestSavedGame::unusableSaveIsSetAside_data()
@@ -211,7 +209,7 @@ void TestSavedGame::unusableSaveIsSetAside()
     else if (fault == u"text cut short")
         text = text.left(text.indexOf(QStringLiteral("stacking")));
     else if (fault == u"a later format")
-        text.replace(QStringLiteral("tilvaro-game 2"), QStringLiteral("tilvaro-game 3"));
+        text.replace(QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 4"));
     else if (fault == u"text far too large")
         text += QString(70 * 1024, QLatin1Char('#'));
     else if (fault == u"a game already won")
