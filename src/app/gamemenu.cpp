@@ -42,7 +42,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addCommand(translateText(QStringLiteral("&Load Picture...")), "loadPictureAction", std::move(commands.loadPicture))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addCommand(translateText(QStringLiteral("Choose Picture...")), "choosePictureAction",
+    addCommand(translateText(QStringLiteral("&Choose Picture...")), "choosePictureAction",
         std::move(commands.openPictureChooser))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addCommand(translateText(QStringLiteral("&Paste Picture")), "pastePictureAction", std::move(commands.pastePicture))
@@ -100,7 +100,7 @@ GameMenu::GameMenu(QMainWindow *window, GameSession *session, BoardView *board, 
     connect(m_board, &BoardView::resumeRequested, this, [this] { m_session->setPaused(false); });
 
     // Checked, every tile carries its home's number; kept for later starts.
-    QAction *tileNumbersAction = gameMenu->addAction(translateText(QStringLiteral("Show Tile Numbers")));
+    QAction *tileNumbersAction = gameMenu->addAction(translateText(QStringLiteral("Show &Tile Numbers")));
     tileNumbersAction->setObjectName(QStringLiteral("tileNumbersAction"));
     tileNumbersAction->setCheckable(true);
     tileNumbersAction->setChecked(readShowTileNumbers());
@@ -145,18 +145,18 @@ void GameMenu::updateGameActions()
 void GameMenu::addRestartAndSolve(QMenu *gameMenu, std::function<void()> restartGame)
 {
     m_restartAction
-        = gameMenu->addAction(translateText(QStringLiteral("Restart")), this, guarded(std::move(restartGame)));
+        = gameMenu->addAction(translateText(QStringLiteral("Rest&art")), this, guarded(std::move(restartGame)));
     m_restartAction->setObjectName(QStringLiteral("restartAction"));
     m_restartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_solveAction
-        = gameMenu->addAction(translateText(QStringLiteral("Solve")), this, guarded([this] { m_session->solve(); }));
+        = gameMenu->addAction(translateText(QStringLiteral("S&olve")), this, guarded([this] { m_session->solve(); }));
     m_solveAction->setObjectName(QStringLiteral("solveAction"));
 }
 
 void GameMenu::addKindMenu(QMenu *gameMenu, std::function<void()> startGame)
 {
     // The kind is remembered for the next start; choosing one deals it.
-    QMenu *kindMenu = gameMenu->addMenu(translateText(QStringLiteral("Kind of Game")));
+    QMenu *kindMenu = gameMenu->addMenu(translateText(QStringLiteral("K&ind of Game")));
     kindMenu->setObjectName(QStringLiteral("kindMenu"));
     auto *kinds = new QActionGroup(kindMenu);
     const auto addKind = [&](const QString &text, const char *name, GameKind kind) {
@@ -171,12 +171,12 @@ void GameMenu::addKindMenu(QMenu *gameMenu, std::function<void()> startGame)
             startGame();
         }));
     };
-    addKind(translateText(QStringLiteral("Swap")), "swapKindAction", GameKind::Swap);
-    addKind(translateText(QStringLiteral("Slide")), "slideKindAction", GameKind::Slide);
-    addKind(translateText(QStringLiteral("Shift")), "shiftKindAction", GameKind::Shift);
+    addKind(translateText(QStringLiteral("&Swap")), "swapKindAction", GameKind::Swap);
+    addKind(translateText(QStringLiteral("S&lide")), "slideKindAction", GameKind::Slide);
+    addKind(translateText(QStringLiteral("S&hift")), "shiftKindAction", GameKind::Shift);
 
     // Checked, Swap deals its tiles turned too; choosing deals a new game.
-    QAction *turnedAction = gameMenu->addAction(translateText(QStringLiteral("Turned Tiles")));
+    QAction *turnedAction = gameMenu->addAction(translateText(QStringLiteral("Tur&ned Tiles")));
     turnedAction->setObjectName(QStringLiteral("turnedTilesAction"));
     turnedAction->setCheckable(true);
     turnedAction->setChecked(m_session->turnedTiles());

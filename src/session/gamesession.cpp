@@ -448,14 +448,17 @@ void GameSession::advanceGlide(int elapsedMs)
         return;
     }
     m_glideTimer->stop();
+    // The game as it was before the landing: a landing that wins is told as
+    // one.
+    const Game before = m_game;
     if (m_solving) {
         land();
-        emit gameChanged(m_game, motionBefore);
+        emit gameChanged(before, motionBefore);
         playSolution();
         return;
     }
     land();
-    emit gameChanged(m_game, motionBefore);
+    emit gameChanged(before, motionBefore);
     if (m_game.isWon()) {
         m_clockTimer->stop();
         recordWin(m_game, true);

@@ -228,7 +228,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     // The picture chooser beside the Open dialog; the rest as before.
     QCOMPARE(game[2], part<QAction>(window, "choosePictureAction"));
-    QCOMPARE(game[2]->text(), QStringLiteral("Choose Picture..."));
+    QCOMPARE(game[2]->text(), QStringLiteral("&Choose Picture..."));
     QCOMPARE(game[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     game.removeAt(2);
     QCOMPARE(game[2], part<QAction>(window, "pastePictureAction"));
@@ -251,11 +251,11 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[6]->shortcut(), QKeySequence(Qt::Key_H));
     QVERIFY(!game[6]->isEnabled());
     QCOMPARE(game[7], part<QAction>(window, "restartAction"));
-    QCOMPARE(game[7]->text(), QStringLiteral("Restart"));
+    QCOMPARE(game[7]->text(), QStringLiteral("Rest&art"));
     QCOMPARE(game[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     QVERIFY(!game[7]->isEnabled());
     QCOMPARE(game[8], part<QAction>(window, "solveAction"));
-    QCOMPARE(game[8]->text(), QStringLiteral("Solve"));
+    QCOMPARE(game[8]->text(), QStringLiteral("S&olve"));
     QVERIFY(!game[8]->isEnabled());
     QCOMPARE(game[9], part<QAction>(window, "peekAction"));
     // The key is held: the menu says so in its shortcut column.
@@ -266,7 +266,7 @@ void TestMainWindow::menuItems()
     QCOMPARE(game[10]->shortcut(), QKeySequence(Qt::Key_Pause));
     QVERIFY(game[10]->isCheckable() && !game[10]->isChecked());
     QCOMPARE(game[11], part<QAction>(window, "tileNumbersAction"));
-    QCOMPARE(game[11]->text(), QStringLiteral("Show Tile Numbers"));
+    QCOMPARE(game[11]->text(), QStringLiteral("Show &Tile Numbers"));
     QVERIFY(game[11]->isCheckable() && !game[11]->isChecked());
     // Two speeds, one at a time.
     QCOMPARE(game[12]->menu(), part<QMenu>(window, "glideSpeedMenu"));
@@ -282,19 +282,19 @@ void TestMainWindow::menuItems()
     QVERIFY(speeds[0]->isChecked() && !speeds[1]->isChecked());
     // Three kinds, one at a time, Swap until the player chooses.
     QCOMPARE(game[13]->menu(), part<QMenu>(window, "kindMenu"));
-    QCOMPARE(game[13]->text(), QStringLiteral("Kind of Game"));
+    QCOMPARE(game[13]->text(), QStringLiteral("K&ind of Game"));
     const QList<QAction *> kinds = game[13]->menu()->actions();
     QCOMPARE(kinds.size(), 3);
     QCOMPARE(kinds[0], part<QAction>(window, "swapKindAction"));
-    QCOMPARE(kinds[0]->text(), QStringLiteral("Swap"));
+    QCOMPARE(kinds[0]->text(), QStringLiteral("&Swap"));
     QCOMPARE(kinds[1], part<QAction>(window, "slideKindAction"));
-    QCOMPARE(kinds[1]->text(), QStringLiteral("Slide"));
+    QCOMPARE(kinds[1]->text(), QStringLiteral("S&lide"));
     QCOMPARE(kinds[2], part<QAction>(window, "shiftKindAction"));
-    QCOMPARE(kinds[2]->text(), QStringLiteral("Shift"));
+    QCOMPARE(kinds[2]->text(), QStringLiteral("S&hift"));
     QVERIFY(kinds[0]->actionGroup() && kinds[0]->actionGroup()->isExclusive());
     QVERIFY(kinds[0]->isChecked() && !kinds[1]->isChecked() && !kinds[2]->isChecked());
     QCOMPARE(game[14], part<QAction>(window, "turnedTilesAction"));
-    QCOMPARE(game[14]->text(), QStringLiteral("Turned Tiles"));
+    QCOMPARE(game[14]->text(), QStringLiteral("Tur&ned Tiles"));
     QVERIFY(game[14]->isCheckable() && !game[14]->isChecked());
     QCOMPARE(game[15], part<QAction>(window, "fullScreenAction"));
     QCOMPARE(game[15]->text(), QStringLiteral("&Full Screen"));

@@ -222,25 +222,37 @@ def play(exe):
                 # The first key may only bring the focus mark back to sight.
                 key("space")
                 try:
-                    return wait_for("the pick", 2, lambda: told(read_cell(cell)[3]))
+                    return wait_for("the pick", 2, lambda: told(read_cell(cell)))
                 except Failure:
                     pass
             raise Failure("Space never picked row %d, column %d" % (row + 1, column + 1))
 
+        def settled_cells():
+            # The same names twice, a moment apart: no move is still being
+            # told.
+            def same_twice():
+                first = cells()
+                time.sleep(0.2)
+                return first if cells() == first else None
+            return wait_for("the cells' names to settle", 10, same_twice)
+
         moves = 0
         for _ in range(4):
-            board_now = cells()
+            if any("You win!" in n for n in events.notifications):
+                break
+            board_now = settled_cells()
             misplaced = [c for c in board_now if c[3] != ", home"]
             if not misplaced:
                 break
             row, column, _, _ = misplaced[0]
             wanted = row * 2 + column + 1
             holder = next(c for c in board_now if c[2] == wanted)
-            pick(row, column, lambda state: state == ", picked")
-            pick(holder[0], holder[1], lambda state: state == "")
-            moves += 1
+            pick(row, column, lambda read: read[3] == ", picked")
             target = board.get_child_at_index(row * 2 + column)
-            wait_for("the tile to land home", 10, lambda: read_cell(target)[2:] == (wanted, ", home"))
+            # The second pick makes the move: the tile is home at once, while
+            # it glides there.
+            pick(holder[0], holder[1], lambda read: read_cell(target)[2:] == (wanted, ", home"))
+            moves += 1
 
         win = wait_for("the win told", 10, lambda: [n for n in events.notifications if "You win!" in n])
         print("heard:", win[0])
