@@ -45,10 +45,10 @@ bool layoutStretch(const QRectF &target, const QRectF &source, const QRect &clip
         + quint32(qCeil((written.top() + qreal(0.5) - target.top()) * yScale * 65536) - 1);
     // Rounding may reach one pixel past the picture's last row or column:
     // that pixel is left out.
-    const int lastRow = int((layout.firstRow + quint32(layout.rowStep * (written.height() - 1))) >> 16);
+    const int lastRow = int((layout.firstRow + quint32(layout.rowStep) * quint32(written.height() - 1)) >> 16);
     if (lastRow < 0 || lastRow >= sourceHeight)
         written.setHeight(written.height() - 1);
-    const int lastColumn = int((layout.firstColumn + quint32(layout.columnStep * (written.width() - 1))) >> 16);
+    const int lastColumn = int((layout.firstColumn + quint32(layout.columnStep) * quint32(written.width() - 1)) >> 16);
     if (lastColumn < 0 || lastColumn >= sourceWidth)
         written.setWidth(written.width() - 1);
     layout.written = written;
@@ -125,6 +125,7 @@ bool hasFastStretch()
 void stretchNearest(QImage &device, const QRectF &target, const QImage &picture, const QRectF &source,
     const QRect &clip, StretchCode code)
 {
+    Q_ASSERT(writesAsCopy(device.format()) && picture.format() == QImage::Format_RGB32);
     StretchLayout layout;
     const int sourceWidth = int(picture.bytesPerLine() / sizeof(quint32));
     if (!layoutStretch(target, source, clip & device.rect(), sourceWidth, picture.height(), layout))
@@ -183,8 +184,8 @@ bool drawStretched(QPainter &painter, const QRectF &target, const QImage &pictur
         && (painter.compositionMode() == QPainter::CompositionMode_SourceOver
             || painter.compositionMode() == QPainter::CompositionMode_Source)
         && !painter.testRenderHint(QPainter::SmoothPixmapTransform) && toDevice.type() <= QTransform::TxScale
-        && toDevice.m11() > 0 && toDevice.m22() > 0 && target.width() > 0 && target.height() > 0 && source.width() > 0
-        && source.height() > 0;
+        && toDevice.m11() > 0 && toDevice.m22() > 0 && target.width() > 0 && target.height() > 0 && !source.isEmpty()
+        && QRectF(picture.rect()).contains(source);
     auto *pixels = straight ? static_cast<QImage *>(device) : nullptr;
     // What the engine clips to, in its pixels: the painter's clip, read
     // without the painter's own transform, where a widget's paint sets it
