@@ -4,6 +4,7 @@
 
 #include "board/boardaccessible.h"
 #include "board/boardtexts.h"
+#include "board/fastscale.h"
 #include "board/keptpicture.h"
 #include "board/tilenumbers.h"
 #include "common/guarded.h"
@@ -257,8 +258,8 @@ void BoardView::paintPicturePart(QPainter &painter, const QRectF &target, const 
     }
     // The shown picture's pixels per board unit.
     const qreal scale = qreal(m_shown.width()) / BoardSide;
-    painter.drawImage(
-        target, m_shown, QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
+    drawStretched(painter, target, m_shown,
+        QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
 }
 
 void BoardView::paintWholePicture(QPainter &painter) const
@@ -275,7 +276,7 @@ void BoardView::paintWholePicture(QPainter &painter) const
     if (isShownPictureCurrent())
         painter.drawImage(shownBoardRect().topLeft(), m_shown);
     else
-        painter.drawImage(QRectF(shownBoardRect()), m_shown);
+        drawStretched(painter, QRectF(shownBoardRect()), m_shown, QRectF(m_shown.rect()));
     painter.restore();
 }
 
