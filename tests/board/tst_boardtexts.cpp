@@ -100,7 +100,8 @@ void TestBoardTexts::announcements_data()
     QTest::addColumn<QString>("change"); // "move", "hint", "pick" or "deal"
     QTest::addColumn<QString>("told");
     QTest::newRow("a move: its two cells, in reading order")
-        << std::vector<Cell> {{1, 0}} << "move" << "Row 1, column 2, tile 2, home; Row 3, column 1, tile 6";
+        << std::vector<Cell> {{1, 0}} << "move"
+        << "Row 1, column 2, tile 2, home; Row 3, column 1, tile 6";
     QTest::newRow("the last move lands: the win")
         << std::vector<Cell> {{1, 0}, {0, 2}, {0, 2}} << "win"
         << "Row 2, column 3, tile 6, home; Row 3, column 1, tile 7, home; You win!";
@@ -108,8 +109,10 @@ void TestBoardTexts::announcements_data()
                                                      << "Hint: tile 6, in row 1, column 2, belongs in row 2, column 3";
     QTest::newRow("a hint: the picked tile") << std::vector<Cell> {{0, 2}} << "hint"
                                              << "Hint: tile 2, in row 3, column 1, belongs in row 1, column 2";
-    QTest::newRow("a pick: the cell's own name says it") << std::vector<Cell> {} << "pick" << "";
-    QTest::newRow("a new deal is no move") << std::vector<Cell> {} << "deal" << "";
+    QTest::newRow("a pick: the cell's own name says it") << std::vector<Cell> {} << "pick"
+                                                         << "";
+    QTest::newRow("a new deal is no move") << std::vector<Cell> {} << "deal"
+                                           << "";
 }
 
 void TestBoardTexts::announcements()
