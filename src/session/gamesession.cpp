@@ -555,8 +555,8 @@ void GameSession::recordWin(const Game &won, bool announce)
                 const DataFolderLock lock(folder);
                 LoadedBestResults loaded = loadBestResults(path, QDateTime::currentDateTime());
                 made.resultsSetAside = !loaded.setAsidePath.isEmpty();
-                const Improvement improvement
-                    = recordResult(loaded.results, {}, made.size, made.seconds, made.moves, QDate::currentDate());
+                const Improvement improvement = recordResult(loaded.results, RecordKind {made.kind, made.turnedTiles},
+                    made.size, made.seconds, made.moves, QDate::currentDate());
                 if (improvement.any())
                     saveBestResults(path, loaded.results);
                 // Only a record that was stored counts as set.

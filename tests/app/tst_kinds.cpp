@@ -275,6 +275,11 @@ void TestKinds::eachKindPlaysToTheWin()
     QVERIFY(waitForBoxesClosed());
     QCOMPARE(closer.seen.size(), 1);
     QVERIFY(closer.seen.first().text.startsWith(QStringLiteral("You win!")));
+    // Recorded as this kind's best at this size, and no other's.
+    const RecordKey key {RecordKind {dealt.kind(), dealt.turnsTiles()}, BoardSize {columns, rows}};
+    const QString results = bestResultsPath(appIdentity().dataFolder);
+    QTRY_VERIFY(loadBestResults(results, QDateTime::currentDateTime()).results.count(key) == 1);
+    QCOMPARE(loadBestResults(results, QDateTime::currentDateTime()).results.size(), std::size_t(1));
 }
 
 void TestKinds::restartPlaysTheSameDealAgain()
