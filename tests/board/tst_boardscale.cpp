@@ -263,6 +263,10 @@ void TestBoardScale::marksScaleWithTheBoard()
     view.show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
+    // The picture made sharp for this size now, so that its settling later
+    // on a slow run repaints nothing between the looks below.
+    view.settlePicture();
+    QCoreApplication::processEvents();
     const QRect board = view.shownBoardRect();
     const Cell cell {1, 2};
     // The cell's frame in board units, brought to the board's size on screen.
@@ -301,6 +305,7 @@ void TestBoardScale::marksScaleWithTheBoard()
     QCoreApplication::processEvents();
     QVERIFY(view.isFocusMarkShown());
     QCOMPARE(view.focusCell(), cell);
+    QTRY_VERIFY(!differingArea(picked, pixelsOf(view.grab().toImage())).isEmpty());
     const QRect markDrawn = inViewPixels(differingArea(picked, pixelsOf(view.grab().toImage())));
     QVERIFY(view.focusMarkRect(cell).contains(markDrawn));
     QVERIFY(frame.contains(markDrawn));
