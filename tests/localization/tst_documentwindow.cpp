@@ -77,9 +77,10 @@ void TestDocumentWindow::everyLanguageHasItsPage()
     setLanguageCatalog(makeLanguageCatalog(LanguageFolder, installedLanguageFiles(LanguageFolder), language));
     const QString title = translateText(u"How to Play"_s);
     QVERIFY2(page.contains(u"<title>"_s + title + u"</title>"_s), qPrintable(title));
-    for (const QString &needed : {u"id=\"rules\""_s, u"id=\"kinds\""_s, u"id=\"commands\""_s, u"id=\"keys\""_s,
-             u"id=\"files\""_s, u"saved-game.png"_s, u"best-results.txt"_s, u"window.lock"_s, u"picture.png"_s,
-             u"CDA3AF7BE7FA8B244BC146B7A46341EC.ini"_s, u"F10"_s, u"F11"_s, u"+Q"_s, u"+W"_s, u"+R"_s})
+    for (const QString &needed :
+        {u"id=\"rules\""_s, u"id=\"kinds\""_s, u"id=\"commands\""_s, u"id=\"keys\""_s, u"id=\"files\""_s,
+            u"saved-game.png"_s, u"best-results.txt"_s, u"recent-pictures.txt"_s, u"window.lock"_s, u"picture.png"_s,
+            u"CDA3AF7BE7FA8B244BC146B7A46341EC.ini"_s, u"F10"_s, u"F11"_s, u"+Q"_s, u"+W"_s, u"+R"_s})
         QVERIFY2(page.contains(needed), qPrintable(needed));
     // Swap, Slide, Shift and Turned Tiles each have their item.
     QVERIFY(page.count(u"<li><b>"_s) >= 4);
