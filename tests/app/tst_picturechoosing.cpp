@@ -47,6 +47,10 @@ public:
                 return;
             ++opened;
             std::exchange(m_act, nullptr)(*chooser);
+            // A check that failed in there left the chooser open: closed,
+            // so that the failure is told rather than waited out.
+            if (QTest::currentTestFailed() && chooser->isVisible())
+                chooser->reject();
         });
         m_poll.start(10);
     }
@@ -61,8 +65,13 @@ private:
 // `rights`th picture there, then Enter.
 void chooseByKeys(PictureChooser &chooser, int tabs, int rights)
 {
+    // The keys go where the keyboard is, once the chooser has it.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && chooser.isAncestorOf(QApplication::focusWidget()); }, 10000));
+    const int wanted = (int(chooser.currentGroup()) + tabs) % 3;
     for (int i = 0; i < tabs; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return int(chooser.currentGroup()) == wanted; }, 10000));
     QListWidget *list = chooser.groupList(chooser.currentGroup());
     QVERIFY(QTest::qWaitFor([&] { return list->hasFocus() && list->count() > rights; }, 10000));
     QTest::keyClick(list, Qt::Key_Home);
