@@ -670,7 +670,7 @@ void TestGameModel::textFormRejects_data()
         QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 4"));
     QTest::newRow("first version with history")
         << QString(good).replace(QStringLiteral("tilvaro-game 3"), QStringLiteral("tilvaro-game 1"));
-    QTest::newRow("unknown kind") << QString(good).replace(u"kind swap"_s, u"kind twiddle"_s);
+    QTest::newRow("unknown kind") << QString(good).replace(u"kind swap"_s, u"kind spin"_s);
     QTest::newRow("kind in capitals") << QString(good).replace(u"kind swap"_s, u"kind Swap"_s);
     QTest::newRow("record neither yes nor no") << QString(good).replace(u"record yes"_s, u"record maybe"_s);
     QTest::newRow("deal not a shuffle") << QString(good).replace(u"dealt none"_s, u"dealt 0,1 0,1 1,0 1,1"_s);
