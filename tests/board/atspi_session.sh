@@ -12,13 +12,7 @@ launcher=$1
 shift
 
 work=$(mktemp -d)
-xvfb_pid=""
-trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xwait.sh"
+trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home" && mkdir -p "$HOME"
 
@@ -38,7 +32,4 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
 done
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@"
 '
-# A server of its own that names its display once it takes clients, so
-# that tests started side by side never meet on one display.
-start_private_x "$work" 1280x1024
-dbus-run-session -- bash -c "$inside" atspi "$launcher" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c "$inside" atspi "$launcher" "$@"
