@@ -4,14 +4,15 @@
 #include "common/backgroundjob.h"
 #include "common/guarded.h"
 #include "localization/languagetexts.h"
+#include "picture/desktopplaces.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -191,8 +192,9 @@ void PictureChooser::listFolder(const QString &folder)
 {
     m_folderJob = new BackgroundJob(
         [folder](const BackgroundJob::Control &) {
-            const QString listed
-                = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : folder;
+            // The desktop's Pictures folder as the Open dialog finds it.
+            const QString home = QDir::homePath();
+            const QString listed = folder.isEmpty() ? picturesFolder(home, userConfigFolder(home)) : folder;
             return QVariant::fromValue(qMakePair(listed, listPictureFolder(listed)));
         },
         JobExitWaitMs, this);
